@@ -1,0 +1,16 @@
+# zolt_library(<target> <dir>... DEPS <targets>)
+# Every .cpp/.h in the listed folders (except main.cpp) goes into one static library,
+# so adding a source file never needs a CMake edit.
+function(zolt_library target)
+  cmake_parse_arguments(Z "" "" "DIRS;DEPS" ${ARGN})
+  set(srcs)
+  foreach(d IN LISTS Z_DIRS)
+    file(GLOB s CONFIGURE_DEPENDS ${d}/*.cpp ${d}/*.h)
+    list(APPEND srcs ${s})
+  endforeach()
+  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  add_library(${target} STATIC ${srcs})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${Z_DEPS})
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()

@@ -1,0 +1,103 @@
+#include "platform/UiCall.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace ui {
+namespace {
+std::atomic<bool> g_closing{false};
+
+struct Call {
+    enum State { Pending, Running, Done, Dropped };
+    std::mutex m;
+    std::condition_variable cv;
+    State state = Pending;
+};
+} // namespace
+
+bool isUiThread() {
+    auto* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+void setClosing(bool closing) { g_closing = closing; }
+bool closing() { return g_closing; }
+
+void post(std::function<void()> fn) {
+    auto* app = QCoreApplication::instance();
+    if (!app) {
+        fn();
+        return;
+    }
+    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+bool invoke(const std::function<void()>& fn) {
+    if (isUiThread()) {
+        fn();
+        return true;
+    }
+    auto call = std::make_shared<Call>();
+    // fn refers to the caller's stack: it may run only while the caller still waits for it.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [call, &fn] {
+            {
+                std::lock_guard l(call->m);
+                if (call->state != Call::Pending)
+                    return;
+                call->state = Call::Running;
+            }
+            fn();
+            {
+                std::lock_guard l(call->m);
+                call->state = Call::Done;
+            }
+            call->cv.notify_all();
+        },
+        Qt::QueuedConnection);
+
+    std::unique_lock l(call->m);
+    for (;;) {
+        if (call->cv.wait_for(l, std::chrono::milliseconds(20), [&] { return call->state == Call::Done; }))
+            return true;
+        if (call->state == Call::Pending && (g_closing || QCoreApplication::closingDown())) {
+            call->state = Call::Dropped;
+            return false;
+        }
+    }
+}
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs, int pollMs) {
+    QElapsedTimer t;
+    t.start();
+    const bool serve = QCoreApplication::instance() && isUiThread();
+    while (!done()) {
+        if (timeoutMs >= 0 && t.elapsed() >= timeoutMs)
+            return false;
+        if (serve)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, pollMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
+    }
+    return true;
+}
+
+void sleepMs(int ms) {
+    if (ms <= 0)
+        return;
+    if (QCoreApplication::instance() && isUiThread()) {
+        QElapsedTimer t;
+        t.start();
+        waitUntil([&] { return t.elapsed() >= ms; }, -1, std::min(ms, 5));
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+}
+
+} // namespace ui

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+
+// Hand-over of calls to the interface thread.
+//
+// A worker that changes the screen hands the change to the interface thread and waits until it ran.
+// This can never deadlock with the interface thread waiting for that worker: the interface thread
+// waits only through waitUntil()/Worker::join(), which keep running hand-overs, and once the window
+// is closing (setClosing) a hand-over that has not started yet is dropped instead of waited for.
+namespace ui {
+
+bool isUiThread();
+
+// Runs fn on the interface thread; from another thread waits until it has run.
+// False when it was dropped because the window is closing. Without an application fn runs in place.
+bool invoke(const std::function<void()>& fn);
+
+// Posts fn to the interface thread without waiting.
+void post(std::function<void()> fn);
+
+void setClosing(bool closing);
+bool closing();
+
+// Waits until done() holds. On the interface thread it keeps running events (and so hand-overs)
+// meanwhile. Polls every pollMs; never spins. timeoutMs < 0 waits for ever. True when done() held.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = -1, int pollMs = 5);
+
+// Pauses ms milliseconds; on the interface thread events keep being served.
+void sleepMs(int ms);
+
+} // namespace ui

@@ -1,0 +1,119 @@
+#include "platform/UiCall.h"
+#include "platform/Worker.h"
+#include "platform/WorkerPrompt.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QtTest>
+#include <atomic>
+
+class UiCallTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { ui::setClosing(false); }
+
+    void invoke_fromWorkerRunsOnInterfaceThreadAndWaits() {
+        QThread* seen = nullptr;
+        int value = 0;
+        Worker w;
+        w.start("invoker", [&] {
+            ui::invoke([&] {
+                seen = QThread::currentThread();
+                value = 42;
+            });
+            QCOMPARE(value, 42); // the caller waited for the call
+        });
+        QVERIFY(w.join(5000));
+        QCOMPARE(seen, qApp->thread());
+    }
+
+    // The interface thread joining a worker that is inside a hand-over must not deadlock.
+    void join_servesHandOversOfTheJoinedWorker() {
+        std::atomic<int> done{0};
+        Worker w;
+        w.start("updater", [&] {
+            for (int i = 0; i < 50; ++i)
+                ui::invoke([&] { ++done; });
+        });
+        QVERIFY(w.join(10000));
+        QCOMPARE(done.load(), 50);
+    }
+
+    void invoke_whileClosingDropsCallsNotYetStarted() {
+        ui::setClosing(true);
+        std::atomic<bool> ran{false};
+        std::atomic<bool> result{true};
+        Worker w;
+        w.start("late", [&] { result = ui::invoke([&] { ran = true; }); });
+        // Block the interface thread without serving events until the worker gave up.
+        QElapsedTimer t;
+        t.start();
+        while (w.running() && t.elapsed() < 5000)
+            QThread::msleep(5);
+        QVERIFY(!w.running());
+        QVERIFY(!result);
+        QCoreApplication::processEvents();
+        QVERIFY(!ran);
+        w.join();
+    }
+
+    void prompt_workerWaitsUntilAnotherThreadClosesIt() {
+        WorkerPrompt prompt;
+        std::atomic<int> result{-2};
+        std::atomic<bool> closedCallback{false};
+        Worker warning;
+        warning.start("warning", [&] {
+            result = prompt.run([] { return new QDialog; },
+                                [&](QDialog*, int) { closedCallback = QThread::currentThread() == qApp->thread(); });
+        });
+        QVERIFY(ui::waitUntil([&] { return prompt.isOpen(); }, 5000));
+        QVERIFY(warning.running());
+
+        std::atomic<bool> closerBack{false};
+        Worker closer;
+        closer.start("closer", [&] {
+            prompt.close();
+            // Fclose returns only once the window has closed.
+            closerBack = !prompt.isOpen();
+        });
+        QVERIFY(closer.join(5000));
+        QVERIFY(closerBack);
+        QVERIFY(warning.join(5000));
+        QCOMPARE(result.load(), int(QDialog::Rejected));
+        QVERIFY(closedCallback);
+    }
+
+    void prompt_closedBeforeItShowsNeverShows() {
+        WorkerPrompt prompt;
+        prompt.close();
+        std::atomic<int> made{0};
+        std::atomic<int> result{-2};
+        Worker w;
+        w.start("warning", [&] {
+            result = prompt.run([&] {
+                ++made;
+                return new QDialog;
+            });
+        });
+        QVERIFY(w.join(5000));
+        QCOMPARE(made.load(), 0);
+        QCOMPARE(result.load(), -1);
+    }
+
+    void prompt_operatorAnswerEndsTheWait() {
+        WorkerPrompt prompt;
+        std::atomic<int> result{-2};
+        Worker w;
+        w.start("warning", [&] { result = prompt.run([] { return new QDialog; }); });
+        QVERIFY(ui::waitUntil([&] { return prompt.isOpen(); }, 5000));
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dlg = qobject_cast<QDialog*>(top); dlg && dlg->isVisible())
+                dlg->accept();
+        QVERIFY(w.join(5000));
+        QCOMPARE(result.load(), int(QDialog::Accepted));
+    }
+};
+
+QTEST_MAIN(UiCallTest)
+#include "tst_uicall.moc"
