@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QColor>
+#include <QMutex>
+#include <QString>
+#include <array>
+#include <atomic>
+
+// A text shared between threads (the displays the engine reads, generated IDs).
+class SharedText {
+public:
+    SharedText() = default;
+    explicit SharedText(const QString& v) : m_value(v) {}
+    QString get() const {
+        QMutexLocker l(&m_mutex);
+        return m_value;
+    }
+    void set(const QString& v) {
+        QMutexLocker l(&m_mutex);
+        m_value = v;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QString m_value;
+};
+
+// The state of the counting core shared by the interface thread and the counting thread
+// (owned by the main window). Flags and counters are single words, hence atomics.
+struct CountState {
+    static constexpr int kMaxPlanRows = 1020;
+
+    // '0' totalize, '1' single batch, '2' multiple batch, '3' prepared file, '4' dumping,
+    // '5'..'7' remote, '8' idle (start screen).
+    std::atomic<char> fCountMode{'8'};
+    std::atomic<char> oldfCountMode{'8'};
+
+    std::atomic<bool> iDone{true};
+    std::atomic<bool> _sendContinue{false};
+
+    std::atomic<int> iTotal{0};
+    std::atomic<int> iBatchNo{0};
+    std::atomic<int> subBatchNo{0};
+    std::atomic<int> iCountBatch{0};
+    std::atomic<int> iCurrentNo{0};
+    std::atomic<int> iBatch{1};
+    std::atomic<int> iPacket{0};
+    std::atomic<int> itPacketNo{0};
+    std::atomic<int> itNoperPacket{0};
+    std::array<std::atomic<int>, kMaxPlanRows> iCurbatch{};
+
+    std::atomic<int> newCount{0};
+    std::atomic<int> oldCount{0};
+
+    std::atomic<bool> iFile_Save{true};
+    std::atomic<bool> idumpFlag{false};
+    std::atomic<bool> bIDFlag{false};
+    std::atomic<bool> bEnvelopFlag{false};
+    std::atomic<bool> b_substituteFlag{false};
+    std::atomic<int> iCodeinput_Flag{0};
+
+    std::atomic<bool> ExittoDesk{false};
+    std::atomic<bool> powerFlag{true};
+    std::atomic<bool> bPowerFlag{false};
+
+    SharedText sSourceId;
+
+    // Displays the engine reads directly; the view-update operations keep them current.
+    SharedText feedSpeedText{"0"};  // tbFeedSpeed
+    SharedText packetNoText{"0"};   // lblPacketNo
+    SharedText batchNoText{"0"};    // lblBatchNo
+
+    void clearPlan() {
+        for (auto& v : iCurbatch)
+            v = 0;
+    }
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+// The only way the counting engines change the screen. Every operation may be called from any
+// thread; off the interface thread it is handed over and the caller waits until it has run
+// (see ui::invoke). Implemented by the main window; tests use a recording implementation.
+class ViewUpdate {
+public:
+    virtual ~ViewUpdate() = default;
+
+    virtual void setCounter(const QString& text) = 0;           // lblCountNo
+    virtual void setFeedSpeed(const QString& speed) = 0;        // tbFeedSpeed, then the card's SetSpeed
+    virtual void setFeedSpeedenable(bool enable) = 0;           // box enabled, text reset to feedSpeed_h
+    virtual void setPacketNo(const QString& text) = 0;          // lblPacketNo
+    virtual void setBatchNo(const QString& text) = 0;           // lblBatchNo
+    virtual void setSampleState(const QString& text, const QColor& colour) = 0; // lblSampleState
+    // The one direct change of the engine: the indicator's colour alone.
+    virtual void setSampleStateColor(const QColor& colour) = 0;
+    virtual void setNext(bool enable) = 0;
+    virtual void setNextVH(bool enableAndShow) = 0;
+    virtual void setStart(bool enable) = 0;
+    virtual void setExit(bool show) = 0;
+    virtual void setMore(bool enable) = 0;
+    virtual void setDone(bool enable) = 0;
+    virtual void setDump(bool enable) = 0;
+    virtual void setSaveas(bool enable) = 0;
+    virtual void setIDLabel(const QString& text) = 0;
+    virtual void setlblIDVH(bool enableAndShow) = 0;
+    virtual void setinputVH(bool enableAndShow) = 0;
+    virtual void FocuseID() = 0;
+    virtual void setClose(bool showClosingLabel) = 0;
+
+    // Cells and state of the current row of the result list.
+    virtual void setRemainder(const QString& text) = 0;
+    virtual void setlstvPackNo(const QString& text) = 0;
+    virtual void setRemark(const QString& text) = 0;
+    virtual void setPacketID(const QString& text) = 0;
+    virtual void setlstvState(bool checked) = 0;
+    virtual void setlstvColor(const QColor& colour) = 0;
+    virtual void setlstvNewrow(const QString& text) = 0;
+    virtual void getNextItem(int rowNumber) = 0;     // makes the row current and arms the card for it
+    virtual void getPreviousItem(int rowNumber) = 0; // makes the row current
+    virtual void getcurrentItem(int rowNumber) = 0;  // makes the row current
+    virtual void backtoMainform_remote(bool flag) = 0;
+
+    // Prompt threads. Each starts a new warning thread showing one window and returns at once.
+    virtual void samready(const QString& name) = 0;       // sample-ready prompt (sprd)
+    virtual void messgF(const QStringList& lines) = 0;    // Messageframe of 1-3 lines (messFrame)
+    virtual bool sprdOpen() const = 0;
+    virtual bool messFrameOpen() const = 0;
+    // Fclose of the open prompt, then waits for the warning thread to end. Nothing when none is up.
+    virtual void closeSprd() = 0;
+    virtual void closeMessFrame() = 0;
+
+    // Passes its arguments to the remote link's sendData (remote mode only).
+    virtual void sendMessage(const QString& str1, const QString& str2, int val) = 0;
+};
