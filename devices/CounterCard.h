@@ -7,6 +7,7 @@
 #include <QString>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -100,11 +101,13 @@ private:
     enum class Check { Status, ValveByte };
 
     // One locked exchange; false when it failed (no reply, bad status, five stale replies, no lock).
-    bool exchange(const QByteArray& request, int firstWaitMs, Check check, QByteArray* data);
+    bool exchange(const std::function<QByteArray(int seq)>& build, int firstWaitMs, Check check,
+                  QByteArray* reply);
     bool exchange(int cmd, int data, QByteArray* reply = nullptr, Check check = Check::Status);
     bool takeLock();
     void giveLock();
     void timeOut(const char* what);
+    bool waitForReply(qint64 deadlineMs);
 
     std::unique_ptr<ISerialPort> mySerialPort;
     QString m_portName;
