@@ -1,0 +1,49 @@
+#pragma once
+
+#include "store/ResultRow.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// Writers of the count results: the counting data file, the text save and the result workbook.
+// They read a copy of the rows (so any thread may call them) and never touch the count flags:
+// the callers set or clear iFile_Save from the result (app/SaveResults.h does).
+//
+// countMode: '0' totalize, '1' '2' batch, '3' prepared file; other modes write titles only (data file)
+// or nothing (workbook). Rows are looked up by their number, 1 to iTotal.
+namespace records {
+
+inline constexpr char kDataFileName[] = "Zolt_Data.txt";
+
+// What the footer of a result workbook names.
+struct WorkbookFooter {
+    QString counterNo;    // the store's Counter_No
+    QString operatorName; // the signed-in operator
+};
+
+// Rewrites <Path_Data>/Zolt_Data.txt from the rows with a check mark. Nothing is written (true) when
+// iTotal <= 0. On failure prints "Warning !" on standard output, leaves the old file as it was and
+// returns false.
+bool writeCount(const ResultRows& rows, char countMode, int iTotal);
+// The same into another folder (host path).
+bool writeCountTo(const QString& folder, const ResultRows& rows, char countMode, int iTotal);
+
+// Writes the text save at fileP (host path): every row 1 to iTotal, checked or not. False on failure
+// (the old file is then untouched).
+bool saveTextF(const QString& fileP, const ResultRows& rows, int iTotal, QString* error = nullptr);
+
+// Writes the result workbook (.xlsx content whatever the extension) at fileP. The file is built beside
+// the target and renamed over it only when complete. False with the reason in error on failure.
+bool saveExcelF(const QString& fileP, const ResultRows& rows, char countMode, int iTotal,
+                const WorkbookFooter& footer, QString* error = nullptr);
+
+// Line formatting, exposed for the tests. `now` fills the time stamps.
+QStringList countDataLines(const ResultRows& rows, char countMode, int iTotal, const QDateTime& now);
+QStringList textSaveLines(const ResultRows& rows, int iTotal, const QDateTime& now);
+// "{0,2},{1,7},{2,9},{3,8},{4,7},{5,8}": right-aligned, longer values whole.
+QString textSaveLine(const QStringList& fields);
+// "Date: M/d/yyyy H".
+QString workbookDateCell(const QDateTime& now);
+
+} // namespace records
