@@ -69,6 +69,7 @@ struct CountState {
     SharedText feedSpeedText{"0"};  // tbFeedSpeed
     SharedText packetNoText{"0"};   // lblPacketNo
     SharedText batchNoText{"0"};    // lblBatchNo
+    SharedText counterText{"0"};    // lblCountNo (setCounter keeps it current)
 
     void clearPlan() {
         for (auto& v : iCurbatch)

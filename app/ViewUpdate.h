@@ -57,4 +57,13 @@ public:
 
     // Passes its arguments to the remote link's sendData (remote mode only).
     virtual void sendMessage(const QString& str1, const QString& str2, int val) = 0;
+
+    // Reads and writes of the result list that the counting engine needs (any thread, handed over like
+    // the rest). Without a current (or entry) row the reads give "" and the writes do nothing.
+    virtual bool hasCurrentRow() const = 0;
+    virtual QString currentRowCell(int cell) const = 0;                 // subItemFirst
+    virtual void setCurrentRowCell(int cell, const QString& text) = 0; // subItemFirst
+    virtual QString entryRowCell(int cell) const = 0;                  // subItem
+    // The sample-state indicator's colour at start-up, which "Waiting..." restores.
+    virtual QColor origColor() const = 0;
 };

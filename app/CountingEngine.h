@@ -1,0 +1,100 @@
+#pragma once
+
+#include "app/EngineDialogs.h"
+
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class CounterCard;
+class cropData;
+struct CountState;
+class ViewUpdate;
+
+// The counting engine: the polling loop of the counting thread ("Send Thread"). It reads the running
+// count, drives feeder and valve, puts up the sample-ready prompt, watches the envelope sensor, advances
+// packet, row and source, and ends each batch with a dump that measures the remainder.
+//
+// It works only through the card, the settings store (touched on the interface thread through
+// ui::invoke), the shared CountState and the ViewUpdate interface.
+class CountingEngine {
+public:
+    CountingEngine(CounterCard& card, cropData& store, CountState& state, ViewUpdate& view);
+    ~CountingEngine();
+    CountingEngine(const CountingEngine&) = delete;
+    CountingEngine& operator=(const CountingEngine&) = delete;
+
+    // Entry of the counting thread. Runs until _sendContinue is false (or the window is closing).
+    void sendRoutine();
+
+    // Starts a dump; text goes to the sample-state indicator. Any thread. Ignored while dumping.
+    void Dump(const QString& text);
+    // Caps the high feed speed for small packets (N <= 25) by the sensitivity. Any thread.
+    void adjustSpeed();
+    // Abandons the rest of the current source after "Done" without a substitute. Interface thread.
+    void noSubstitute();
+
+    // The engine's own modal windows; tests install scripted ones. Set before sendRoutine runs.
+    void setDialogs(std::unique_ptr<EngineDialogs> dialogs);
+    // Empties the remote link's pending command (Dump in the remote modes).
+    void setRemoteCommandClear(std::function<void()> clear);
+    // Monotonic clock in whole seconds for the dump's quiet timer (tests replace it).
+    void setSecondsClock(std::function<qint64()> clock);
+
+    // True while sendRoutine runs.
+    bool running() const { return m_running.load(); }
+
+private:
+    struct Poll;
+    struct Snapshot;
+
+    bool keepGoing() const;
+    bool snapshot(Snapshot& snap);
+    bool withStore(const std::function<void(cropData&)>& fn);
+    void pause(int ms);
+
+    // Modes.
+    void pollTotalize();
+    void runBatch(char mode);
+    bool pollSingle(Poll& p);
+    bool pollMultiple(Poll& p);
+    bool pollPrepared(Poll& p);
+    void pollDump();
+    void finishDump(int count);
+
+    // Steps shared by the modes (see CountingEngine_steps.cpp).
+    void countChanged(Poll& p);
+    void packetComplete(Poll& p);
+    void packetCompleteSingle(Poll& p);
+    void packetCompleteMultiple(Poll& p);
+    void packetCompletePrepared(Poll& p);
+    void countRising(Poll& p);
+    void discharge(Poll& p);
+    void packetCodeRecord(Poll& p);
+    bool reopen(Poll& p);
+    void openValveChamberEmpty(Poll& p);
+    bool overfillRecovery(Poll& p);
+    void batchFinish(Poll& p);
+    bool currentRowUsable();
+    void closePrompts();
+
+    CounterCard& m_card;
+    cropData& m_store;
+    CountState& m_s;
+    ViewUpdate& m_view;
+    std::unique_ptr<EngineDialogs> m_dialogs;
+    std::function<void()> m_clearRemoteCommand;
+    std::function<qint64()> m_secondsClock;
+
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_stopped{false}; // a hand-over was dropped: the window is closing
+
+    // Engine-local state of one run of sendRoutine (counting thread only).
+    QString m_resumeSpeed = "0";
+    bool m_slowLatch = false;
+    bool m_lastPacket = false;
+    bool m_quietOn = false;
+    qint64 m_quietStart = 0;
+    int m_sampleRowPos = -1; // plan position of the row whose sample waits in the chamber
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// The fixed rules of the counting engine, as pure functions.
+namespace countrules {
+
+// The count above which the feeder drops to the low speed, for N seeds per packet in count mode
+// '1' (single batch) or '2'/'3' (multiple batch, prepared file).
+int slowDownThreshold(char mode, int n);
+
+// True when N falls in the middle band of the slow-down table for that mode.
+bool inMiddleBand(char mode, int n);
+
+// Low speed after "Adjust parameters": "8" up to a high speed of 20, else a third of it.
+QString recoveryLowSpeed(int highSpeed);
+
+// The capped high speed for sensitivity s, high speed h and N seeds per packet, or nothing when the
+// speed stays as it is.
+std::optional<QString> cappedHighSpeed(int sensitivity, int highSpeed, int n);
+
+// The dump's quiet timer: more than 3 whole seconds without change.
+inline bool quietLongEnough(qint64 startSec, qint64 nowSec) { return nowSec - startSec > 3; }
+
+// A whole number written as decimal text (blanks around it allowed).
+std::optional<int> wholeNumber(const QString& text);
+
+} // namespace countrules
