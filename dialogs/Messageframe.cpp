@@ -1,0 +1,199 @@
+#include "dialogs/Messageframe.h"
+
+#include "dialogs/TouchStyle.h"
+#include "platform/UiCall.h"
+#include "platform/WorkerPrompt.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kBand(0x8A, 0x2B, 0xE2); // blue-violet
+const QColor kWarningBand(Qt::red);
+
+QLabel* makeLine(QWidget* parent) {
+    auto* line = new QLabel(parent);
+    line->setFont(touch::largeFont(touch::kTextPt + 2, true));
+    line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    line->setMinimumHeight(48);
+    line->setContentsMargins(16, 0, 16, 0);
+    line->setAutoFillBackground(true);
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::Window, kBand);
+    pal.setColor(QPalette::WindowText, Qt::black);
+    line->setPalette(pal);
+    return line;
+}
+
+} // namespace
+
+Messageframe::Messageframe(Form form) : QDialog(nullptr, touch::windowFlags(false)), m_form(form) {
+    setWindowTitle("MessageFrame");
+    setAttribute(Qt::WA_DeleteOnClose, false);
+
+    m_band = new QFrame(this);
+    m_band->setAutoFillBackground(true);
+    QPalette pal = m_band->palette();
+    pal.setColor(QPalette::Window, kBand);
+    m_band->setPalette(pal);
+    auto* lines = new QVBoxLayout(m_band);
+    lines->setContentsMargins(0, 12, 0, 12);
+    lines->setSpacing(4);
+    label1 = makeLine(m_band);
+    label2 = makeLine(m_band);
+    label3 = makeLine(m_band);
+    lines->addWidget(label1);
+    lines->addWidget(label2);
+    lines->addWidget(label3);
+
+    btYes = touch::makeButton(form == Form::Question ? "Yes" : "Exit", this);
+    btNo = touch::makeButton("No", this);
+    // Enter and Escape are handled by the frame itself, so no button needs the focus.
+    btYes->setFocusPolicy(Qt::NoFocus);
+    btNo->setFocusPolicy(Qt::NoFocus);
+    btYes->setDefault(true);
+    btNo->setAutoDefault(false);
+    btNo->setVisible(form == Form::Question);
+    connect(btYes, &QPushButton::clicked, this, [this] { finish(DialogResult::Yes); });
+    connect(btNo, &QPushButton::clicked, this, [this] { finish(DialogResult::No); });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btYes);
+    buttons->addWidget(btNo);
+    buttons->addStretch();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(16);
+    layout->addWidget(m_band);
+    layout->addLayout(buttons);
+    setMinimumWidth(640);
+    setFocusPolicy(Qt::StrongFocus);
+
+    QPointer<Messageframe> self(this);
+    Fclose = [self] {
+        ui::invoke([self] {
+            if (self)
+                self->closeFrame();
+        });
+    };
+}
+
+Messageframe::Messageframe(const QString& strMsg1) : Messageframe(Form::Notice) {
+    label1->setText(strMsg1.left(kWrapAt));
+    label2->setText(strMsg1.size() > kWrapAt ? strMsg1.mid(kWrapAt) : QString());
+    lbLocation();
+}
+
+Messageframe::Messageframe(const QString& strMsg1, const QString& strMsg2) : Messageframe(Form::Question) {
+    label1->setText(strMsg1);
+    label2->setText(strMsg2);
+    lbLocation();
+}
+
+Messageframe::Messageframe(const QString& strMsg1, const QString& strMsg2, const QString& strMsg3)
+    : Messageframe(Form::Warning) {
+    QPalette pal = label1->palette();
+    pal.setColor(QPalette::Window, kWarningBand);
+    label1->setPalette(pal);
+    label1->setText(strMsg1);
+    if (strMsg2.size() > kWrapAt) {
+        label2->setText(strMsg2.left(kWrapAt));
+        label3->setText(strMsg2.mid(kWrapAt) + ". " + strMsg3);
+    } else {
+        label2->setText(strMsg2);
+        label3->setText(strMsg3);
+    }
+}
+
+Messageframe* Messageframe::create(const QStringList& lines) {
+    const QString a = lines.value(0), b = lines.value(1), c = lines.value(2);
+    if (lines.size() >= 3)
+        return new Messageframe(a, b, c);
+    if (lines.size() == 2)
+        return new Messageframe(a, b);
+    return new Messageframe(a);
+}
+
+DialogResult Messageframe::ShowDialog() {
+    m_result = DialogResult::None;
+    exec();
+    return m_result;
+}
+
+void Messageframe::lbLocation() {
+    for (QLabel* line : {label1, label2, label3})
+        line->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+}
+
+void Messageframe::closeFrame() {
+    if (isVisible())
+        done(int(DialogResult::None));
+}
+
+void Messageframe::finish(DialogResult result) {
+    m_result = result;
+    done(int(result));
+}
+
+void Messageframe::reject() {
+    // Escape (and any other cancel request) answers No in the question form and is ignored otherwise.
+    if (m_form == Form::Question)
+        finish(DialogResult::No);
+}
+
+void Messageframe::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        btYes->click();
+        return;
+    case Qt::Key_Escape:
+        reject();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void Messageframe::closeEvent(QCloseEvent* event) {
+    // No close control: a close asked for by the window system is refused; the frame is left
+    // through its buttons.
+    if (event->spontaneous())
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+void Messageframe::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    adjustSize();
+    touch::centreOver(this, nullptr);
+    setFocus();
+}
+
+DialogResult Messageframe::showFromWorker(WorkerPrompt& prompt, const QStringList& lines) {
+    const int r = prompt.run([lines]() -> QDialog* {
+        Messageframe* frame = create(lines);
+        frame->lbLocation();
+        return frame;
+    });
+    return r < 0 ? DialogResult::None : DialogResult(r);
+}
+
+DialogResult Messageframe::showModal(const QStringList& lines) {
+    DialogResult result = DialogResult::None;
+    ui::invoke([&] {
+        std::unique_ptr<Messageframe> frame(create(lines));
+        result = frame->ShowDialog();
+    });
+    return result;
+}

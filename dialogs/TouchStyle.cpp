@@ -1,0 +1,89 @@
+#include "dialogs/TouchStyle.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QWidget>
+
+namespace touch {
+
+QFont largeFont(int pointSize, bool bold) {
+    QFont f = QApplication::font();
+    f.setPointSize(pointSize);
+    f.setBold(bold);
+    return f;
+}
+
+QPushButton* makeKey(const QString& caption, QWidget* parent) {
+    auto* key = new QPushButton(caption, parent);
+    key->setFont(largeFont(kKeyPt, true));
+    key->setMinimumSize(kKeySize, kKeySize);
+    key->setFocusPolicy(Qt::NoFocus);
+    key->setAutoDefault(false);
+    return key;
+}
+
+QPushButton* makeButton(const QString& caption, QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    button->setFont(largeFont(kTextPt, true));
+    button->setMinimumSize(140, kKeySize);
+    return button;
+}
+
+Qt::WindowFlags windowFlags(bool withCloseControl) {
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint;
+    if (withCloseControl)
+        flags |= Qt::WindowCloseButtonHint;
+    return flags;
+}
+
+QWidget* openerOf(const QWidget* dialog) {
+    if (QWidget* parent = dialog->parentWidget())
+        return parent->window();
+    QWidget* active = QApplication::activeWindow();
+    return active && active != dialog ? active : nullptr;
+}
+
+void centreOver(QWidget* window, const QWidget* opener) {
+    QScreen* screen = opener ? opener->screen() : window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect avail = screen ? screen->availableGeometry() : QRect();
+    const QRect over = opener && opener->isVisible() ? opener->frameGeometry() : avail;
+    QRect r(QPoint(0, 0), window->frameGeometry().size().expandedTo(window->size()));
+    r.moveCenter(over.center());
+    if (avail.isValid()) {
+        r.moveRight(std::min(r.right(), avail.right()));
+        r.moveBottom(std::min(r.bottom(), avail.bottom()));
+        r.moveLeft(std::max(r.left(), avail.left()));
+        r.moveTop(std::max(r.top(), avail.top()));
+    }
+    window->move(r.topLeft());
+}
+
+QIcon deleteIcon() {
+    QPixmap pm(48, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(Qt::black, 2.5);
+    p.setPen(pen);
+    QPainterPath outline;
+    outline.moveTo(2, 16);
+    outline.lineTo(14, 3);
+    outline.lineTo(45, 3);
+    outline.lineTo(45, 29);
+    outline.lineTo(14, 29);
+    outline.closeSubpath();
+    p.drawPath(outline);
+    p.drawLine(22, 10, 34, 22);
+    p.drawLine(34, 10, 22, 22);
+    p.end();
+    return QIcon(pm);
+}
+
+} // namespace touch

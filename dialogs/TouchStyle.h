@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QFont>
+#include <QIcon>
+#include <QString>
+#include <Qt>
+
+class QPushButton;
+class QWidget;
+
+// The look shared by the touch dialogs: large type, keys big enough for a finger, windows kept on top
+// and centred over whatever opened them.
+namespace touch {
+
+constexpr int kKeySize = 68;    // edge of an on-screen key, px
+constexpr int kTextPt = 20;     // texts and captions
+constexpr int kKeyPt = 22;      // key captions
+constexpr int kEntryHeight = 64;
+
+QFont largeFont(int pointSize = kTextPt, bool bold = false);
+
+// An on-screen key: at least kKeySize square, large caption, never takes the focus so that typing
+// keeps going to the entry.
+QPushButton* makeKey(const QString& caption, QWidget* parent);
+
+// A button of a dialog's button row, large enough for a finger.
+QPushButton* makeButton(const QString& caption, QWidget* parent);
+
+// Title bar without a close control, or with one; always on top, never in the task bar.
+Qt::WindowFlags windowFlags(bool withCloseControl);
+
+// The window the dialog was opened from: its parent's window, else the window active when asked.
+QWidget* openerOf(const QWidget* dialog);
+
+// Moves window so that it is centred over opener, or over its screen when opener is null.
+// The window is kept inside the screen.
+void centreOver(QWidget* window, const QWidget* opener);
+
+// Picture of the Del keys: a backspace arrow with a cross.
+QIcon deleteIcon();
+
+} // namespace touch
