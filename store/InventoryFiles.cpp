@@ -1,0 +1,114 @@
+// "Inventory_TS.txt" (remainders of sources) and "Substitute code.txt" (substitute entries).
+#include "store/cropData.h"
+
+#include "platform/HostPaths.h"
+#include "platform/Services.h"
+#include "store/FileHeaders.h"
+#include "store/StoreDiag.h"
+#include "store/TextFile.h"
+#include "store/UsDateTime.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// An entry without a valid time is written with the earliest date, so the file still reads back.
+QString timeText(const QDateTime& dt) {
+    return usdate::format(dt.isValid() ? dt : QDateTime(QDate(1, 1, 1), QTime(0, 0)));
+}
+
+} // namespace
+
+bool cropData::readInventory() {
+    const QString path = filePath(QStringLiteral("Inventory_TS.txt"));
+    if (!QFileInfo::exists(path)) {
+        storediag::line(
+            QStringLiteral("Inventory_TS.txt are not found, Software will create a default file for it"));
+        return writeInventory(path);
+    }
+    const auto file = textfile::readLines(path);
+    QString error = file.error;
+    int lineNo = 0;
+    for (const QString& line : file.lines) {
+        ++lineNo;
+        if (line.isEmpty() || line.at(0) == u'/')
+            continue;
+        // The time and the remainder never hold ';' but a source ID scanned as one whole code may,
+        // so the line is split at its last two ';'.
+        const qsizetype second = line.lastIndexOf(QLatin1Char(';'));
+        const qsizetype first = second > 0 ? line.lastIndexOf(QLatin1Char(';'), second - 1) : -1;
+        if (first < 0) {
+            error = QStringLiteral("line %1 has fewer than two ';'").arg(lineNo);
+            break;
+        }
+        const QString source = line.left(first);
+        const QString remainder = line.mid(first + 1, second - first - 1);
+        const QDateTime time = usdate::parse(line.mid(second + 1));
+        if (!time.isValid()) {
+            error = QStringLiteral("line %1: the time is not a date and time").arg(lineNo);
+            break;
+        }
+        if (myInventory.contains(source)) {
+            error = QStringLiteral("line %1: source %2 is listed twice").arg(lineNo).arg(source);
+            break;
+        }
+        myInventory.insert(source, remainderD(remainder, time));
+    }
+    if (!error.isEmpty()) {
+        storediag::line(QStringLiteral("Read inventoryStr file failed: %1").arg(error));
+        return false;
+    }
+    return true;
+}
+
+bool cropData::writeInventory(const QString& Str) {
+    QStringList lines = fileheaders::inventory(usdate::format(usdate::now()));
+    for (const auto& [source, entry] : myInventory)
+        lines.append(source + QLatin1Char(';') + entry.strRemainder + QLatin1Char(';') + timeText(entry.dtTime));
+    QString error;
+    if (textfile::replace(hostpaths::mapPath(Str), lines, &error))
+        return true;
+    storediag::line(QStringLiteral("Write inventory file failed ! %1").arg(error));
+    return false;
+}
+
+void cropData::storeRemainder(const QString& str1, const QDateTime& dt) {
+    myInventory.insert(str1, remainderD(Inventory, dt));
+}
+
+bool cropData::readSubstitute() {
+    const QString path = filePath(QStringLiteral("Substitute code.txt"));
+    substiIDNo = 0;
+    if (!QFileInfo::exists(path)) {
+        storediag::line(
+            QStringLiteral("Substitute Code.txt are not found, Software will create a default file for it"));
+        return writeSubstitute(path);
+    }
+    const auto file = textfile::readLines(path);
+    QString error = file.error;
+    for (const QString& line : file.lines) {
+        if (line.isEmpty() || line.at(0) == u'/')
+            continue;
+        if (substiIDNo >= kMaxSubsti) {
+            error = QStringLiteral("More than %1 substitute codes").arg(kMaxSubsti);
+            break;
+        }
+        substiID[size_t(substiIDNo++)] = line.mid(line.indexOf(QLatin1Char('=')) + 1);
+    }
+    if (!error.isEmpty()) {
+        services::messageBox().show(error, QStringLiteral("File Open Dialogue Frame"));
+        return false;
+    }
+    return true;
+}
+
+bool cropData::writeSubstitute(const QString& str) {
+    QStringList lines = fileheaders::substitute(usdate::format(usdate::now()));
+    for (int i = 0; i < qBound(0, substiIDNo, kMaxSubsti); ++i)
+        lines.append(QStringLiteral("Source ID=") + substiID[size_t(i)]);
+    QString error;
+    if (textfile::replace(hostpaths::mapPath(str), lines, &error))
+        return true;
+    services::messageBox().show(error, QStringLiteral("Write file Dialogue Frame"));
+    return false;
+}

@@ -1,0 +1,28 @@
+#include "store/StoreDiag.h"
+
+#include <QMutex>
+#include <cstdio>
+
+namespace storediag {
+namespace {
+QMutex g_mutex;
+std::function<void(const QString&)> g_sink;
+} // namespace
+
+void line(const QString& text) {
+    QMutexLocker lock(&g_mutex);
+    if (g_sink) {
+        g_sink(text);
+        return;
+    }
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+void setSink(std::function<void(const QString&)> sink) {
+    QMutexLocker lock(&g_mutex);
+    g_sink = std::move(sink);
+}
+
+} // namespace storediag

@@ -1,0 +1,106 @@
+#include "store/TextFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace textfile {
+
+QString decode(const QByteArray& bytes) {
+    const auto bom = QStringConverter::encodingForData(bytes);
+    QStringDecoder decoder(bom.value_or(QStringConverter::Utf8));
+    return decoder.decode(bytes);
+}
+
+QStringList splitLines(const QString& text) {
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+ReadResult readLines(const QString& path) {
+    ReadResult r;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        r.error = f.errorString();
+        return r;
+    }
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        r.error = f.errorString();
+        return r;
+    }
+    r.lines = splitLines(decode(bytes));
+    r.ok = true;
+    return r;
+}
+
+QByteArray encode(const QStringList& lines) {
+    QByteArray out;
+    for (const QString& l : lines) {
+        out += l.toUtf8();
+        out += "\r\n";
+    }
+    return out;
+}
+
+bool replace(const QString& path, const QStringList& lines, QString* error) {
+    QSaveFile f(path);
+    // Without this QSaveFile would write in place when it cannot create its temporary file.
+    f.setDirectWriteFallback(false);
+    if (!f.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    const QByteArray bytes = encode(lines);
+    if (f.write(bytes) != bytes.size()) {
+        if (error)
+            *error = f.errorString();
+        f.cancelWriting();
+        return false;
+    }
+    if (!f.commit()) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool append(const QString& path, const QStringList& lines, QString* error) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite | QIODevice::Append)) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    QByteArray bytes = encode(lines);
+    if (f.size() > 0) {
+        char last = 0;
+        if (f.seek(f.size() - 1) && f.getChar(&last) && last != '\n' && last != '\r')
+            bytes.prepend("\r\n");
+        f.seek(f.size());
+    }
+    if (f.write(bytes) != bytes.size() || !f.flush()) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace textfile
