@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/DialogResult.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+// Asks for an authorized code through the on-screen keyboard in masked mode. It checks nothing: on OK
+// the caller reads authoCode, which is then never empty. No window close control; left through
+// "Ok" (enabled once a code was entered) or "Cancel".
+class authoDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit authoDialog(QWidget* parent = nullptr);
+
+    DialogResult ShowDialog();
+    DialogResult dialogResult() const { return m_result; }
+
+    QString authoCode;
+    const QString sLabel = QStringLiteral("Authorized Code :");
+
+    QLabel* label1;
+    QPushButton* lblnauthoBox; // tap field showing one star per character of the code
+    QPushButton* btauthoOK;
+    QPushButton* btauthoCancel;
+
+    // Tapping the code box: asks for the code on a masked Keyboard.
+    void lblnauthoBox_Click();
+
+public slots:
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void finish(DialogResult result);
+
+    DialogResult m_result = DialogResult::None;
+};
