@@ -1,6 +1,110 @@
+// zolt-station-sim: runs the station against a simulated seed counter machine in a sandbox folder.
+//
+//   zolt-station-sim              start the station with the simulated card on its COM1
+//   zolt-station-sim --card-only  run only the simulated card (prints its device path)
+//
+// ZOLT_SIM_HOME chooses the sandbox (default: a folder under /tmp); the user's own station folder is
+// never used.
+#include "sim/SimCard.h"
+#include "sim/SimStation.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTimer>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 
-int main() {
-    std::puts("zolt-station-sim: the simulated machine is not built yet");
-    return 0;
+namespace {
+
+std::atomic<bool> g_quit{false};
+
+void onSignal(int) { g_quit.store(true); }
+
+void say(const QString& line) {
+    std::printf("zolt-station-sim: %s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const bool cardOnly = app.arguments().contains("--card-only");
+
+    const QString home = simstation::sandboxHome();
+    const QString station = simstation::stationFolderIn(home);
+    if (simstation::isRealStationFolder(station)) {
+        say("refusing to use " + station + ": it is a real station folder; set ZOLT_SIM_HOME elsewhere");
+        return 2;
+    }
+
+    CardMachine::Config config;
+    config.hopperSeeds = 3000;
+    config.refillAfterMs = 8000; // the simulated operator tops the hopper up after a dump
+    config.refillSeeds = 3000;
+    SimCard card(config);
+    QString error;
+    if (!card.start(&error)) {
+        say("cannot start the simulated card: " + error);
+        return 1;
+    }
+    if (!simstation::prepare(station, "COM1", card.devicePath(), &error)) {
+        say(error);
+        return 1;
+    }
+    say("simulated counter card on " + card.devicePath() + ", linked as " + station + "/ports/COM1");
+
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    QTimer quitWatch;
+    QObject::connect(&quitWatch, &QTimer::timeout, &app, [&] {
+        if (g_quit.load())
+            app.quit();
+    });
+    quitWatch.start(200);
+
+    std::size_t packetsSeen = 0;
+    QTimer report;
+    QObject::connect(&report, &QTimer::timeout, &app, [&] {
+        const auto packets = card.machine().packets();
+        for (; packetsSeen < packets.size(); ++packetsSeen)
+            say(QString("packet %1 discharged: %2 seeds").arg(packetsSeen + 1).arg(packets[packetsSeen]));
+    });
+    report.start(500);
+
+    QProcess stationProcess;
+    const QString program = cardOnly ? QString() : simstation::findStationProgram(app.applicationDirPath());
+    if (!cardOnly && program.isEmpty())
+        say("zolt-seed-counter not found next to this program or on PATH: running the card alone");
+    if (!program.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", home);
+        stationProcess.setProcessEnvironment(env);
+        stationProcess.setProcessChannelMode(QProcess::ForwardedChannels);
+        QObject::connect(&stationProcess, &QProcess::finished, &app, [&](int code) {
+            say(QString("station ended (%1)").arg(code));
+            app.quit();
+        });
+        QObject::connect(&stationProcess, &QProcess::errorOccurred, &app, [&](QProcess::ProcessError e) {
+            if (e == QProcess::FailedToStart) {
+                say("cannot start " + program);
+                app.exit(1);
+            }
+        });
+        say("starting " + program + " with station folder " + station);
+        stationProcess.start(program, {});
+    } else {
+        say("press Ctrl+C to stop");
+    }
+
+    const int rc = app.exec();
+    if (stationProcess.state() != QProcess::NotRunning) {
+        stationProcess.terminate();
+        if (!stationProcess.waitForFinished(5000))
+            stationProcess.kill();
+    }
+    card.stop();
+    return rc;
 }
