@@ -1,0 +1,229 @@
+#include "store/CountRecords.h"
+
+#include "store/StoreDiag.h"
+#include "store/TextFile.h"
+#include "store/UsDateTime.h"
+#include "store/cropData.h"
+#include "store/spreadsheet/XlsxWorkbookWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace records {
+namespace {
+
+bool isBatchMode(char mode) { return mode == '1' || mode == '2' || mode == '3'; }
+
+QString joinFields(const QStringList& fields) { return fields.join(QStringLiteral(",\t")); }
+
+// Forces the written bytes to the disk before the file is renamed into place, so a power cut
+// leaves either the old workbook or the whole new one.
+bool syncToDisk(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    return ::fsync(f.handle()) == 0;
+}
+
+} // namespace
+
+QStringList countDataLines(const ResultRows& rows, char countMode, int iTotal, const QDateTime& now) {
+    QStringList lines = {
+        QStringLiteral("//----------------------------------------------------------------//"),
+        QStringLiteral("// \t\tVostrelan Inc                                           //"),
+        QStringLiteral("//\tStore counting data                                         //"),
+        QStringLiteral("//----------------------------------------------------------------//"),
+        QStringLiteral("//The file modified at %1 by Authrized Person             //").arg(usdate::format(now)),
+        QStringLiteral("//----------------------------------------------------------------//"),
+        QStringLiteral("// First column is SourceID,                                      //"),
+        QStringLiteral("// Incomplte means batch count not finish                         //"),
+        QStringLiteral("// Substitute means ...........                                   //"),
+        QStringLiteral("// Delimited: , tab                                                  //"),
+        QStringLiteral("//---------------------------------------------------------------//"),
+    };
+    if (countMode == '0')
+        lines << joinFields({"SOurceID", "Seed", "Location", "Number", "Remark"});
+    else
+        lines << joinFields(
+            {"SourceID", "PacketID", "PackeyNo", "No/Packet", "Location", "Remarks", "Remainder", "Substitute"});
+
+    for (int i = 1; i <= iTotal; ++i) {
+        const ResultRow* r = findResultRow(rows, i);
+        if (!r || !r->checked)
+            continue;
+        if (countMode == '0')
+            lines << joinFields({r->cell(1), r->cell(2), r->cell(3), r->cell(4), QString()});
+        else if (isBatchMode(countMode))
+            lines << joinFields({r->cell(1), r->cell(2), r->cell(3), r->cell(4), r->cell(5), r->cell(6),
+                                 r->cell(8), r->cell(7)});
+    }
+    return lines;
+}
+
+bool writeCountTo(const QString& folder, const ResultRows& rows, char countMode, int iTotal) {
+    if (iTotal <= 0)
+        return true;
+    const QStringList lines = countDataLines(rows, countMode, iTotal, usdate::now());
+    if (!textfile::replace(folder + '/' + kDataFileName, lines)) {
+        storediag::line(QStringLiteral("Warning !"));
+        return false;
+    }
+    return true;
+}
+
+bool writeCount(const ResultRows& rows, char countMode, int iTotal) {
+    return writeCountTo(cropData::Path_Data(), rows, countMode, iTotal);
+}
+
+QString textSaveLine(const QStringList& fields) {
+    static const int widths[] = {2, 7, 9, 8, 7, 8};
+    QStringList out;
+    for (int i = 0; i < 6; ++i)
+        out << QStringLiteral("%1").arg(fields.value(i), widths[i]);
+    return out.join(',');
+}
+
+QStringList textSaveLines(const ResultRows& rows, int iTotal, const QDateTime& now) {
+    QStringList lines = {
+        QStringLiteral("//----------------------------------------------------------------//"),
+        QStringLiteral("// \t\tVostrelan Inc                                           //"),
+        QStringLiteral("//\tSaved count results                                         //"),
+        QStringLiteral("//----------------------------------------------------------------//"),
+        QStringLiteral("//The file save at %1 by Authrized Person             //").arg(usdate::format(now)),
+        QStringLiteral("//----------------------------------------------------------------//"),
+        QStringLiteral("// First column is SeedID,                                      //"),
+        QStringLiteral("// second column is SeedName                                    //"),
+        QStringLiteral("// third column is Location                                    //"),
+        QStringLiteral("// forth column is kernel number                                 //"),
+        QStringLiteral("// fifth column is REmarks                            //"),
+        QStringLiteral("//---------------------------------------------------------------//"),
+        QStringLiteral("No,  SeedID,  SeedName,  Location,  Number,  Remarks"),
+    };
+    for (int i = 1; i <= iTotal; ++i) {
+        const ResultRow* r = findResultRow(rows, i);
+        if (!r)
+            continue;
+        lines << textSaveLine({QString::number(i - 1), r->cell(1), r->cell(2), r->cell(3), r->cell(4), r->cell(5)});
+    }
+    return lines;
+}
+
+bool saveTextF(const QString& fileP, const ResultRows& rows, int iTotal, QString* error) {
+    return textfile::replace(fileP, textSaveLines(rows, iTotal, usdate::now()), error);
+}
+
+QString workbookDateCell(const QDateTime& now) {
+    return QStringLiteral("Date: ") + now.date().toString(QStringLiteral("M/d/yyyy")) + ' ' +
+           QString::number(now.time().hour());
+}
+
+namespace {
+
+// Fills the one sheet of a result workbook.
+bool fillResultSheet(XlsxWorkbookWriter& book, const ResultRows& rows, char countMode, int iTotal,
+                     const WorkbookFooter& footer, const QDateTime& now) {
+    if (!book.addSheet(QStringLiteral("zolt")) || !book.setColumnWidth(2, 12))
+        return false;
+
+    auto row = [&](int r, const QStringList& texts) {
+        for (int c = 0; c < texts.size(); ++c)
+            if (!book.setText(r, c + 1, texts[c]))
+                return false;
+        return true;
+    };
+    const int footerRow = iTotal + 4;
+    auto writeFooter = [&](int dateColumn) {
+        return book.setText(footerRow, 1, QStringLiteral("Counter_No: ") + footer.counterNo) &&
+               book.setText(footerRow, 3, QStringLiteral("Operator ID: ") + footer.operatorName) &&
+               book.setText(footerRow, dateColumn, workbookDateCell(now));
+    };
+
+    if (countMode == '0') {
+        if (!row(1, {"SeedID", "SeedName", "Location", "Number", "Remarks"}))
+            return false;
+        for (int i = 1; i <= iTotal; ++i)
+            if (const ResultRow* r = findResultRow(rows, i))
+                if (!row(i + 1, {r->cell(1), r->cell(2), r->cell(3), r->cell(4), r->cell(5)}))
+                    return false;
+        return writeFooter(4);
+    }
+    if (isBatchMode(countMode)) {
+        if (!row(1, {"SourceID", "PacketID", "PacketNo", "No/Packet", "Location", "Remarks", "Subsititute",
+                     "Remainder"}))
+            return false;
+        int next = 2;
+        for (int i = 1; i <= iTotal; ++i) {
+            const ResultRow* r = findResultRow(rows, i);
+            if (!r || !r->checked)
+                continue;
+            QStringList texts;
+            for (int c = 1; c <= 8; ++c)
+                texts << r->cell(c);
+            if (!row(next++, texts))
+                return false;
+        }
+        return writeFooter(5);
+    }
+    return true;
+}
+
+} // namespace
+
+bool saveExcelF(const QString& fileP, const ResultRows& rows, char countMode, int iTotal,
+                const WorkbookFooter& footer, QString* error) {
+    auto failed = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    const QFileInfo target(fileP);
+    if (!target.dir().exists())
+        return failed(QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(target.path())));
+    if (target.isDir())
+        return failed(QStringLiteral("%1 is a folder.").arg(QDir::toNativeSeparators(fileP)));
+
+    // The workbook is built under a temporary name beside the target and renamed over it when whole.
+    QTemporaryFile part(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                        QStringLiteral(".XXXXXX"));
+    if (!part.open())
+        return failed(QStringLiteral("Cannot write in %1: %2")
+                          .arg(QDir::toNativeSeparators(target.path()), part.errorString()));
+    const QString partName = part.fileName();
+    part.close();
+
+    const QDateTime now = usdate::now();
+    {
+        XlsxWorkbookWriter book(partName);
+        if (!book.isOpen())
+            return failed(book.error());
+        const bool filled = fillResultSheet(book, rows, countMode, iTotal, footer, now);
+        if (!filled)
+            return failed(book.error());
+        book.setReadOnlyRecommended();
+        if (!book.close())
+            return failed(book.error());
+    }
+    if (!syncToDisk(partName))
+        return failed(QStringLiteral("Cannot write %1.").arg(QDir::toNativeSeparators(fileP)));
+
+    QFile::Permissions perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    if (target.exists())
+        perms = QFile(fileP).permissions();
+    QFile::setPermissions(partName, perms);
+
+    const QByteArray from = QFile::encodeName(partName);
+    const QByteArray to = QFile::encodeName(target.absoluteFilePath());
+    if (std::rename(from.constData(), to.constData()) != 0)
+        return failed(QStringLiteral("Cannot replace %1: %2")
+                          .arg(QDir::toNativeSeparators(fileP), QString::fromLocal8Bit(std::strerror(errno))));
+    part.setAutoRemove(false);
+    return true;
+}
+
+} // namespace records
