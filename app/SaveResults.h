@@ -1,0 +1,53 @@
+#pragma once
+
+#include "store/ResultRow.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+struct CountState;
+class cropData;
+
+// The main window's record operations: the counting data file, "Save As" (workbook or text file)
+// and the flag iFile_Save they keep. The writers read a copy of the rows, so the power-loss save may
+// call them from its own thread; notices and questions are shown on the interface thread.
+namespace results {
+
+// How the operator is told and asked; the defaults show a Messageframe. Tests record instead.
+struct Prompts {
+    std::function<void(const QString& text)> notice;
+    std::function<bool(const QString& text1, const QString& text2)> question; // true for Yes
+    static Prompts messageframes();
+};
+
+// The mode whose layout the records use: a dump ('4') writes the rows of the count it belongs to.
+char recordMode(const CountState& state);
+
+// Rewrites the counting data file from the checked rows; sets iFile_Save. Nothing when iTotal <= 0.
+bool writeCount(const ResultRows& rows, CountState& state);
+
+// Text save at fileP; sets iFile_Save when it succeeded, otherwise tells why and leaves it as it was.
+void saveTextF(const QString& fileP, const ResultRows& rows, CountState& state,
+               const Prompts& prompts = Prompts::messageframes());
+
+// Result workbook at fileP; sets iFile_Save, or on failure shows the error followed by
+// " Please Exit Program !" and clears it. counterNo is the store's Counter_No.
+void saveExcelF(const QString& fileP, const ResultRows& rows, CountState& state, const QString& counterNo,
+                const Prompts& prompts = Prompts::messageframes());
+
+// "Save As": asks for a file name in the data folder and writes the workbook or the text file.
+void saveEfile(const ResultRows& rows, CountState& state, const cropData& store,
+               const Prompts& prompts = Prompts::messageframes());
+
+// Pieces of "Save As", exposed for the tests.
+QString defaultSaveName(const QDateTime& now); // "S" + month, day, hour, minute: S7395 on 3 July 09:05
+QString saveFilter();
+// The name with the chosen filter's extension when its file name has none (filter 1 .xlsx, 2 .xls,
+// 3 .txt).
+QString withFilterExtension(const QString& fileName, int filterIndex);
+// True when the text after the first '.' of the path, as the operator sees it (inside the station
+// folder: from its drive letter on), is exactly "txt".
+bool isTextSavePath(const QString& hostPath);
+
+} // namespace results

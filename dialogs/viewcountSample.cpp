@@ -1,0 +1,117 @@
+#include "dialogs/viewcountSample.h"
+
+#include "dialogs/TouchStyle.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+viewcountSample::viewcountSample(char t, QWidget* parent) : QDialog(parent), m_mode(t) {
+    setWindowTitle(QStringLiteral("viewcountSample"));
+    setWindowFlags(touch::windowFlags(false));
+    setModal(true);
+    setFont(touch::largeFont());
+
+    lblTitle = new QLabel(QStringLiteral("List itemes have been counted"), this);
+    lblTitle->setAlignment(Qt::AlignCenter);
+
+    lstvSample = new QTreeWidget(this);
+    lstvSample->setRootIsDecorated(false);
+    lstvSample->setUniformRowHeights(true);
+    lstvSample->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lstvSample->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstvSample->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid #c0c0c0; }"));
+    lstvSample->setColumnCount(0);
+    lstvSample->setHeaderHidden(true);
+    lstvSample->setMinimumSize(900, 420);
+
+    btOk = touch::makeButton(QStringLiteral("Ok"), this);
+    btOk->setDefault(true);
+    btOk->setAutoDefault(true);
+    connect(btOk, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btOk);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblTitle);
+    layout->addWidget(lstvSample, 1);
+    layout->addLayout(buttons);
+}
+
+viewcountSample::Layout viewcountSample::layoutFor(char countMode) {
+    switch (countMode) {
+    case '0':
+    case '5':
+        return Layout::Totalize;
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '6':
+    case '7':
+        return Layout::Batch;
+    default:
+        return Layout::None;
+    }
+}
+
+QStringList viewcountSample::columnTexts(char countMode, const ResultRow& sub) {
+    switch (countMode) {
+    case '0':
+        return {sub.cell(1), sub.cell(2), sub.cell(3), sub.cell(4), sub.cell(5)};
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+        return {sub.cell(1), sub.cell(2), sub.cell(3), sub.cell(4),
+                sub.cell(5), sub.cell(6), sub.cell(7), sub.cell(8)};
+    // Remote rows hold fewer cells in another order; each goes under the column of the same meaning.
+    case '5': // source, seed, count, remarks
+        return {sub.cell(1), sub.cell(2), QString(), sub.cell(3), sub.cell(4)};
+    case '6':
+    case '7': // source, packets, seeds per packet, remainder, remarks
+        return {sub.cell(1), QString(), sub.cell(2), sub.cell(3), QString(), sub.cell(5), QString(), sub.cell(4)};
+    default:
+        return {};
+    }
+}
+
+void viewcountSample::listControl() {
+    m_layout = layoutFor(m_mode);
+    QStringList titles;
+    if (m_layout == Layout::Totalize)
+        titles = {"No", "SourceID", "Seed", "Location", "Count", "Remarks"};
+    else if (m_layout == Layout::Batch)
+        titles = {"No", "SourceID", "PacketID", "Packet No", "No/Packet", "Location", "Remarks", "SubstituteID",
+                  "Remainder"};
+    lstvSample->clear();
+    lstvSample->setColumnCount(int(titles.size()));
+    lstvSample->setHeaderLabels(titles);
+    lstvSample->setHeaderHidden(titles.isEmpty());
+}
+
+void viewcountSample::itemList(int i, const ResultRow& sub) {
+    if (m_layout == Layout::None)
+        return;
+    auto* item = new QTreeWidgetItem(QStringList{QString::number(i)} + columnTexts(m_mode, sub));
+    lstvSample->addTopLevelItem(item);
+}
+
+DialogResult viewcountSample::ShowDialog() {
+    for (int c = 0; c < lstvSample->columnCount(); ++c)
+        lstvSample->resizeColumnToContents(c);
+    touch::centreOver(this, touch::openerOf(this));
+    exec();
+    return DialogResult::OK;
+}
+
+// No close control: Escape and the window manager's close do not end the viewer, "Ok" does.
+void viewcountSample::reject() {}
+
+void viewcountSample::closeEvent(QCloseEvent* event) { event->ignore(); }
