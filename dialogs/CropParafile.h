@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/DialogResult.h"
+
+#include <QDialog>
+#include <QString>
+#include <array>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class cropData;
+
+// The crop table editor behind "Edit Seed Para": one crop shown at a time, crops added, edited and
+// removed. It works on its own copy of the table; the caller copies the rows back after OK when
+// iFlag says something changed.
+class CropParafile : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kRows = 50;
+    static constexpr int kCells = 7;
+    using Table = std::array<std::array<QString, kCells>, kRows>;
+
+    explicit CropParafile(cropData* iH, QWidget* parent = nullptr);
+
+    // iS crops in use, iCu the current crop, strData the store's table (copied).
+    void ReciverData(int iS, int iCu, const Table& strData);
+    // OK ("Ok") or Cancel ("Cancel", which also clears iFlag).
+    DialogResult ShowDialog();
+    DialogResult dialogResult() const { return m_result; }
+
+    int iCurrent() const { return m_iCurrent; }
+    int iSize() const { return m_iSize; }
+
+    Table cropPara;
+    int m_iSize = 0;
+    int m_iCurrent = 0;
+    bool iFlag = false;
+    cropData* crpData = nullptr;
+
+    QComboBox* cbCrop;
+    std::array<QLabel*, 6> lblValue{}; // name, sensitivity, speed, delay, hori gap, vert gap
+    QPushButton* btOk;
+    QPushButton* btCancel;
+    QPushButton* btEdit;
+    QPushButton* btAdd;
+    QPushButton* btRemove;
+
+public slots:
+    void reject() override; // Escape acts as "Cancel"
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void showCrop(int row);
+    void addNew();
+    void editCurrent();
+    void removeCurrent();
+    void updateButtons();
+    void finish(DialogResult result);
+
+    DialogResult m_result = DialogResult::None;
+};

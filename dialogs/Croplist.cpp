@@ -1,0 +1,182 @@
+#include "dialogs/Croplist.h"
+
+#include "dialogs/SetupField.h"
+#include "dialogs/TouchStyle.h"
+#include "dialogs/storedProgram.h"
+#include "store/cropData.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <memory>
+
+Croplist::Croplist(int mode, QWidget* parent)
+    : QDialog(parent, touch::windowFlags(false)), counterMode(mode) {
+    setWindowTitle("Croplist");
+    setModal(true);
+
+    lblHeading = new QLabel("Select Crop", this);
+    lblHeading->setFont(touch::largeFont(touch::kTextPt + 6, true));
+    lblHeading->setAlignment(Qt::AlignCenter);
+
+    auto* grid = new QGridLayout;
+    grid->setSpacing(16);
+    for (int k = 0; k < kPerPage; ++k) {
+        QPushButton* b = touch::makeButton(QString(), this);
+        b->setObjectName(QString("cropButton%1").arg(k));
+        b->setMinimumSize(220, 96);
+        b->setAutoDefault(false);
+        b->hide();
+        connect(b, &QPushButton::clicked, this, [this, k] { chooseCrop(k); });
+        grid->addWidget(b, k / 3, k % 3);
+        sButton[k] = b;
+    }
+
+    btPrevPage = touch::makeButton("<", this);
+    btNextPage = touch::makeButton(">", this);
+    btPrevious = touch::makeButton("Previous Page", this);
+    btRunStored = touch::makeButton("Run Stored Setting", this);
+    for (QPushButton* b : {btPrevPage, btNextPage, btRunStored})
+        b->setAutoDefault(false);
+    btPrevious->setDefault(true);
+    btPrevPage->hide();
+    btNextPage->hide();
+
+    connect(btNextPage, &QPushButton::clicked, this, &Croplist::nextPage);
+    connect(btPrevPage, &QPushButton::clicked, this, &Croplist::prevPage);
+    connect(btPrevious, &QPushButton::clicked, this, &Croplist::previousPage);
+    connect(btRunStored, &QPushButton::clicked, this, &Croplist::runStoredSetting);
+
+    auto* paging = new QHBoxLayout;
+    paging->addWidget(btPrevPage);
+    paging->addStretch();
+    paging->addWidget(btNextPage);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(btPrevious);
+    bottom->addStretch();
+    bottom->addWidget(btRunStored);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(20);
+    layout->addWidget(lblHeading);
+    layout->addLayout(grid);
+    layout->addLayout(paging);
+    layout->addLayout(bottom);
+}
+
+void Croplist::setCropPara(cropData* iHan) {
+    cropHandle = iHan;
+    iSize = iHan ? qBound(0, iHan->m_iSize, int(cropData::kMaxRows)) : 0;
+    iPageMax = (iSize + kPerPage - 1) / kPerPage;
+    restNo = iSize % kPerPage;
+    iCurrent_Page = 0;
+    redraw();
+    btPrevPage->hide();
+    btNextPage->setVisible(iPageMax > 1);
+    btRunStored->setVisible(counterMode != 0);
+}
+
+void Croplist::redraw() {
+    const bool lastPage = iCurrent_Page + 1 >= iPageMax;
+    for (int k = 0; k < kPerPage; ++k) {
+        const int row = kPerPage * iCurrent_Page + k;
+        const bool shown = row < iSize && !(lastPage && restNo > 0 && k >= restNo);
+        sButton[k]->setText(shown ? cropHandle->cropParam[row][0] : QString());
+        sButton[k]->setVisible(shown);
+        sButton[k]->setEnabled(shown);
+    }
+}
+
+void Croplist::nextPage() {
+    if (iCurrent_Page + 1 >= iPageMax)
+        return;
+    ++iCurrent_Page;
+    redraw();
+    btPrevPage->show();
+    if (iCurrent_Page + 1 == iPageMax)
+        btNextPage->hide();
+}
+
+void Croplist::prevPage() {
+    if (iCurrent_Page == 0)
+        return;
+    --iCurrent_Page;
+    redraw();
+    btNextPage->show();
+    if (iCurrent_Page == 0)
+        btPrevPage->hide();
+}
+
+void Croplist::chooseCrop(int k) {
+    const int row = kPerPage * iCurrent_Page + k;
+    if (!cropHandle || row >= iSize)
+        return;
+    const auto& crop = cropHandle->cropParam[row];
+    cropHandle->setiSelected(row);
+    cropHandle->Cropname = crop[0];
+    // A delay cell that is not a number would send a zero delay to the card: keep the one in force.
+    cropHandle->iDelaytime = setup::toInt(crop[3], cropHandle->iDelaytime);
+    iFlag = "Next";
+    finish(DialogResult::Cancel);
+}
+
+void Croplist::previousPage() {
+    iFlag = "Back";
+    finish(DialogResult::Retry);
+}
+
+void Croplist::runStoredSetting() {
+    if (!cropHandle)
+        return;
+    iFlag = "storePrm";
+    // The stored programs are read into a store of their own; the crop table stays as it is.
+    auto programs = std::make_unique<cropData>();
+    if (!programs->readStoredPrm("stored program.txt")) {
+        setup::notice("No Stored program !");
+        return;
+    }
+    storedProgram list(false, this);
+    list.setPara(programs.get());
+    if (list.ShowDialog() != DialogResult::OK)
+        return;
+
+    const auto& program = programs->cropParam[list.iSelected];
+    cropHandle->Cropname = program[0];
+    cropHandle->setSensi(program[1]);
+    cropHandle->setfeedSpeed_h(program[2]);
+    cropHandle->setfeedSpeed_l(program[3]);
+    cropHandle->iDelaytime = setup::toInt(program[4], cropHandle->iDelaytime);
+    // The program was confirmed in the editor, so the file gets its (possibly edited) rows back.
+    if (!programs->writeStoredPrm(cropData::filePath("stored program.txt"), 1))
+        setup::notice("Failed to save stored program file !");
+    finish(DialogResult::Cancel);
+}
+
+DialogResult Croplist::ShowDialog() {
+    m_result = DialogResult::None;
+    exec();
+    return m_result;
+}
+
+void Croplist::finish(DialogResult result) {
+    m_result = result;
+    done(result == DialogResult::Retry ? QDialog::Rejected : QDialog::Accepted);
+}
+
+void Croplist::reject() { previousPage(); }
+
+void Croplist::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape)
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+void Croplist::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    touch::centreOver(this, touch::openerOf(this));
+}

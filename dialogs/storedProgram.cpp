@@ -1,0 +1,154 @@
+#include "dialogs/storedProgram.h"
+
+#include "dialogs/TouchStyle.h"
+#include "dialogs/addCrop.h"
+#include "store/cropData.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+storedProgram::storedProgram(bool bFlag, QWidget* parent)
+    : QDialog(parent, touch::windowFlags(false)), bEdit(bFlag) {
+    setWindowTitle("storedProgram");
+    setModal(true);
+
+    lblHeading = new QLabel("Stored Program List", this);
+    lblHeading->setFont(touch::largeFont(touch::kTextPt + 6, true));
+    lblHeading->setAlignment(Qt::AlignCenter);
+
+    lstvProgram = new QTreeWidget(this);
+    lstvProgram->setColumnCount(2);
+    lstvProgram->setHeaderLabels({"No", "Name"});
+    lstvProgram->setRootIsDecorated(false);
+    lstvProgram->setFont(touch::largeFont());
+    lstvProgram->header()->setFont(touch::largeFont(touch::kTextPt, true));
+    lstvProgram->setColumnWidth(0, 90);
+    lstvProgram->setMinimumSize(520, 360);
+    lstvProgram->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(lstvProgram, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item) { setCurrent(lstvProgram->indexOfTopLevelItem(item)); });
+
+    btSelect = touch::makeButton("Select", this);
+    btEdit = touch::makeButton("Edit", this);
+    btDelete = touch::makeButton("Delete", this);
+    btExit = touch::makeButton("Exit", this);
+    for (QPushButton* b : {btSelect, btEdit, btDelete, btExit})
+        b->setAutoDefault(false);
+    btSelect->setVisible(!bEdit);
+    btEdit->setVisible(bEdit);
+    btDelete->setVisible(bEdit);
+
+    connect(btSelect, &QPushButton::clicked, this, &storedProgram::select);
+    connect(btEdit, &QPushButton::clicked, this, [this] { editCurrent(); });
+    connect(btDelete, &QPushButton::clicked, this, &storedProgram::deleteCurrent);
+    connect(btExit, &QPushButton::clicked, this, [this] { finish(DialogResult::Cancel); });
+
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(16);
+    buttons->addWidget(btSelect);
+    buttons->addWidget(btEdit);
+    buttons->addWidget(btDelete);
+    buttons->addStretch();
+    buttons->addWidget(btExit);
+
+    auto* body = new QHBoxLayout;
+    body->addWidget(lstvProgram, 1);
+    body->addLayout(buttons);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(16);
+    layout->addWidget(lblHeading);
+    layout->addLayout(body);
+}
+
+void storedProgram::setPara(cropData* h) {
+    crpData = h;
+    iSize = h ? qBound(0, h->m_iSize, int(cropData::kMaxRows)) : 0;
+    fillList();
+    setCurrent(0);
+    updateButtons();
+}
+
+void storedProgram::fillList() {
+    lstvProgram->clear();
+    for (int row = 0; row < iSize; ++row)
+        new QTreeWidgetItem(lstvProgram, {QString::number(row), crpData->cropParam[row][0]});
+}
+
+void storedProgram::setCurrent(int row) {
+    if (row < 0 || row >= iSize)
+        return;
+    iSelected = row;
+    lstvProgram->setCurrentItem(lstvProgram->topLevelItem(row));
+}
+
+void storedProgram::updateButtons() {
+    const bool any = iSize > 0;
+    btSelect->setEnabled(any);
+    btEdit->setEnabled(any);
+    btDelete->setEnabled(any);
+}
+
+bool storedProgram::editCurrent() {
+    if (!crpData || iSelected < 0 || iSelected >= iSize)
+        return false;
+    auto& program = crpData->cropParam[iSelected];
+    addCrop editor(crpData, 2, this);
+    editor.setWindowTitle("Edit Crop");
+    for (int i = 0; i < 7; ++i)
+        editor.strCrop[i] = program[i];
+    editor.setPara(2);
+    if (editor.ShowDialog() != DialogResult::OK)
+        return false;
+    for (int i = 0; i < 7; ++i)
+        program[i] = editor.strCrop[i];
+    lstvProgram->topLevelItem(iSelected)->setText(1, program[0]);
+    iFlag = true;
+    return true;
+}
+
+void storedProgram::select() {
+    if (editCurrent())
+        finish(DialogResult::OK);
+}
+
+void storedProgram::deleteCurrent() {
+    if (!crpData || iSelected < 0 || iSelected >= iSize)
+        return;
+    auto& table = crpData->cropParam;
+    for (int row = iSelected; row + 1 < iSize; ++row)
+        table[row] = table[row + 1];
+    table[iSize - 1] = {};
+    --iSize;
+    crpData->m_iSize = iSize;
+    delete lstvProgram->takeTopLevelItem(iSelected);
+    for (int row = 0; row < iSize; ++row)
+        lstvProgram->topLevelItem(row)->setText(0, QString::number(row));
+    iSelected = 0;
+    setCurrent(0);
+    iFlag = true;
+    updateButtons();
+}
+
+DialogResult storedProgram::ShowDialog() {
+    m_result = DialogResult::None;
+    exec();
+    return m_result;
+}
+
+void storedProgram::finish(DialogResult result) {
+    m_result = result;
+    done(result == DialogResult::OK ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void storedProgram::reject() { finish(DialogResult::Cancel); }
+
+void storedProgram::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    touch::centreOver(this, touch::openerOf(this));
+}
