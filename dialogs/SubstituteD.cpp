@@ -1,0 +1,178 @@
+#include "dialogs/SubstituteD.h"
+
+#include "dialogs/Messageframe.h"
+#include "dialogs/TouchStyle.h"
+#include "dialogs/subsIDlist.h"
+#include "platform/Services.h"
+#include "store/cropData.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+enum Column { ColNo, ColSource, ColSubstitute, ColCount };
+}
+
+SubstituteD::SubstituteD(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("Substitute");
+    setWindowFlags(touch::windowFlags(false));
+    setModal(true);
+    setFont(touch::largeFont());
+
+    lblSubCode = new QLabel("Substitute code:", this);
+    tbSubCode = new QLineEdit(this);
+    tbSubCode->setMinimumHeight(touch::kEntryHeight);
+    tbSubCode->installEventFilter(this);
+
+    lblSubIDList = new QLabel("Substitute ID List", this);
+    lstvSubID = new QTreeWidget(this);
+    lstvSubID->setColumnCount(ColCount);
+    lstvSubID->setHeaderLabels({"No", "Source ID", "Substitute ID"});
+    lstvSubID->setRootIsDecorated(false);
+    lstvSubID->setUniformRowHeights(true);
+    lstvSubID->setSelectionMode(QAbstractItemView::NoSelection);
+    lstvSubID->setFocusPolicy(Qt::NoFocus);
+    lstvSubID->header()->setStretchLastSection(true);
+    lstvSubID->setMinimumSize(640, 320);
+    connect(lstvSubID, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item, int) { selectRow(lstvSubID->indexOfTopLevelItem(item)); });
+
+    btOK = touch::makeButton("OK", this);
+    btCancel = touch::makeButton("Cancel", this);
+    btCancel->setAutoDefault(false);
+    btOK->setDefault(true);
+    connect(btOK, &QPushButton::clicked, this, [this] { btOK_Click(); });
+    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* code = new QHBoxLayout;
+    code->addWidget(lblSubCode);
+    code->addWidget(tbSubCode, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btOK);
+    buttons->addWidget(btCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(code);
+    layout->addWidget(lblSubIDList);
+    layout->addWidget(lstvSubID, 1);
+    layout->addLayout(buttons);
+
+    question = [](const QString& a, const QString& b) { return Messageframe(a, b).ShowDialog() == DialogResult::Yes; };
+}
+
+DialogResult SubstituteD::ShowDialog() { return exec() == QDialog::Accepted ? DialogResult::OK : DialogResult::Cancel; }
+
+void SubstituteD::listSubID() { listSubID(m_data ? m_data->delimiter() : QChar()); }
+
+void SubstituteD::listSubID(QChar c) {
+    lstvSubID->clear();
+    m_selected = -1;
+    m_formerBackground.clear();
+    if (!m_data || !m_data->readSubstitute()) {
+        services::messageBox().show("Open Substitute code file failed !", "Read File Frame");
+    } else {
+        const int n = std::clamp(m_data->substiIDNo, 0, cropData::kMaxSubsti);
+        for (int i = 0; i < n; ++i) {
+            const auto [source, substitute] = subsIDlist::splitEntry(m_data->substiID[size_t(i)], c);
+            auto* item = new QTreeWidgetItem(lstvSubID);
+            item->setText(ColNo, QString::number(i + 1));
+            item->setText(ColSource, source);
+            item->setText(ColSubstitute, substitute);
+        }
+        for (int col = 0; col < ColCount; ++col)
+            lstvSubID->resizeColumnToContents(col);
+    }
+    tbSubCode->setFocus();
+}
+
+void SubstituteD::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    touch::centreOver(this, touch::openerOf(this));
+    tbSubCode->setFocus();
+}
+
+bool SubstituteD::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tbSubCode && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            scanCode(tbSubCode->text());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void SubstituteD::focusInput() {
+    tbSubCode->clear();
+    tbSubCode->setFocus();
+}
+
+void SubstituteD::scanCode(const QString& text) {
+    if (lstvSubID->topLevelItemCount() == 0) {
+        reject();
+        return;
+    }
+    // A stray Enter on an empty box is not a scan.
+    if (text.isEmpty())
+        return;
+    int found = -1;
+    for (int row = 0; row < lstvSubID->topLevelItemCount() && found < 0; ++row) {
+        if (lstvSubID->topLevelItem(row)->text(ColSubstitute) == text)
+            found = row;
+    }
+    bool yes = false;
+    if (found >= 0) {
+        selectRow(found);
+        // selectRow copied the row's substitute ID, which is the scanned text.
+        const bool sameSource = m_data && lstvSubID->topLevelItem(found)->text(ColSource) == m_data->SourceID;
+        yes = question(sameSource ? "Substitute ID is in the list" : "Substitute ID is in the list but not match",
+                       "Are you sure to use this ID ?");
+    } else {
+        yes = question("Substitute ID is not in the list or not match", "Are you sure to use this ID ?");
+    }
+    if (!yes) {
+        focusInput();
+        return;
+    }
+    bFlag = found >= 0;
+    btOK_Click();
+}
+
+void SubstituteD::selectRow(int row) {
+    if (row < 0 || row >= lstvSubID->topLevelItemCount())
+        return;
+    QTreeWidgetItem* item = lstvSubID->topLevelItem(row);
+    if (row != m_selected) {
+        clearSelection();
+        for (int c = 0; c < ColCount; ++c) {
+            m_formerBackground.push_back(item->background(c));
+            item->setBackground(c, QColor(Qt::red));
+        }
+        m_selected = row;
+        lstvSubID->scrollToItem(item);
+    }
+    tbSubCode->setText(item->text(ColSubstitute));
+    tbSubCode->setFocus();
+}
+
+void SubstituteD::clearSelection() {
+    if (m_selected >= 0 && m_selected < lstvSubID->topLevelItemCount()) {
+        QTreeWidgetItem* item = lstvSubID->topLevelItem(m_selected);
+        for (int c = 0; c < ColCount && c < int(m_formerBackground.size()); ++c)
+            item->setBackground(c, m_formerBackground[size_t(c)]);
+    }
+    m_selected = -1;
+    m_formerBackground.clear();
+}
+
+void SubstituteD::btOK_Click() {
+    subID = tbSubCode->text();
+    accept();
+}
