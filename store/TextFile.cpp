@@ -67,9 +67,11 @@ bool replace(const QString& path, const QStringList& lines, QString* error) {
         return false;
     }
     const QByteArray bytes = encode(lines);
-    if (f.write(bytes) != bytes.size()) {
+    // A short write (disk full, size limit) can go unreported by the write call itself, and the file
+    // would then be committed cut short: compare what reached the file before committing.
+    if (f.write(bytes) != bytes.size() || !f.flush() || f.size() != bytes.size()) {
         if (error)
-            *error = f.errorString();
+            *error = f.error() != QFileDevice::NoError ? f.errorString() : QStringLiteral("Short write");
         f.cancelWriting();
         return false;
     }
@@ -89,15 +91,18 @@ bool append(const QString& path, const QStringList& lines, QString* error) {
         return false;
     }
     QByteArray bytes = encode(lines);
-    if (f.size() > 0) {
+    const qint64 oldSize = f.size();
+    if (oldSize > 0) {
         char last = 0;
-        if (f.seek(f.size() - 1) && f.getChar(&last) && last != '\n' && last != '\r')
+        if (f.seek(oldSize - 1) && f.getChar(&last) && last != '\n' && last != '\r')
             bytes.prepend("\r\n");
-        f.seek(f.size());
+        f.seek(oldSize);
     }
-    if (f.write(bytes) != bytes.size() || !f.flush()) {
+    if (f.write(bytes) != bytes.size() || !f.flush() || f.size() != oldSize + bytes.size()) {
         if (error)
-            *error = f.errorString();
+            *error = f.error() != QFileDevice::NoError ? f.errorString() : QStringLiteral("Short write");
+        // Never leave half a line behind.
+        f.resize(oldSize);
         return false;
     }
     return true;
