@@ -1,0 +1,233 @@
+#include "dialogs/TOTATLIZEDIAL1.h"
+
+#include "dialogs/AuthoPrompt.h"
+#include "dialogs/DigitkeyBoard1.h"
+#include "dialogs/InputForm.h"
+#include "dialogs/SetupField.h"
+#include "dialogs/TouchStyle.h"
+#include "platform/Services.h"
+#include "store/cropData.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace {
+
+constexpr int kMaxHighSpeed = 200;
+
+// A sketch of the counter with its two gate knobs marked.
+QPixmap counterSketch() {
+    QPixmap pm(300, 260);
+    pm.fill(Qt::white);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 3));
+    p.drawRect(40, 90, 200, 140);    // body
+    p.drawEllipse(70, 20, 140, 70);  // turntable bowl
+    p.drawRect(120, 230, 40, 20);    // discharge
+    p.setBrush(QColor(0xE0, 0x30, 0x30));
+    p.drawEllipse(200, 110, 26, 26); // vertical gate knob
+    p.drawEllipse(55, 110, 26, 26);  // horizontal gate knob
+    p.setPen(Qt::black);
+    QFont f = p.font();
+    f.setPointSize(11);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(150, 140, 140, 40), Qt::AlignCenter, "Vertical");
+    p.drawText(QRect(10, 140, 130, 40), Qt::AlignCenter, "Horizontal");
+    return pm;
+}
+
+QLabel* textLabel(const QString& text, QWidget* parent, bool bold = false) {
+    auto* l = new QLabel(text, parent);
+    l->setFont(touch::largeFont(touch::kTextPt, bold));
+    return l;
+}
+
+} // namespace
+
+TOTATLIZEDIAL1::TOTATLIZEDIAL1(QWidget* parent) : QDialog(parent, touch::windowFlags(false)) {
+    setWindowTitle("Totalize Setting Dialog");
+    setModal(true);
+    digitKeyBoard = new DigitkeyBoard1(this);
+
+    auto* heading = textLabel("Set Counter", this, true);
+    heading->setFont(touch::largeFont(touch::kTextPt + 6, true));
+
+    lblHoriGap = textLabel(QString(), this, true);
+    lblVertGap = textLabel(QString(), this, true);
+    lblSensi = textLabel(QString(), this, true);
+    tbFeedHigh = new SetupField(this);
+    tbFeedHigh->setObjectName("FeedValue_h");
+    tbFeedLow = new SetupField(this);
+    tbFeedLow->setObjectName("FeedValue_l");
+    lblHigh = textLabel("High", this);
+    lblLow = textLabel("Low", this);
+    connect(tbFeedHigh, &QPushButton::clicked, this, &TOTATLIZEDIAL1::editHighSpeed);
+    connect(tbFeedLow, &QPushButton::clicked, this, &TOTATLIZEDIAL1::editLowSpeed);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(14);
+    grid->addWidget(textLabel("1. Set Horizontal Gate to", this), 0, 0);
+    grid->addWidget(lblHoriGap, 0, 1, 1, 4);
+    grid->addWidget(textLabel("2. Set Vertical Gate to", this), 1, 0);
+    grid->addWidget(lblVertGap, 1, 1, 1, 4);
+    grid->addWidget(textLabel("3. Set Sensitivity to", this), 2, 0);
+    grid->addWidget(lblSensi, 2, 1, 1, 4);
+    grid->addWidget(textLabel("4. Feed Speed", this), 3, 0);
+    grid->addWidget(lblHigh, 3, 1);
+    grid->addWidget(tbFeedHigh, 3, 2);
+    grid->addWidget(lblLow, 3, 3);
+    grid->addWidget(tbFeedLow, 3, 4);
+
+    auto* sketch = new QLabel(this);
+    sketch->setPixmap(counterSketch());
+    auto* prompt = new QGroupBox("Sensitivity Prompt :", this);
+    prompt->setFont(touch::largeFont(touch::kTextPt - 2, true));
+    auto* promptLines = new QVBoxLayout(prompt);
+    promptLines->addWidget(textLabel("# For example, 1mm size seed, set to 1", prompt));
+    promptLines->addWidget(textLabel("# Range 0 to 10", prompt));
+    auto* side = new QVBoxLayout;
+    side->addWidget(sketch, 0, Qt::AlignCenter);
+    side->addWidget(prompt);
+
+    auto* body = new QHBoxLayout;
+    body->addLayout(grid, 1);
+    body->addLayout(side);
+
+    btOK = touch::makeButton("OK", this);
+    btBack = touch::makeButton("Back", this);
+    btSaveSetting = touch::makeButton("Save Setting", this);
+    btOK->setDefault(true);
+    btBack->setAutoDefault(false);
+    btSaveSetting->setAutoDefault(false);
+    connect(btOK, &QPushButton::clicked, this, [this] { finish(DialogResult::OK); });
+    connect(btBack, &QPushButton::clicked, this, [this] { finish(DialogResult::Cancel); });
+    connect(btSaveSetting, &QPushButton::clicked, this, &TOTATLIZEDIAL1::saveSetting);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btSaveSetting);
+    buttons->addStretch();
+    buttons->addWidget(btOK);
+    buttons->addWidget(btBack);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(20);
+    layout->addWidget(heading, 0, Qt::AlignCenter);
+    layout->addLayout(body);
+    layout->addLayout(buttons);
+}
+
+QString TOTATLIZEDIAL1::lowSpeedFor(const QString& high) {
+    const int h = setup::toInt(high, 0);
+    return h <= 10 ? QString("4") : QString::number(h / 3);
+}
+
+const QString& TOTATLIZEDIAL1::cropCell(int cell) const {
+    static const QString none;
+    if (!cropHandle)
+        return none;
+    const int row = cropHandle->iSelected();
+    if (row < 0 || row >= cropData::kMaxRows)
+        return none;
+    return cropHandle->cropParam[row][cell];
+}
+
+void TOTATLIZEDIAL1::setCropPara(cropData* iHan, int mode) {
+    cropHandle = iHan;
+    iMode = mode;
+    lblHoriGap->setText(cropCell(4));
+    lblVertGap->setText(cropCell(5));
+    lblSensi->setText(cropCell(1));
+    setFeedValue_h(cropCell(2));
+    setFeedValue_l(lowSpeedFor(FeedValue_h()));
+    const bool batch = mode != 0;
+    lblHigh->setVisible(batch);
+    lblLow->setVisible(batch);
+    tbFeedLow->setVisible(batch);
+    btSaveSetting->setVisible(batch);
+}
+
+QString TOTATLIZEDIAL1::SenValue() const { return lblSensi->text(); }
+QString TOTATLIZEDIAL1::FeedValue_h() const { return tbFeedHigh->text(); }
+void TOTATLIZEDIAL1::setFeedValue_h(const QString& v) { tbFeedHigh->setText(v); }
+QString TOTATLIZEDIAL1::FeedValue_l() const { return tbFeedLow->text(); }
+void TOTATLIZEDIAL1::setFeedValue_l(const QString& v) { tbFeedLow->setText(v); }
+
+void TOTATLIZEDIAL1::editHighSpeed() {
+    if (!cropHandle || !authoPrompt(*cropHandle, this))
+        return;
+    QString value;
+    const DialogResult r = setup::askNumber(*digitKeyBoard, "Feed Speed High", setup::toInt(FeedValue_l(), 0),
+                                            kMaxHighSpeed, FeedValue_h(), &value);
+    // The low speed always follows the high speed; one set by hand is replaced.
+    setFeedValue_h(r == DialogResult::OK ? value : digitKeyBoard->origData);
+    setFeedValue_l(lowSpeedFor(FeedValue_h()));
+}
+
+void TOTATLIZEDIAL1::editLowSpeed() {
+    if (!cropHandle || iMode == 0 || !authoPrompt(*cropHandle, this))
+        return;
+    QString value;
+    if (setup::askNumber(*digitKeyBoard, "Feed Speed Low", 1, setup::toInt(FeedValue_h(), 0), FeedValue_l(),
+                         &value) == DialogResult::OK)
+        setFeedValue_l(value);
+}
+
+void TOTATLIZEDIAL1::saveSetting() {
+    if (!cropHandle)
+        return;
+    const bool hadCode = cropHandle->isAutho();
+    if (!authoPrompt(*cropHandle, this))
+        return;
+    InputForm form(this);
+    form.setInput(hadCode ? "Program Name:" : " Program Name:", "");
+    form.setTxtInput1(cropCell(0));
+    form.setSize();
+    if (form.ShowDialog() != DialogResult::OK)
+        return;
+    const QString name = setup::fileSafeName(form.txtInput1());
+
+    // The program is written from row 0 of a store of its own.
+    auto programs = std::make_unique<cropData>();
+    auto& row = programs->cropParam[0];
+    row = {name.isEmpty() ? QString("Crop-01") : name, cropCell(1), FeedValue_h(), FeedValue_l(), cropCell(3),
+           cropCell(4), cropCell(5)};
+    programs->m_iSize = 1;
+    if (!programs->writeStoredPrm(cropData::filePath("stored program.txt"), 0)) {
+        services::messageBox().show("Save setting is failed !", "Save Setting");
+        return;
+    }
+    btSaveSetting->setText("Saved");
+    btSaveSetting->setEnabled(false);
+}
+
+DialogResult TOTATLIZEDIAL1::ShowDialog() {
+    m_result = DialogResult::None;
+    exec();
+    return m_result;
+}
+
+void TOTATLIZEDIAL1::finish(DialogResult result) {
+    btSaveSetting->setText("Save Setting");
+    btSaveSetting->setEnabled(true);
+    iFlag = result == DialogResult::OK ? "OK" : "Back";
+    m_result = result;
+    done(result == DialogResult::OK ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void TOTATLIZEDIAL1::reject() { finish(DialogResult::Cancel); }
+
+void TOTATLIZEDIAL1::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    touch::centreOver(this, touch::openerOf(this));
+}

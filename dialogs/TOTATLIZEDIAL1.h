@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/DialogResult.h"
+
+#include <QDialog>
+#include <QString>
+
+class DigitkeyBoard1;
+class QLabel;
+class QPushButton;
+class SetupField;
+class cropData;
+
+// The counter set-up sheet shown after the crop choice: how to set the gates and the sensitivity by
+// hand, the feed speed (high, and low in batch counts) and, in batch counts, "Save Setting" to store
+// the set-up as a program.
+class TOTATLIZEDIAL1 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TOTATLIZEDIAL1(QWidget* parent = nullptr);
+
+    // Shows the current crop of iHan; iMode 0 totalize (high speed only), 1 batch.
+    void setCropPara(cropData* iHan, int iMode);
+    // OK ("OK") or Cancel ("Back").
+    DialogResult ShowDialog();
+    DialogResult dialogResult() const { return m_result; }
+
+    QString SenValue() const;
+    QString FeedValue_h() const;
+    void setFeedValue_h(const QString& v);
+    QString FeedValue_l() const;
+    void setFeedValue_l(const QString& v);
+
+    // Low feed speed for a high speed: "4" up to 10, otherwise a third of it, rounded down.
+    static QString lowSpeedFor(const QString& high);
+
+    cropData* cropHandle = nullptr;
+    int iMode = 0;
+    QString iFlag; // "OK" or "Back"
+
+    QLabel* lblHoriGap;
+    QLabel* lblVertGap;
+    QLabel* lblSensi;
+    SetupField* tbFeedHigh;
+    SetupField* tbFeedLow;
+    QLabel* lblHigh;
+    QLabel* lblLow;
+    DigitkeyBoard1* digitKeyBoard; // kept for the life of the sheet
+    QPushButton* btOK;
+    QPushButton* btBack;
+    QPushButton* btSaveSetting;
+
+    void editHighSpeed();
+    void editLowSpeed();
+    void saveSetting();
+
+public slots:
+    void reject() override; // Escape acts as "Back"
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    const QString& cropCell(int cell) const;
+    void finish(DialogResult result);
+
+    DialogResult m_result = DialogResult::None;
+};
