@@ -7,7 +7,8 @@
 #include <cstdio>
 #include <thread>
 
-Q_LOGGING_CATEGORY(lcCard, "zolt.card")
+// Exchanges are traced at debug level: QT_LOGGING_RULES="zolt.card.debug=true".
+Q_LOGGING_CATEGORY(lcCard, "zolt.card", QtInfoMsg)
 
 using namespace cardprotocol;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <map>
 #include <set>
 
 // Faults a simulated card can show, switchable while it runs. They apply to every reply until changed.
@@ -12,5 +14,6 @@ struct CardFaults {
     int staleReplies = 0;       // replies carrying the previous sequence number sent before each reply
     std::set<int> errorCommands;// these command codes are answered with errorStatus
     int errorStatus = 3;
+    std::map<int, QByteArray> replyData; // data bytes that replace the reply data of these commands
     int pingErrors = 0;         // the next pings answered with status 2 (-1: every ping)
 };

@@ -176,6 +176,8 @@ void SimCard::handle(const QByteArray& frame, qint64 now) {
         a = answerRequest(m_machine, frame);
     if (f.silent)
         return;
+    if (const auto it = f.replyData.find(cmd); it != f.replyData.end())
+        a.data = it->second;
 
     const QByteArray good = reply(seq, a.status, a.data);
     std::vector<QByteArray> frames;
