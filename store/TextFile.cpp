@@ -85,7 +85,7 @@ bool replace(const QString& path, const QStringList& lines, QString* error) {
 
 bool append(const QString& path, const QStringList& lines, QString* error) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadWrite | QIODevice::Append)) {
+    if (!f.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
         if (error)
             *error = f.errorString();
         return false;
