@@ -1,0 +1,225 @@
+#include "StoreTestFiles.h"
+
+#include <QtTest>
+
+namespace {
+const QString kBarcode = "barcode format.txt";
+const QString kCountMode = "count mode.txt";
+
+QList<int> list(const auto& a) { return QList<int>(a.begin(), a.end()); }
+
+// A store whose layout fields hold values no file gives, to see what a read changed.
+void preset(cropData& s) {
+    s.SourceBarcode = {9, 9, 9, 9, 9};
+    s.PacketBarcode = {9, 9, 9, 9, 9, 9};
+    s.cDelimited = 8;
+    s.initBarcode = 8;
+    s.Counter_No = "pre";
+    s.cMode = 'x';
+    s.iDelaytime = s.iBacNo = s.iPacNo = s.iNoPac = -7;
+}
+
+const QByteArray kSource = "SourceBarcode:items=2,SourceIDorder=1,CropNameorder=2,locationorder=3,Commentorder=4";
+const QByteArray kPacket = "PacketBarcode:items=3,PacketIDorder=1,SourceIDorder=2,Number_perpacketOrder=4,"
+                           "Locationorder=0,Commentorder=0";
+} // namespace
+
+class BarcodeFilesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void missingBarcodeFile_isCreatedFromDefaultsAndStartupCounter() {
+        StoreSandbox sb;
+        cropData s;
+        preset(s);
+        s.cDelimited = 0;
+        s.initBarcode = 0;
+        s.Counter_No = " 1"; // what start-up puts in before reading
+        QVERIFY(s.readBarcodeFile());
+        QCOMPARE(list(s.SourceBarcode), QList<int>({0, 0, 0, 0, 0}));
+        QCOMPARE(list(s.PacketBarcode), QList<int>({1, 1, 0, 0, 0, 0}));
+        QCOMPARE(sb.read(kBarcode),
+                 crlf(expected::barcodeHeader() +
+                      QStringList{"SourceBarcode:items=0,SourceIDorder=0,CropNameorder=0,locationorder=0,"
+                                  "Commentorder=0",
+                                  "PacketBarcode:items=1,PacketIDorder=1,SourceIDorder=0,Number_perpacketOrder=0,"
+                                  "Locationorder=0,Commentorder=0",
+                                  "Delimited=0", "initBarcode=0", "Counter_No= 1"}));
+        QCOMPARE(sb.diagnostics,
+                 QStringList{"barcode format.txt are not found, Software will create a default file"});
+        QVERIFY(sb.boxes.box().shown.empty());
+
+        // And it reads back to the same values.
+        cropData t;
+        preset(t);
+        QVERIFY(t.readBarcodeFile());
+        QCOMPARE(list(t.PacketBarcode), QList<int>({1, 1, 0, 0, 0, 0}));
+        QCOMPARE(t.cDelimited, 0);
+        QCOMPARE(t.Counter_No, QString(" 1"));
+    }
+
+    void readBarcodeFile_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QList<int>>("source");
+        QTest::addColumn<QList<int>>("packet");
+        QTest::addColumn<int>("delimiter");
+        QTest::addColumn<int>("init");
+        QTest::addColumn<QString>("counter");
+        const QByteArray tail = "Delimited=1\r\ninitBarcode=1\r\nCounter_No= 7 \r\n";
+
+        QTest::newRow("slots beyond the item count are 0")
+            << QByteArray("//h\r\n" + kSource + "\r\n" + kPacket + "\r\n" + tail) << true
+            << QList<int>{2, 1, 2, 0, 0} << QList<int>{3, 1, 2, 4, 0, 0} << 1 << 1 << " 7 ";
+        QTest::newRow("LF, blanks and comments between, sixth line ignored")
+            << QByteArray("\n" + kSource + "\n\n/c\n" + kPacket + "\nDelimited=3\ninitBarcode=0\nCounter_No=\n"
+                          "SourceBarcode:items=4\n")
+            << true << QList<int>{2, 1, 2, 0, 0} << QList<int>{3, 1, 2, 4, 0, 0} << 3 << 0 << "";
+        QTest::newRow("CR and byte-order mark")
+            << QByteArray("\xEF\xBB\xBF//h\r" + kSource + "\r" + kPacket + "\r" + "Delimited=2\rinitBarcode=1\r"
+                          "Counter_No=12=3\r")
+            << true << QList<int>{2, 1, 2, 0, 0} << QList<int>{3, 1, 2, 4, 0, 0} << 2 << 1 << "12=3";
+        QTest::newRow("only the character after '=' counts")
+            << QByteArray("A=12,B=34,C=56\r\nP=0\r\nD=9x\r\nI=10\r\nN=a=b\r\n") << true
+            << QList<int>{1, 3, 0, 0, 0} << QList<int>{0, 0, 0, 0, 0, 0} << 9 << 1 << "a=b";
+        QTest::newRow("item count above the slots keeps the order numbers")
+            << QByteArray("S=5\r\nP=7\r\n") << true << QList<int>{5, 9, 9, 9, 9} << QList<int>{7, 9, 9, 9, 9, 9}
+            << 8 << 8 << "pre";
+        QTest::newRow("all slots read when the count fills the layout")
+            << QByteArray("S=4=1=2=3=4\r\nP=5=1=2=3=4=5\r\n") << true << QList<int>{4, 1, 2, 3, 4}
+            << QList<int>{5, 1, 2, 3, 4, 5} << 8 << 8 << "pre";
+        QTest::newRow("too few '=' keeps what was read before")
+            << QByteArray("S=3=1=2\r\nP=0\r\n") << false << QList<int>{3, 1, 2, 9, 9}
+            << QList<int>{9, 9, 9, 9, 9, 9} << 8 << 8 << "pre";
+        QTest::newRow("letter after '='") << QByteArray(kSource + "\r\nP=x\r\n") << false
+                                          << QList<int>{2, 1, 2, 0, 0} << QList<int>{9, 9, 9, 9, 9, 9} << 8 << 8
+                                          << "pre";
+        QTest::newRow("blank after '='") << QByteArray("S= 1\r\n") << false << QList<int>{9, 9, 9, 9, 9}
+                                         << QList<int>{9, 9, 9, 9, 9, 9} << 8 << 8 << "pre";
+        QTest::newRow("'=' ends the line") << QByteArray("S=0\r\nP=0\r\nDelimited=\r\n") << false
+                                           << QList<int>{0, 0, 0, 0, 0} << QList<int>{0, 0, 0, 0, 0, 0} << 8 << 8
+                                           << "pre";
+        QTest::newRow("counter line without '='")
+            << QByteArray("S=0\r\nP=0\r\nD=0\r\nI=0\r\nCounter 3\r\n") << false << QList<int>{0, 0, 0, 0, 0}
+            << QList<int>{0, 0, 0, 0, 0, 0} << 0 << 0 << "pre";
+        QTest::newRow("non-ASCII digit is not a digit")
+            << QByteArray("S=\xD9\xA1\r\n") << false << QList<int>{9, 9, 9, 9, 9}
+            << QList<int>{9, 9, 9, 9, 9, 9} << 8 << 8 << "pre";
+    }
+    void readBarcodeFile() {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, ok);
+        StoreSandbox sb;
+        sb.write(kBarcode, body);
+        cropData s;
+        preset(s);
+        QCOMPARE(s.readBarcodeFile(), ok);
+        QTEST(list(s.SourceBarcode), "source");
+        QTEST(list(s.PacketBarcode), "packet");
+        QTEST(s.cDelimited, "delimiter");
+        QTEST(s.initBarcode, "init");
+        QTEST(s.Counter_No, "counter");
+        QCOMPARE(int(sb.boxes.box().shown.size()), ok ? 0 : 1);
+        if (!ok) {
+            QCOMPARE(sb.boxes.box().shown[0].caption, QString("Read fileDialogue Frame"));
+            QVERIFY(!sb.boxes.box().shown[0].text.isEmpty());
+        }
+        QCOMPARE(sb.read(kBarcode), body);
+    }
+
+    void barcodeFile_writtenValuesReadBack() {
+        StoreSandbox sb;
+        cropData s;
+        s.SourceBarcode = {3, 1, 3, 2, 0};
+        s.PacketBarcode = {2, 2, 1, 0, 0, 0};
+        s.cDelimited = 3;
+        s.initBarcode = 1;
+        s.Counter_No = " 12";
+        QVERIFY(s.writeBarcodeFile(sb.path(kBarcode)));
+        cropData t;
+        preset(t);
+        QVERIFY(t.readBarcodeFile());
+        QCOMPARE(t.SourceBarcode, s.SourceBarcode);
+        QCOMPARE(t.PacketBarcode, s.PacketBarcode);
+        QCOMPARE(t.cDelimited, 3);
+        QCOMPARE(t.initBarcode, 1);
+        QCOMPARE(t.Counter_No, QString(" 12"));
+    }
+
+    void missingFolder_failsBothFilesWithoutCreatingIt() {
+        StoreSandbox sb;
+        sb.removeSettingsFolder();
+        cropData s;
+        QVERIFY(!s.readBarcodeFile());
+        QVERIFY(!s.readCountmode());
+        QVERIFY(!QDir(cropData::Path_File()).exists());
+        QCOMPARE(sb.diagnostics.size(), 4);
+        QVERIFY(sb.diagnostics[1].startsWith("Write barcod format file failed ! "));
+        QCOMPARE(sb.diagnostics[2], QString("count mode.txt.txt are not found, Software will create a default file"));
+    }
+
+    void missingCountMode_isCreatedWithDefaults() {
+        StoreSandbox sb;
+        cropData s;
+        preset(s);
+        QVERIFY(s.readCountmode());
+        QCOMPARE(s.cMode, QChar('0'));
+        QCOMPARE(QList<int>({s.iDelaytime, s.iBacNo, s.iPacNo, s.iNoPac}), QList<int>({250, 20, 1, 90}));
+        QCOMPARE(sb.read(kCountMode),
+                 crlf(expected::countModeHeader() + QStringList{"CountMode=0", "DelayTime=250", "Batch_No=20",
+                                                                "Packet_No=1", "No_Per_Packet=90"}));
+    }
+
+    void readCountmode_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QChar>("mode");
+        QTest::addColumn<QList<int>>("numbers");
+        QTest::newRow("all five")
+            << QByteArray("//h\r\nCountMode=2\r\nDelayTime=300\r\nBatch_No=3\r\nPacket_No=4\r\nNo_Per_Packet=50\r\n")
+            << true << QChar('2') << QList<int>{300, 3, 4, 50};
+        QTest::newRow("blanks around numbers, comments between, sixth ignored")
+            << QByteArray("\nCountMode=1x\n/c\nDelayTime= 120 \n\nBatch_No=\t5\nPacket_No=+6\nNo_Per_Packet=-1\n"
+                          "Extra=zz\n")
+            << true << QChar('1') << QList<int>{120, 5, 6, -1};
+        QTest::newRow("fewer lines leave the rest") << QByteArray("CountMode=0\rDelayTime=10\r") << true
+                                                    << QChar('0') << QList<int>{10, -7, -7, -7};
+        QTest::newRow("delay not an integer, mode read before stays")
+            << QByteArray("CountMode=1\r\nDelayTime=2 50\r\nBatch_No=3\r\n") << false << QChar('1')
+            << QList<int>{-7, -7, -7, -7};
+        QTest::newRow("empty number") << QByteArray("CountMode=1\r\nDelayTime=\r\n") << false << QChar('1')
+                                      << QList<int>{-7, -7, -7, -7};
+        QTest::newRow("number too large") << QByteArray("CountMode=1\r\nDelayTime=99999999999\r\n") << false
+                                          << QChar('1') << QList<int>{-7, -7, -7, -7};
+        QTest::newRow("empty mode") << QByteArray("CountMode=\r\nDelayTime=10\r\n") << false << QChar('x')
+                                    << QList<int>{-7, -7, -7, -7};
+    }
+    void readCountmode() {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, ok);
+        StoreSandbox sb;
+        sb.write(kCountMode, body);
+        cropData s;
+        preset(s);
+        QCOMPARE(s.readCountmode(), ok);
+        QTEST(s.cMode, "mode");
+        QTEST(QList<int>({s.iDelaytime, s.iBacNo, s.iPacNo, s.iNoPac}), "numbers");
+        QCOMPARE(int(sb.boxes.box().shown.size()), ok ? 0 : 1);
+        if (!ok)
+            QCOMPARE(sb.boxes.box().shown[0].caption, QString("Read File Dialogue Frame"));
+    }
+
+    void writeCountmode_replacesTheFile() {
+        StoreSandbox sb;
+        sb.write(kCountMode, "CountMode=2\r\nDelayTime=1\r\n");
+        cropData s;
+        s.defaultCountmode();
+        s.iDelaytime = 75;
+        QVERIFY(s.writeCountmode(cropData::Path_File() + "\\count mode.txt"));
+        QCOMPARE(sb.read(kCountMode),
+                 crlf(expected::countModeHeader() + QStringList{"CountMode=0", "DelayTime=75", "Batch_No=20",
+                                                                "Packet_No=1", "No_Per_Packet=90"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(BarcodeFilesTest)
+#include "tst_barcodefiles.moc"
