@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/DialogResult.h"
+
+#include <QChar>
+#include <QDialog>
+#include <QString>
+
+class CounterCard;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class cropData;
+
+// The More screen of the counting screen: main valve toggle, zeroing the count, and the way back to
+// the home page. iFlag and iLogFlag tell the counting screen that "Home Page" closed it.
+class moreButton : public QDialog {
+    Q_OBJECT
+public:
+    explicit moreButton(cropData* spData = nullptr, QWidget* parent = nullptr);
+
+    // Keeps the card; a mode of '1' to '4' disables "Zero", the valve button and the count box.
+    void setPara(CounterCard* myP, QChar mode);
+    // 2: shown open; 4: shown closed; anything else changes nothing.
+    void valveState(int iValve);
+
+    DialogResult ShowDialog();
+    DialogResult dialogResult() const { return m_result; }
+
+    QString valueZer() const;
+    void setvalueZer(const QString& v);
+
+    CounterCard* myCard = nullptr;
+    cropData* spData = nullptr;
+    bool iFlag = false;
+    bool iLogFlag = false;
+
+    QLabel* lblValve;
+    QPushButton* btValve;
+    QPushButton* btZero;
+    QLineEdit* tbCount;
+    QPushButton* btHome;
+    QPushButton* btExit;
+
+    void toggleValve();
+    void zeroCount();
+    void homePage();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void showValve(bool open);
+    void finish(DialogResult result);
+
+    DialogResult m_result = DialogResult::None;
+};
