@@ -2,6 +2,7 @@
 
 #include "app/EngineDialogs.h"
 
+#include <QChar>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -50,6 +51,14 @@ private:
     struct Snapshot;
 
     bool keepGoing() const;
+    bool readCount(Poll& p);
+    bool chamberEmpty() const;
+    bool valveOpen() const;
+    bool valveClosed() const;
+    bool feedBoxStopped() const;
+    int packetDisplay() const;
+    int batchDisplay() const;
+    QChar cMode();
     bool snapshot(Snapshot& snap);
     bool withStore(const std::function<void(cropData&)>& fn);
     void pause(int ms);
@@ -94,7 +103,7 @@ private:
     QString m_resumeSpeed = "0";
     bool m_slowLatch = false;
     bool m_lastPacket = false;
-    bool m_quietOn = false;
+    std::atomic<bool> m_quietOn{false};
     qint64 m_quietStart = 0;
     int m_sampleRowPos = -1; // plan position of the row whose sample waits in the chamber
 };

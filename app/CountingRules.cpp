@@ -28,6 +28,18 @@ std::optional<QString> cappedHighSpeed(int s, int h, int n) {
     return h > 10 ? std::optional<QString>("10") : std::nullopt;
 }
 
+QString samplePromptName(char mode, char cMode, bool idVerified, bool rowsLastPacket) {
+    const QString verifyOr = idVerified ? QStringLiteral("Discharge Sample !") : QStringLiteral("Verify Packet Code !");
+    if (cMode == '2')
+        return (mode == '3' && !rowsLastPacket) ? QString() : verifyOr;
+    if (mode == '2')
+        return cMode == '1' ? (idVerified ? QStringLiteral("ID Ok,Discharge Sample !") : QStringLiteral("Verify Packet Code !"))
+                            : QStringLiteral("Discharge Sample !");
+    if (mode == '3' && rowsLastPacket && cMode == '1')
+        return verifyOr;
+    return QString();
+}
+
 std::optional<int> wholeNumber(const QString& text) {
     bool ok = false;
     const int v = text.trimmed().toInt(&ok);

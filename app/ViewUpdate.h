@@ -65,5 +65,5 @@ public:
     virtual void setCurrentRowCell(int cell, const QString& text) = 0; // subItemFirst
     virtual QString entryRowCell(int cell) const = 0;                  // subItem
     // The sample-state indicator's colour at start-up, which "Waiting..." restores.
-    virtual QColor origColor() const = 0;
+    virtual QColor sampleStateOrigColor() const = 0;
 };

@@ -1,0 +1,226 @@
+#include "app/CountingEngine.h"
+
+#include "app/CountState.h"
+#include "app/CountingEngineImpl.h"
+#include "app/ViewUpdate.h"
+#include "devices/CounterCard.h"
+#include "platform/UiCall.h"
+#include "store/cropData.h"
+
+#include <chrono>
+
+CountingEngine::CountingEngine(CounterCard& card, cropData& store, CountState& state, ViewUpdate& view)
+    : m_card(card), m_store(store), m_s(state), m_view(view), m_dialogs(EngineDialogs::makeDefault()),
+      m_secondsClock([] {
+          using namespace std::chrono;
+          return static_cast<qint64>(duration_cast<seconds>(steady_clock::now().time_since_epoch()).count());
+      }) {}
+
+CountingEngine::~CountingEngine() = default;
+
+void CountingEngine::setDialogs(std::unique_ptr<EngineDialogs> dialogs) {
+    if (dialogs)
+        m_dialogs = std::move(dialogs);
+}
+
+void CountingEngine::setRemoteCommandClear(std::function<void()> clear) { m_clearRemoteCommand = std::move(clear); }
+
+void CountingEngine::setSecondsClock(std::function<qint64()> clock) {
+    if (clock)
+        m_secondsClock = std::move(clock);
+}
+
+bool CountingEngine::keepGoing() const { return m_s._sendContinue && !m_stopped && !ui::closing(); }
+
+bool CountingEngine::withStore(const std::function<void(cropData&)>& fn) {
+    if (ui::isUiThread()) {
+        fn(m_store);
+        return true;
+    }
+    if (m_stopped)
+        return false;
+    if (!ui::invoke([&] { fn(m_store); })) {
+        m_stopped = true; // the window is closing: the loop ends at its next check
+        return false;
+    }
+    return true;
+}
+
+bool CountingEngine::snapshot(Snapshot& snap) {
+    return withStore([&](cropData& cp) {
+        snap.cMode = cp.cMode.toLatin1();
+        snap.feedH = cp.feedSpeed_h();
+        snap.feedL = cp.feedSpeed_l();
+        snap.packetNo = cp.PacketNo;
+    });
+}
+
+void CountingEngine::pause(int ms) { ui::sleepMs(ms); }
+
+bool CountingEngine::feedBoxStopped() const { return m_s.feedSpeedText.get().trimmed() == QLatin1String("0"); }
+
+void CountingEngine::sendRoutine() {
+    m_running = true;
+    m_stopped = false;
+    m_s._sendContinue = true;
+    m_resumeSpeed = "0";
+    m_slowLatch = false;
+    m_lastPacket = false;
+    m_quietOn = false;
+    m_sampleRowPos = -1;
+    m_view.setCounter("0");
+
+    while (keepGoing()) {
+        switch (m_s.fCountMode.load()) {
+        case '0':
+            pollTotalize();
+            break;
+        case '1':
+        case '2':
+        case '3':
+            runBatch(m_s.fCountMode.load());
+            break;
+        case '4':
+            pollDump();
+            break;
+        default:
+            break;
+        }
+        pause(50);
+    }
+    closePrompts();
+    m_running = false;
+}
+
+// A prompt left up when the count ends would wait for a sensor nobody watches any more.
+void CountingEngine::closePrompts() {
+    if (ui::closing())
+        return;
+    if (m_view.sprdOpen())
+        m_view.closeSprd();
+    if (m_view.messFrameOpen())
+        m_view.closeMessFrame();
+}
+
+void CountingEngine::pollTotalize() {
+    if (m_s.iDone)
+        return;
+    const int count = m_card.GetCount();
+    if (count != -1 && count != m_s.oldCount) {
+        m_s.oldCount = count;
+        m_s.newCount = count;
+        m_view.setCounter(QString::number(count));
+    }
+}
+
+void CountingEngine::runBatch(char mode) {
+    while (!m_s.iDone && keepGoing() && m_s.fCountMode == mode) {
+        Poll p;
+        p.mode = mode;
+        if (!snapshot(p.store))
+            break;
+        p.n = m_s.itNoperPacket;
+        bool leave = false;
+        if (mode == '1') {
+            leave = pollSingle(p);
+            if (!leave)
+                pause(50);
+        } else if (mode == '2') {
+            leave = pollMultiple(p);
+        } else {
+            leave = pollPrepared(p);
+        }
+        if (leave)
+            break;
+    }
+    m_slowLatch = false;
+}
+
+// Reads the count of this poll; false when the card did not answer.
+bool CountingEngine::readCount(Poll& p) {
+    p.count = m_card.GetCount();
+    if (p.count == -1)
+        return false;
+    m_s.newCount = p.count;
+    return true;
+}
+
+bool CountingEngine::chamberEmpty() const { return m_card.Chamber() == 0; }
+bool CountingEngine::valveOpen() const { return m_card.ValveState() == CounterCard::ValveOpen; }
+bool CountingEngine::valveClosed() const { return m_card.ValveState() == CounterCard::ValveClosed; }
+
+bool CountingEngine::pollSingle(Poll& p) {
+    if (readCount(p)) {
+        if (chamberEmpty() && valveOpen() && m_lastPacket) {
+            batchFinish(p);
+            return true;
+        }
+        countChanged(p);
+        if (m_card.GetEnvelopeSensorState() == CounterCard::GateOpened) {
+            p.sensorActive = true;
+            discharge(p);
+        } else if (chamberEmpty() && valveClosed() && !m_lastPacket) {
+            if (reopen(p))
+                return true;
+        } else if (chamberEmpty() && valveOpen() && !m_lastPacket) {
+            openValveChamberEmpty(p);
+        } else if (chamberEmpty() && valveClosed() && m_lastPacket) {
+            // The last sample is out: open first, finish once the valve is seen open.
+            m_card.OpenValve();
+            pause(50);
+        }
+    }
+    return m_s.iDone;
+}
+
+bool CountingEngine::pollMultiple(Poll& p) {
+    if (readCount(p)) {
+        if (chamberEmpty() && valveOpen() && m_lastPacket) {
+            batchFinish(p);
+            return true;
+        }
+        countChanged(p);
+        if (m_card.GetEnvelopeSensorState() == CounterCard::GateOpened) {
+            p.sensorActive = true;
+            discharge(p);
+        } else if (chamberEmpty() && valveClosed() && !m_lastPacket) {
+            if (reopen(p))
+                return true;
+        } else if (chamberEmpty() && valveOpen() && !m_lastPacket) {
+            openValveChamberEmpty(p);
+        } else if (chamberEmpty() && valveClosed() && m_lastPacket) {
+            batchFinish(p);
+            return true;
+        }
+    }
+    return m_s.iDone;
+}
+
+bool CountingEngine::pollPrepared(Poll& p) {
+    if (!readCount(p))
+        return m_s.iDone;
+    if (m_card.GetEnvelopeSensorState() == CounterCard::GateOpened) {
+        p.sensorActive = true;
+        if (m_view.messFrameOpen()) {
+            if (!overfillRecovery(p))
+                return m_s.iDone;
+            // The card was zeroed: the count read before it is stale.
+            p.count = 0;
+        } else {
+            discharge(p);
+        }
+    } else {
+        if (chamberEmpty() && valveClosed() && !m_lastPacket) {
+            if (reopen(p))
+                return true;
+        } else if (chamberEmpty() && valveOpen() && !m_lastPacket) {
+            openValveChamberEmpty(p);
+        }
+        if (chamberEmpty() && m_lastPacket) {
+            batchFinish(p);
+            return true;
+        }
+    }
+    countChanged(p);
+    return m_s.iDone;
+}

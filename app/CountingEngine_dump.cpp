@@ -1,0 +1,234 @@
+// Dump and the dump cycle, the speed cap for small packets, and abandoning a source without substitute.
+#include "app/CountState.h"
+#include "app/CountingEngine.h"
+#include "app/CountingRules.h"
+#include "app/ViewUpdate.h"
+#include "devices/CounterCard.h"
+#include "store/cropData.h"
+
+#include <QDateTime>
+
+using namespace countrules;
+
+namespace {
+bool isBatchMode(char m) { return m == '1' || m == '2' || m == '3'; }
+} // namespace
+
+QChar CountingEngine::cMode() {
+    QChar c;
+    withStore([&](cropData& cp) { c = cp.cMode; });
+    return c;
+}
+
+void CountingEngine::Dump(const QString& text) {
+    const char mode = m_s.fCountMode;
+    if (mode == '4')
+        return; // a second start would make the dump return to itself
+    if (mode == '5' || mode == '6' || mode == '7' || mode == '8') {
+        if (m_clearRemoteCommand)
+            m_clearRemoteCommand();
+        if (mode == '6' || mode == '7')
+            m_s.iCountBatch += m_s.subBatchNo;
+    } else {
+        if (cMode() == '0')
+            m_view.setNext(false);
+        else
+            m_view.setinputVH(false);
+        m_view.setSaveas(false);
+        m_view.setDone(false);
+        m_s.iCountBatch += m_s.subBatchNo;
+        m_view.setDump(false);
+        m_s.iCodeinput_Flag = 0;
+    }
+    m_s.oldfCountMode = mode;
+    m_quietOn = false;
+    m_view.setSampleState(text, colours::red());
+    m_view.setFeedSpeed("200");
+    m_s.fCountMode = '4';
+    m_s.oldCount = 0;
+}
+
+// One pass of the dump: the feeder runs at 200 until the count has stood still for more than 3 s.
+void CountingEngine::pollDump() {
+    if (valveClosed())
+        m_card.OpenValve();
+    const int count = m_card.GetCount();
+    if (count == -1)
+        return;
+    if (count != m_s.oldCount) {
+        m_s.oldCount = count;
+        m_s.newCount = count;
+        m_view.setCounter(QString::number(count));
+        m_quietOn = false;
+        return;
+    }
+    const qint64 now = m_secondsClock();
+    if (!m_quietOn) {
+        m_quietOn = true;
+        m_quietStart = now;
+    }
+    if (quietLongEnough(m_quietStart, now))
+        finishDump(count);
+}
+
+void CountingEngine::finishDump(int count) {
+    m_quietOn = false;
+    m_card.CloseValve();
+    pause(500);
+    m_card.OpenValve();
+    m_view.setFeedSpeed("0");
+    const char mode = m_s.oldfCountMode;
+    m_s.fCountMode = mode;
+
+    // The remainder: what the dump counted, unless the operator dumped by hand.
+    if (!m_s.idumpFlag) {
+        const QString inventory = QString::number(count);
+        withStore([&](cropData& cp) { cp.Inventory = inventory; });
+        if (m_s.iCurrentNo > 0 && m_view.hasCurrentRow()) {
+            const QString source = m_view.currentRowCell(1);
+            const QDateTime now = QDateTime::currentDateTime();
+            withStore([&](cropData& cp) { cp.storeRemainder(source, now); });
+            m_view.setRemainder(inventory);
+        }
+    } else {
+        m_s.iCountBatch = 0;
+    }
+
+    // Ready the screen for the next source or plan.
+    const QChar c = cMode();
+    if (c == '0') {
+        if (m_s.iCountBatch == m_s.iBatchNo) {
+            if (mode == '0') {
+                m_view.setStart(true);
+            } else if (isBatchMode(mode)) {
+                m_s.iBatchNo = 0;
+                m_s.iCountBatch = 0;
+                m_view.setNext(true);
+            }
+        } else if (isBatchMode(mode)) {
+            m_view.setNext(true);
+        }
+    } else if (c == '1' || c == '2') {
+        if (mode == '0') {
+            m_view.FocuseID();
+        } else if (mode == '1' || mode == '2') {
+            m_s.iBatchNo = 0;
+            m_s.subBatchNo = 0;
+            m_s.iPacket = 0;
+            m_view.setDone(false);
+            m_view.setIDLabel("Source Code:");
+            m_view.FocuseID();
+        } else if (mode == '3') {
+            if (m_s.iCountBatch == m_s.iBatchNo) {
+                m_s.iBatchNo = 0;
+                m_s.iCountBatch = 0;
+                m_view.setlblIDVH(false);
+                m_view.setinputVH(false);
+                m_view.setNextVH(true);
+            } else {
+                m_s.iPacket = 0;
+                m_s.iCurrentNo = 0;
+                m_view.setIDLabel("Source Code:");
+                m_view.FocuseID();
+            }
+            m_s.iBatch = 1;
+            m_s.subBatchNo = 0;
+        }
+    }
+
+    m_card.SetCount(0);
+    m_view.setCounter("0");
+    m_view.setSaveas(true);
+    m_s.oldCount = 0;
+    m_s.newCount = 0;
+    m_lastPacket = false;
+    m_view.setSampleState("Waiting...", m_view.sampleStateOrigColor());
+    m_view.setDump(true);
+    m_view.setMore(true);
+    m_s.idumpFlag = false;
+    m_view.setFeedSpeedenable(true);
+}
+
+void CountingEngine::adjustSpeed() {
+    const int n = m_s.itNoperPacket;
+    withStore([n](cropData& cp) {
+        const auto s = wholeNumber(cp.Sensi());
+        const auto h = wholeNumber(cp.feedSpeed_h());
+        if (!s || !h)
+            return;
+        if (const auto capped = cappedHighSpeed(*s, *h, n))
+            cp.setfeedSpeed_h(*capped);
+    });
+}
+
+void CountingEngine::noSubstitute() {
+    const QChar c = cMode();
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString source = m_view.entryRowCell(1);
+
+    if (m_view.hasCurrentRow()) {
+        m_view.setCurrentRowCell(3, m_view.currentRowCell(3) + "| " + m_s.packetNoText.get());
+        m_view.setCurrentRowCell(4, m_view.currentRowCell(4) + "| " + m_s.counterText.get());
+        m_view.setRemark("inComplete");
+        m_view.setRemainder("Empty");
+    }
+    withStore([&](cropData& cp) {
+        cp.Inventory = "Empty";
+        if (!source.isEmpty())
+            cp.storeRemainder(source, now);
+    });
+    m_view.setlstvColor(colours::purple());
+    m_view.setlstvState(true);
+
+    // The source's rows not yet counted are abandoned.
+    const int left = m_s.subBatchNo - m_s.iCurrentNo;
+    for (int k = 0; k < left; ++k) {
+        m_view.getcurrentItem(m_s.iCurbatch[0] + m_s.iCurrentNo + k);
+        m_view.setlstvState(true);
+        m_view.setRemark("Abandon count");
+        m_view.setCurrentRowCell(7, "No subsitute");
+    }
+    if (left > 0)
+        withStore([](cropData& cp) { cp.Inventory = "Empty"; });
+
+    m_view.setSampleState("Waiting...", m_view.sampleStateOrigColor());
+    m_s.iCurrentNo += 1;
+    m_s.iDone = true;
+    m_s.newCount = 0;
+    m_s.oldCount = 0;
+
+    if (m_s.subBatchNo < m_s.iBatchNo)
+        m_s.iCountBatch += m_s.subBatchNo;
+    else
+        m_s.iCountBatch = m_s.iBatchNo.load();
+
+    if (m_s.iCountBatch == m_s.iBatchNo) {
+        if (c == '0') {
+            m_view.setNextVH(true);
+        } else if (m_s.fCountMode == '3') {
+            m_view.setlblIDVH(false);
+            m_view.setinputVH(false);
+            m_view.setNextVH(true);
+        } else {
+            if (c == '2')
+                m_view.setIDLabel("Source Code:");
+            m_view.setlblIDVH(true);
+            m_view.FocuseID();
+        }
+        m_s.iCountBatch = 0;
+        m_s.iBatchNo = 0;
+        m_s.subBatchNo = 0;
+    } else if (c == '0') {
+        m_view.setlblIDVH(false);
+        m_view.setinputVH(false);
+        m_view.setNextVH(true);
+    } else {
+        if (c == '2')
+            m_s.iCodeinput_Flag = 0;
+        m_view.setIDLabel("Source Code:");
+        m_view.FocuseID();
+    }
+
+    m_view.setDone(false);
+    m_view.setDump(true);
+}

@@ -1,0 +1,424 @@
+// The named steps of a batch poll: packet complete, count rising, discharge, re-open, overfill, finish.
+#include "app/CountState.h"
+#include "app/CountingEngine.h"
+#include "app/CountingEngineImpl.h"
+#include "app/CountingRules.h"
+#include "app/ViewUpdate.h"
+#include "devices/CounterCard.h"
+#include "store/cropData.h"
+
+#include <algorithm>
+
+using namespace countrules;
+
+namespace {
+const QString kVerify = QStringLiteral("Verify Packet Code !");
+} // namespace
+
+int CountingEngine::packetDisplay() const { return wholeNumber(m_s.packetNoText.get()).value_or(0); }
+int CountingEngine::batchDisplay() const { return wholeNumber(m_s.batchNoText.get()).value_or(0); }
+
+void CountingEngine::countChanged(Poll& p) {
+    if (p.count == m_s.oldCount)
+        return;
+    m_view.setCounter(QString::number(p.count));
+    if (p.count < m_s.oldCount)
+        packetComplete(p);
+    else
+        countRising(p);
+}
+
+void CountingEngine::packetComplete(Poll& p) {
+    m_s.oldCount = p.count;
+    m_slowLatch = false;
+    m_card.setChamber(1);
+    m_card.setValveState(CounterCard::ValveClosed);
+    m_sampleRowPos = m_s.iCurrentNo;
+
+    const int packet = packetDisplay() + 1;
+    m_s.iPacket = packet;
+    m_view.setDone(false);
+
+    const QString name =
+        samplePromptName(p.mode, p.store.cMode, m_s.bIDFlag, packet > m_s.itPacketNo);
+    m_view.setSampleState("", colours::green());
+    if (name == kVerify)
+        withStore([](cropData& cp) { cp.PacketID.clear(); });
+    m_view.samready(name);
+    if (!name.isEmpty() && !(p.mode == '2' && p.store.cMode == '0'))
+        pause(50);
+
+    if (p.mode == '1')
+        packetCompleteSingle(p);
+    else if (p.mode == '2')
+        packetCompleteMultiple(p);
+    else
+        packetCompletePrepared(p);
+}
+
+void CountingEngine::packetCompleteSingle(Poll& p) {
+    const int packet = m_s.iPacket;
+    if (packet <= m_s.itPacketNo) {
+        m_view.setPacketNo(QString::number(packet));
+        m_view.setlstvPackNo(p.store.packetNo + "| " + QString::number(packet));
+        m_view.setFeedSpeed(p.store.feedH);
+    } else {
+        m_view.setFeedSpeed("0");
+        m_lastPacket = true;
+    }
+}
+
+void CountingEngine::packetCompleteMultiple(Poll& p) {
+    m_view.setSampleStateColor(colours::red());
+    const int packet = m_s.iPacket;
+    if (packet <= m_s.itPacketNo) {
+        m_view.setPacketNo(QString::number(packet));
+        if (p.store.cMode == '0')
+            m_view.setlstvPackNo(p.store.packetNo + "| " + QString::number(packet));
+        m_view.setFeedSpeed(p.store.feedH);
+        return;
+    }
+    const int next = ++m_s.iCurrentNo;
+    if (next < m_s.iBatchNo && next < CountState::kMaxPlanRows) {
+        m_view.setBatchNo(QString::number(next + 1));
+        m_s.iPacket = 1;
+        m_view.setPacketNo("1");
+        m_view.setlstvColor(colours::green());
+        m_view.setlstvState(true);
+        m_view.getNextItem(m_s.iCurbatch[next]);
+        if (!currentRowUsable())
+            return;
+        const QString packetNo = m_view.currentRowCell(3);
+        QString feedH;
+        withStore([&](cropData& cp) {
+            cp.PacketNo = packetNo;
+            feedH = cp.feedSpeed_h(); // making the row current may have capped it
+        });
+        m_view.setlstvColor(colours::red());
+        if (p.store.cMode == '0')
+            m_view.setlstvPackNo(packetNo + "| 1");
+        m_view.setFeedSpeed(feedH);
+    } else {
+        m_view.setFeedSpeed("0");
+        m_view.setlstvColor(colours::green());
+        m_view.setlstvState(true);
+        m_lastPacket = true;
+    }
+}
+
+void CountingEngine::packetCompletePrepared(Poll& p) {
+    const int packet = m_s.iPacket;
+    if (packet <= m_s.itPacketNo) {
+        m_view.setPacketNo(QString::number(packet));
+        m_view.setFeedSpeed(p.store.feedH);
+        m_card.CloseValveAtCountAndZeroCounter(p.n);
+        return;
+    }
+    m_view.setlstvColor(colours::green());
+    m_view.setlstvState(true);
+    int batch = batchDisplay();
+    m_s.iBatch = batch;
+    if (p.store.cMode == '0') {
+        if (batch >= m_s.subBatchNo) {
+            m_lastPacket = true;
+            m_view.setFeedSpeed("0");
+            return;
+        }
+        const int next = ++m_s.iCurrentNo;
+        m_view.getNextItem(next + m_s.iCurbatch[0] - 1);
+        m_s.iBatch = ++batch;
+        m_s.iPacket = 1;
+        m_view.setBatchNo(QString::number(batch));
+        m_view.setPacketNo("1");
+        if (!currentRowUsable())
+            return;
+        QString feedH;
+        withStore([&](cropData& cp) { feedH = cp.feedSpeed_h(); });
+        m_view.setlstvColor(colours::red());
+        m_view.setFeedSpeed(feedH);
+    } else {
+        m_view.setFeedSpeed("0");
+        if (batch >= m_s.subBatchNo) {
+            ++m_s.iCurrentNo;
+            m_lastPacket = true;
+        } else {
+            m_view.setIDLabel("Packet Code:");
+            m_s.iBatch = batch + 1;
+            m_view.FocuseID(); // the next row is chosen by scanning its packet code
+        }
+    }
+}
+
+// A row whose packet count or seeds per packet is not a whole number cannot be counted: the count
+// stops there and the operator ends it ("Done") or leaves ("More...").
+bool CountingEngine::currentRowUsable() {
+    if (!m_view.hasCurrentRow()) {
+        m_view.setFeedSpeed("0");
+        m_s.iDone = true;
+        m_view.setMore(true);
+        return false;
+    }
+    if (wholeNumber(m_view.currentRowCell(3)) && wholeNumber(m_view.currentRowCell(4)))
+        return true;
+    m_view.setFeedSpeed("0");
+    m_s.iDone = true;
+    m_view.setDone(true);
+    m_view.setMore(true);
+    m_dialogs->notice("Row " + m_view.currentRowCell(0) + ": Packet No and No/Packet must be whole numbers !",
+                      [this] { return keepGoing(); });
+    return false;
+}
+
+void CountingEngine::countRising(Poll& p) {
+    m_s.oldCount = p.count;
+    const int count = p.count;
+    const int n = p.n;
+    if (p.mode != '3' || (!m_s.iDone && !m_lastPacket)) {
+        // Stop ahead: a sample still waits and enough seeds for a third of the next one are behind the valve.
+        if (m_card.Chamber() == 1 && valveClosed() && count > n / 3 && !feedBoxStopped()) {
+            m_resumeSpeed = m_s.feedSpeedText.get();
+            m_view.setFeedSpeed("0");
+            m_slowLatch = true;
+        }
+        // Envelope stop: the gate is open on an emptied chamber while half a sample waits behind the valve.
+        const bool sensorActive = m_card.GetEnvelopeSensorState() == CounterCard::GateOpened;
+        bool envelopeStop = false;
+        if (sensorActive && count >= n / 2 && chamberEmpty() && valveClosed() && !feedBoxStopped()) {
+            m_resumeSpeed = m_s.feedSpeedText.get();
+            m_view.setFeedSpeed("0");
+            m_slowLatch = true;
+            envelopeStop = true;
+        }
+        const bool skipSlowDown = p.mode == '3' ? envelopeStop : sensorActive;
+        if (!m_slowLatch && !skipSlowDown && count > slowDownThreshold(p.mode, n)) {
+            if (p.mode == '3' && inMiddleBand('3', n) && wholeNumber(p.store.feedL).value_or(0) > 10) {
+                p.store.feedL = "7";
+                withStore([](cropData& cp) { cp.setfeedSpeed_l("7"); });
+            }
+            m_view.setFeedSpeed(p.store.feedL);
+            m_resumeSpeed = p.store.feedL;
+            m_slowLatch = true;
+        }
+    }
+    if (p.mode != '1' && !m_s.iDone && m_lastPacket && count > n / 3 && valveClosed() && m_card.Chamber() == 1)
+        m_view.setFeedSpeed("0");
+}
+
+void CountingEngine::discharge(Poll& p) {
+    m_slowLatch = false;
+    const bool overfillUp = m_view.messFrameOpen();
+    if (!m_s.b_substituteFlag && !(p.mode == '3' && overfillUp)) {
+        if (feedBoxStopped() && !m_lastPacket && valveOpen()) {
+            if (p.mode == '1') {
+                m_card.SetSpeed(m_resumeSpeed); // the box keeps showing "0"
+            } else if (p.mode == '2') {
+                m_view.setFeedSpeed(m_resumeSpeed);
+            } else {
+                m_view.setFeedSpeed(p.store.feedH);
+                m_resumeSpeed = p.store.feedH;
+            }
+        }
+        m_card.setChamber(0);
+        if (m_view.sprdOpen())
+            m_view.closeSprd();
+        if (p.mode == '2' && p.store.cMode == '2' && p.count > 0)
+            packetCodeRecord(p);
+        if (p.count > 0)
+            m_s.bEnvelopFlag = true;
+    }
+    if (p.mode != '3' && m_view.messFrameOpen())
+        overfillRecovery(p);
+}
+
+// Records the packet code (or its absence) on the row whose sample went into the packet.
+void CountingEngine::packetCodeRecord(Poll&) {
+    QString packetId;
+    withStore([&](cropData& cp) { packetId = cp.PacketID; });
+    const bool verified = m_s.bIDFlag;
+    // With the valve open the sample was not the one counted for an earlier row.
+    int pos = (!verified && valveOpen()) ? -1 : m_sampleRowPos;
+    if (pos >= m_s.iBatchNo || pos >= CountState::kMaxPlanRows)
+        pos = -1;
+
+    const QString currentText = m_view.currentRowCell(0);
+    const int target = pos >= 0 ? m_s.iCurbatch[pos].load() : -1;
+    const bool switchRow = target > 0 && QString::number(target) != currentText;
+    if (switchRow)
+        m_view.getPreviousItem(target);
+
+    if (!verified) {
+        if (m_view.hasCurrentRow() && m_view.currentRowCell(2).isEmpty()) {
+            m_view.setRemark("not match");
+            m_view.setPacketID(packetId.isEmpty() ? QStringLiteral("! Not Scanned") : "! " + packetId);
+            m_view.setlstvColor(colours::lightPink());
+        }
+    } else {
+        m_view.setPacketID(packetId);
+    }
+
+    if (switchRow) {
+        if (const auto current = wholeNumber(currentText))
+            m_view.getcurrentItem(*current);
+    }
+}
+
+bool CountingEngine::reopen(Poll& p) {
+    if (m_view.messFrameOpen())
+        return false;
+    const int n = p.n;
+    if (p.count > n + 5) {
+        m_view.messgF({"Warning", "Speed or feeding size of gates need for adjusting", "Empty seed in bottom chamber"});
+        return true;
+    }
+    if (p.mode == '1') {
+        pause(120);
+        m_view.setSampleState("Counting...", colours::green());
+        m_card.OpenValve();
+        pause(20);
+        if (!m_card.CloseValveAtCountAndZeroCounter(n))
+            m_dialogs->notice("Send Close valve at Zero failed", [this] { return keepGoing(); });
+        if (m_card.GetSpeed() == 0)
+            m_card.SetSpeed(m_resumeSpeed);
+    } else if (p.mode == '2') {
+        m_view.setSampleState("Counting...", colours::green());
+        m_view.setDone(true);
+        m_card.OpenValve();
+        m_card.CloseValveAtCountAndZeroCounter(n);
+        if (feedBoxStopped()) {
+            m_view.setFeedSpeed(m_resumeSpeed);
+            m_slowLatch = false;
+        }
+        if (p.store.cMode == '2')
+            m_view.FocuseID(); // ready for the next packet code
+    } else {
+        m_view.setSampleState("Counting...", colours::green());
+        m_view.setDone(true);
+        m_card.OpenValve();
+        m_card.CloseValveAtCountAndZeroCounter(n);
+        if (feedBoxStopped()) {
+            m_view.setFeedSpeed(p.store.feedH);
+        } else if (m_s.bEnvelopFlag && m_s.iPacket > m_s.itPacketNo) {
+            m_s.bEnvelopFlag = false;
+            m_view.setSampleState("Waiting...", m_view.sampleStateOrigColor());
+            m_view.FocuseID();
+            pause(20);
+        }
+    }
+    return false;
+}
+
+void CountingEngine::openValveChamberEmpty(Poll& p) {
+    if (feedBoxStopped()) {
+        if (p.mode == '3') {
+            m_view.setFeedSpeed(p.store.feedH);
+        } else if (m_resumeSpeed.trimmed() != QLatin1String("0")) {
+            // Resuming at "0" would only repeat what the box shows.
+            m_view.setFeedSpeed(m_resumeSpeed);
+        }
+        if (p.mode == '2')
+            m_slowLatch = false;
+    }
+    if (p.mode == '1')
+        return;
+    if (p.store.cMode == '2') {
+        if (m_s.bEnvelopFlag) {
+            m_s.bIDFlag = false;
+            m_s.bEnvelopFlag = false;
+            m_view.FocuseID();
+        }
+    } else if (m_s.iCurrentNo >= 1 && m_s.bEnvelopFlag) {
+        m_s.bIDFlag = false;
+        m_s.bEnvelopFlag = false;
+    }
+}
+
+// The sensor reports the gate open while the overfill warning is up: the row is closed as incomplete
+// and the operator adjusts speed and packet size for a new row (or gives up, which dumps).
+bool CountingEngine::overfillRecovery(Poll& p) {
+    m_view.closeMessFrame();
+    m_card.SetCount(0);
+    pause(50);
+
+    QString packetNo;
+    QString feedH;
+    withStore([&](cropData& cp) {
+        packetNo = cp.PacketNo;
+        feedH = cp.feedSpeed_h();
+    });
+    m_view.setlstvPackNo(packetNo + "| " + QString::number(m_s.iPacket));
+    m_view.setRemark("inComplete");
+    m_view.setRemainder("Empty");
+    withStore([](cropData& cp) { cp.Inventory = "Empty"; });
+    m_card.OpenValve();
+    m_view.setlstvState(true);
+    if (m_s.bIDFlag)
+        m_view.setlstvColor(colours::green());
+    m_s.bIDFlag = false;
+    m_slowLatch = false;
+
+    QString speedText = feedH;
+    QString nText = QString::number(p.n);
+    const bool confirmed = m_dialogs->adjustParameters(speedText, nText, [this] { return keepGoing(); });
+    if (!keepGoing())
+        return false;
+    if (!confirmed) {
+        m_view.setMore(true);
+        m_s.iDone = true;
+        Dump("Dumping...");
+        return false;
+    }
+
+    // The form does not validate: keep a value the operator left empty or out of range.
+    const int high = std::clamp(wholeNumber(speedText).value_or(wholeNumber(feedH).value_or(0)), 0, 200);
+    int n = wholeNumber(nText).value_or(p.n);
+    if (n <= 0)
+        n = p.n;
+
+    m_view.setlstvNewrow("0");
+    m_s.iTotal += 1;
+    m_view.setPacketNo("1");
+    m_view.setBatchNo("1");
+    m_view.setCounter("0");
+    m_s.newCount = 0;
+    m_s.oldCount = 0;
+    m_card.setChamber(0);
+    const QString highText = QString::number(high);
+    const QString lowText = recoveryLowSpeed(high);
+    withStore([&](cropData& cp) {
+        cp.setfeedSpeed_h(highText);
+        cp.setfeedSpeed_l(lowText);
+    });
+    p.store.feedH = highText;
+    p.store.feedL = lowText;
+    m_s.itNoperPacket = n;
+    p.n = n;
+    m_resumeSpeed = highText;
+    m_s.iPacket = 0;
+    m_card.CloseValveAtCountAndZeroCounter(n);
+    m_view.setFeedSpeed(m_resumeSpeed);
+    return true;
+}
+
+void CountingEngine::batchFinish(Poll& p) {
+    if (p.mode == '3') {
+        pause(50);
+        m_card.OpenValve();
+        m_view.setlstvColor(colours::green());
+        m_view.setlstvState(true);
+        m_s.iDone = true;
+        Dump("Dumping...");
+        m_lastPacket = false;
+        m_s.bEnvelopFlag = false;
+        m_s.iCodeinput_Flag = 0;
+        return;
+    }
+    pause(150);
+    m_card.OpenValve();
+    m_view.setlstvState(true);
+    if (m_s.bIDFlag)
+        m_view.setlstvColor(colours::green());
+    m_s.bIDFlag = false;
+    m_view.setMore(false);
+    m_s.iDone = true;
+    Dump("Dumping...");
+}
