@@ -67,7 +67,8 @@ void viewCountedSample(const ResultRows& rows, const CountState& state, QWidget*
         return;
     }
     if (state.iFile_Save.load()) {
-        notice(QStringLiteral("Sample has been saved, Please use Option->Open Tested Sample or Excel to view!"));
+        notice(
+            QStringLiteral("Sample has been saved, Please use Option->Open Tested Sample or Excel to view!"));
         return;
     }
     try {

@@ -86,7 +86,8 @@ bool isTextSavePath(const QString& hostPath) {
     // The station folder itself may sit under a hidden folder such as ~/.local; only the part the
     // operator chose counts.
     QString seen = QDir::fromNativeSeparators(hostPath);
-    const QString station = QDir::fromNativeSeparators(hostpaths::stationFolder()) + QStringLiteral("/drive_");
+    const QString station =
+        QDir::fromNativeSeparators(hostpaths::stationFolder()) + QStringLiteral("/drive_");
     if (seen.startsWith(station)) {
         static const QRegularExpression drive(QStringLiteral("^([A-Za-z])(/|$)"));
         const auto m = drive.match(seen.mid(station.size()));

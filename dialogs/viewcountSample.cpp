@@ -76,7 +76,8 @@ QStringList viewcountSample::columnTexts(char countMode, const ResultRow& sub) {
         return {sub.cell(1), sub.cell(2), QString(), sub.cell(3), sub.cell(4)};
     case '6':
     case '7': // source, packets, seeds per packet, remainder, remarks
-        return {sub.cell(1), QString(), sub.cell(2), sub.cell(3), QString(), sub.cell(5), QString(), sub.cell(4)};
+        return {sub.cell(1), QString(),   sub.cell(2), sub.cell(3),
+                QString(),   sub.cell(5), QString(),   sub.cell(4)};
     default:
         return {};
     }
@@ -88,8 +89,8 @@ void viewcountSample::listControl() {
     if (m_layout == Layout::Totalize)
         titles = {"No", "SourceID", "Seed", "Location", "Count", "Remarks"};
     else if (m_layout == Layout::Batch)
-        titles = {"No", "SourceID", "PacketID", "Packet No", "No/Packet", "Location", "Remarks", "SubstituteID",
-                  "Remainder"};
+        titles = {"No",       "SourceID", "PacketID",     "Packet No", "No/Packet",
+                  "Location", "Remarks",  "SubstituteID", "Remainder"};
     lstvSample->clear();
     lstvSample->setColumnCount(int(titles.size()));
     lstvSample->setHeaderLabels(titles);
@@ -114,4 +115,6 @@ DialogResult viewcountSample::ShowDialog() {
 // No close control: Escape and the window manager's close do not end the viewer, "Ok" does.
 void viewcountSample::reject() {}
 
-void viewcountSample::closeEvent(QCloseEvent* event) { event->ignore(); }
+void viewcountSample::closeEvent(QCloseEvent* event) {
+    event->ignore();
+}

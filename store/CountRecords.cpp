@@ -18,9 +18,13 @@
 namespace records {
 namespace {
 
-bool isBatchMode(char mode) { return mode == '1' || mode == '2' || mode == '3'; }
+bool isBatchMode(char mode) {
+    return mode == '1' || mode == '2' || mode == '3';
+}
 
-QString joinFields(const QStringList& fields) { return fields.join(QStringLiteral(",\t")); }
+QString joinFields(const QStringList& fields) {
+    return fields.join(QStringLiteral(",\t"));
+}
 
 // Forces the written bytes to the disk before the file is renamed into place, so a power cut
 // leaves either the old workbook or the whole new one.
@@ -39,7 +43,8 @@ QStringList countDataLines(const ResultRows& rows, char countMode, int iTotal, c
         QStringLiteral("// \t\tVostrelan Inc                                           //"),
         QStringLiteral("//\tStore counting data                                         //"),
         QStringLiteral("//----------------------------------------------------------------//"),
-        QStringLiteral("//The file modified at %1 by Authrized Person             //").arg(usdate::format(now)),
+        QStringLiteral("//The file modified at %1 by Authrized Person             //")
+            .arg(usdate::format(now)),
         QStringLiteral("//----------------------------------------------------------------//"),
         QStringLiteral("// First column is SourceID,                                      //"),
         QStringLiteral("// Incomplte means batch count not finish                         //"),
@@ -50,8 +55,8 @@ QStringList countDataLines(const ResultRows& rows, char countMode, int iTotal, c
     if (countMode == '0')
         lines << joinFields({"SOurceID", "Seed", "Location", "Number", "Remark"});
     else
-        lines << joinFields(
-            {"SourceID", "PacketID", "PackeyNo", "No/Packet", "Location", "Remarks", "Remainder", "Substitute"});
+        lines << joinFields({"SourceID", "PacketID", "PackeyNo", "No/Packet", "Location", "Remarks",
+                             "Remainder", "Substitute"});
 
     for (int i = 1; i <= iTotal; ++i) {
         const ResultRow* r = findResultRow(rows, i);
@@ -109,7 +114,8 @@ QStringList textSaveLines(const ResultRows& rows, int iTotal, const QDateTime& n
         const ResultRow* r = findResultRow(rows, i);
         if (!r)
             continue;
-        lines << textSaveLine({QString::number(i - 1), r->cell(1), r->cell(2), r->cell(3), r->cell(4), r->cell(5)});
+        lines << textSaveLine(
+            {QString::number(i - 1), r->cell(1), r->cell(2), r->cell(3), r->cell(4), r->cell(5)});
     }
     return lines;
 }
@@ -184,7 +190,8 @@ bool saveExcelF(const QString& fileP, const ResultRows& rows, char countMode, in
     };
     const QFileInfo target(fileP);
     if (!target.dir().exists())
-        return failed(QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(target.path())));
+        return failed(
+            QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(target.path())));
     if (target.isDir())
         return failed(QStringLiteral("%1 is a folder.").arg(QDir::toNativeSeparators(fileP)));
 
@@ -220,8 +227,9 @@ bool saveExcelF(const QString& fileP, const ResultRows& rows, char countMode, in
     const QByteArray from = QFile::encodeName(partName);
     const QByteArray to = QFile::encodeName(target.absoluteFilePath());
     if (std::rename(from.constData(), to.constData()) != 0)
-        return failed(QStringLiteral("Cannot replace %1: %2")
-                          .arg(QDir::toNativeSeparators(fileP), QString::fromLocal8Bit(std::strerror(errno))));
+        return failed(
+            QStringLiteral("Cannot replace %1: %2")
+                .arg(QDir::toNativeSeparators(fileP), QString::fromLocal8Bit(std::strerror(errno))));
     part.setAutoRemove(false);
     return true;
 }
