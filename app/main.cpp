@@ -1,12 +1,16 @@
+#include "app/Form1.h"
+#include "app/SignalClose.h"
 #include "platform/Services.h"
 
 #include <QApplication>
-#include <QLabel>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     services::setShutdown(services::systemShutdown());
-    QLabel placeholder("Zolt Seed Counter Version 1.0         Vostrelan Inc.");
-    placeholder.showMaximized();
-    return app.exec();
+    Form1 form;
+    // A service stop closes the window the ordinary way, so the results and inventory are written.
+    SignalClose stopSignals([&form] { form.close(); });
+    form.show();
+    app.exec();
+    return 0;
 }

@@ -1,0 +1,319 @@
+#pragma once
+
+#include "app/CountState.h"
+#include "app/ResultList.h"
+#include "app/ViewUpdate.h"
+#include "platform/Worker.h"
+
+#include <QColor>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class CounterCard;
+class CountingEngine;
+class DigitkeyBoard1;
+class ISerialPort;
+class Keyboard;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTreeWidgetItem;
+class QWidget;
+class WorkerPrompt;
+class cropData;
+class sampleready;
+
+// The station's main window: start-up and closing, the start screen and menus, the counting screen
+// with its result list, and the view-update interface through which the counting engine changes the
+// screen. It owns the card link, the settings store, the shared count state and the threads.
+//
+// Implementation by concern: Form1_startup.cpp (start-up, card bring-up), Form1_screen.cpp (controls),
+// Form1_menus.cpp, Form1_view.cpp (view updates), Form1_prompts.cpp (prompt threads), Form1_list.cpp
+// (result list and plan), Form1_closing.cpp (return to the start screen, closing), Form1_power.cpp
+// (UPS link), Form1_pending.cpp (handlers whose screens come later).
+class Form1 : public QMainWindow, public ViewUpdate {
+    Q_OBJECT
+public:
+    // What the window reaches outside itself; empty members get the station's real ones.
+    struct Hooks {
+        // Shows one of the window's own messages (one text: notice, three: warning) and returns once
+        // it was dismissed. Any thread.
+        std::function<void(const QStringList& lines)> showMessage;
+        // The counter card's port (default: the real "COM1").
+        std::function<std::unique_ptr<ISerialPort>()> cardPort;
+        // The authorized-code dialog of "Exit to Desktop ": the code entered, nothing when cancelled.
+        std::function<std::optional<QString>()> askCode;
+    };
+
+    static constexpr const char* kTitle = "Zolt Seed Counter Version 1.0         Vostrelan Inc.";
+
+    explicit Form1(Hooks hooks = {}, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    CountState& state() { return m_cs; }
+    cropData& cpData() { return *m_cpData; }
+    CounterCard& mySerialCom() { return *m_card; }
+    CountingEngine& engine() { return *m_engine; }
+    ResultList& list() { return *m_list; }
+
+    // ---- Start-up (Form1_startup.cpp) ---------------------------------------------------------------
+    bool initial_Counter();
+    void setCountmode();
+
+    // ---- UPS link (Form1_power.cpp) ------------------------------------------------------------------
+    bool initial_stups();
+    bool isPowerOn() const { return m_cs.powerFlag.load(); }
+
+    // ---- Start screen and menus (Form1_menus.cpp) ---------------------------------------------------
+    void disablemenuItem();
+    void enablemenuItem();
+    void hideFirstItems();
+    void ShowFirstItems();
+    // True when the feeder runs by the card's account (any answer other than 0).
+    bool isfeedRun();
+
+    // A counting-screen control is on the screen only once a count set-up put it there, and then
+    // shows as the view updates ask. Controls of the start screen are always on it.
+    void putOnScreen(QWidget* control, bool on);
+    void showControl(QWidget* control, bool show);
+    bool isOnScreen(const QWidget* control) const;
+
+    // ---- Counting thread -----------------------------------------------------------------------------
+    // Starts a new counting thread "Send Thread" running the engine (or body); a previous one is
+    // waited for first.
+    void startSendThread(std::function<void()> body = {});
+
+    // ---- Result list and plan (Form1_list.cpp) ------------------------------------------------------
+    void listControl();
+    void listControlRemove();
+    void deleteListitem();
+    int getsubBatchNo(const QString& str);
+    // False when the plan would not fit (the operator is told); nothing is built then.
+    bool preArrangeID(QChar Ch);
+    int FindpID(int iNo);
+    // False, after telling the operator, when a plan of rows rows would not fit.
+    bool planFits(int rows);
+    // Removes a row and forgets it as entry or current row.
+    void removeListRow(QTreeWidgetItem* row);
+    QTreeWidgetItem* subItem = nullptr;      // entry row
+    QTreeWidgetItem* subItemFirst = nullptr; // current row
+    // The current row's number, 0 when there is none.
+    int currentRowNumber() const;
+    // Copies of every row, for the record writers. Any thread.
+    ResultRows resultRows();
+    // Batches the remote link hands over for a remote count (modes '6' and '7').
+    struct RemoteBatch {
+        QString packets;
+        QString seeds;
+    };
+    void setRemotePlan(const QString& speed, const std::vector<RemoteBatch>& batches);
+
+    // ---- Return to the start screen and closing (Form1_closing.cpp) --------------------------------
+    void backtoMainform();
+    void closeTFH();
+    void closeinitObject();
+    bool isClosing() const { return m_closing; }
+
+    // ---- View updates (Form1_view.cpp); any thread ---------------------------------------------------
+    void setCounter(const QString& text) override;
+    void setFeedSpeed(const QString& speed) override;
+    void setFeedSpeedenable(bool enable) override;
+    void setPacketNo(const QString& text) override;
+    void setBatchNo(const QString& text) override;
+    void setSampleState(const QString& text, const QColor& colour) override;
+    void setSampleStateColor(const QColor& colour) override;
+    void setNext(bool enable) override;
+    void setNextVH(bool enableAndShow) override;
+    void setStart(bool enable) override;
+    void setExit(bool show) override;
+    void setMore(bool enable) override;
+    void setDone(bool enable) override;
+    void setDump(bool enable) override;
+    void setSaveas(bool enable) override;
+    void setIDLabel(const QString& text) override;
+    void setlblIDVH(bool enableAndShow) override;
+    void setinputVH(bool enableAndShow) override;
+    void FocuseID() override;
+    void setClose(bool showClosingLabel) override;
+    void setRemainder(const QString& text) override;
+    void setlstvPackNo(const QString& text) override;
+    void setRemark(const QString& text) override;
+    void setPacketID(const QString& text) override;
+    void setlstvState(bool checked) override;
+    void setlstvColor(const QColor& colour) override;
+    void setlstvNewrow(const QString& text) override;
+    void getNextItem(int rowNumber) override;
+    void getPreviousItem(int rowNumber) override;
+    void getcurrentItem(int rowNumber) override;
+    void backtoMainform_remote(bool flag) override;
+    void sendMessage(const QString& str1, const QString& str2, int val) override;
+    bool hasCurrentRow() const override;
+    QString currentRowCell(int cell) const override;
+    void setCurrentRowCell(int cell, const QString& text) override;
+    QString entryRowCell(int cell) const override;
+    QColor sampleStateOrigColor() const override;
+
+    // ---- Prompt threads (Form1_prompts.cpp) ---------------------------------------------------------
+    void samready(const QString& name) override;
+    void messgF(const QStringList& lines) override;
+    bool sprdOpen() const override;
+    bool messFrameOpen() const override;
+    void closeSprd() override;
+    void closeMessFrame() override;
+    // Puts a text on the open sample-ready prompt's option line (the ID box verified the packet).
+    void setSampleInfo(const QString& text);
+
+    QColor origColor; // the sample-state indicator's colour at start-up
+
+    // ---- Controls ------------------------------------------------------------------------------------
+    // Start screen.
+    QPushButton* ID_bnTOTALIZE;
+    QPushButton* ID_bnBATCH;
+    QPushButton* ID_bnCOUNTERSTATE;
+    QPushButton* ID_btnLoadfile;
+    QPushButton* ID_btnRemote;
+    QPushButton* btSignInOut;
+    QLabel* lblCountMode;
+    QLabel* lblClosing;
+    // Counting screen.
+    QLabel* lblSpeed;
+    QLineEdit* tbFeedSpeed;
+    QLabel* lblSpeedRange;
+    QPushButton* btDecrease;
+    QPushButton* btIncrease;
+    QLabel* lblCount;
+    QLabel* lblCountNo;
+    QLabel* lblSampleState;
+    QLabel* lblBatch;
+    QLabel* lblBatchNo;
+    QLabel* lblPacket;
+    QLabel* lblPacketNo;
+    QLabel* lblBarcodeTotal;
+    QLabel* lblID;
+    QLineEdit* tbIDinput;
+    QPushButton* btStart;
+    QPushButton* btGoNext;
+    QPushButton* btNext;
+    QPushButton* btDone;
+    QPushButton* btDump;
+    QPushButton* btMore;
+    QPushButton* btExit;
+    // Menus.
+    QMenu* optionMenu;
+    QMenu* setCounterMenu;
+    QMenu* helpMenu;
+    QAction* viewSampledDataToolStripMenuItem;
+    QAction* saveAsToolStripMenuItem;
+    QAction* printToolStripMenuItem;
+    QAction* editSeedParaToolStripMenuItem;
+    QAction* editStoredParaToolStripMenuItem;
+    QAction* exitToolStripMenuItem;
+    QAction* barcodeFormatToolStripMenuItem;
+    QAction* batchCountModeToolStripMenuItem;
+    QAction* valveDelayTimeToolStripMenuItem;
+    QAction* substituteToolStripMenuItem;
+    QAction* viewCountedSampleToolStripMenuItem;
+    QAction* checkInventoryToolStripMenuItem;
+    QAction* userGuideToolStripMenuItem;
+    QAction* aboutToolStripMenuItem;
+    QAction* counterNoToolStripMenuItem;  // "Counter: " + Counter_No
+    QAction* operatorToolStripMenuItem;   // "Operator ID : ", hidden until an operator signs in
+
+    std::unique_ptr<DigitkeyBoard1> digitkeyBoard;
+    std::unique_ptr<Keyboard> keyboardDial;
+
+public slots:
+    // "Exit to Desktop ": leaves with the administrator code.
+    void exitToolStripMenuItem_Click();
+
+    // Start screen and counting screen handlers, and menu entries, of the count set-ups and
+    // operator actions (Form1_pending.cpp until those come).
+    void Totalize_Click();
+    void Batch_Click();
+    void ID_bnCOUNTERSTATE_Click();
+    void btnLoadfile_Click();
+    void remote_Click();
+    void btSignInOut_Click();
+    void btStart_Click();
+    void btGoNext_Click();
+    void btDone_Click();
+    void btDump_Click();
+    void btMore_Click();
+    void btNext_Click();
+    void btExit_Click();
+    void btDecrease_Click();
+    void btIncrease_Click();
+    void tbIDinput_Enter();
+    void tbFeedSpeed_MouseClick();
+    void viewSampledData_Click();
+    void saveAs_Click();
+    void editSeedPara_Click();
+    void editStoredPara_Click();
+    void valveDelayTime_Click();
+    void substitute_Click();
+    void viewCountedSample_Click();
+    void checkInventory_Click();
+    void userGuide_Click();
+    void about_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct PromptSlot {
+        std::shared_ptr<WorkerPrompt> prompt;
+        std::shared_ptr<Worker> thread;
+    };
+
+    void buildControls();
+    void buildStartScreen(QWidget* page);
+    void buildCountingScreen(QWidget* page);
+    void buildMenus();
+    void startUp();
+    void showMessage(const QStringList& lines);
+    void startupWarning(const QString& text);
+
+    // Prompt threads.
+    void startPrompt(PromptSlot& slot, const std::function<void(WorkerPrompt&)>& body);
+    void closePrompt(PromptSlot& slot);
+    void endPromptThreads();
+
+    // List helpers (interface thread).
+    QTreeWidgetItem* findRow(int number) const;
+    void makeCurrent(int number);
+    bool loadRowPlan(QTreeWidgetItem* row, int* seedsPerPacket);
+    void addRemoteRows(const QString& text);
+
+    void stopThreads();
+
+    Hooks m_hooks;
+    CountState m_cs;
+    std::unique_ptr<cropData> m_cpData;
+    std::unique_ptr<CounterCard> m_card;
+    std::unique_ptr<CountingEngine> m_engine;
+    std::unique_ptr<ResultList> m_list;
+
+    Worker m_sendThread;
+    Worker m_powerThread;
+
+    mutable std::mutex m_promptMutex; // guards the two slots and the thread list
+    PromptSlot m_sprd;
+    QPointer<sampleready> m_sprdWindow; // interface thread only
+    PromptSlot m_messFrame;
+    std::vector<std::shared_ptr<Worker>> m_warningThreads;
+
+    QString m_remoteSpeed;
+    std::vector<RemoteBatch> m_remoteBatches;
+
+    bool m_closing = false;
+    bool m_threadsStopped = false;
+};

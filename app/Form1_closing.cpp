@@ -1,0 +1,106 @@
+// Return to the start screen, and closing: feeder stopped, inventory and counting data written,
+// threads ended, ports closed.
+#include "app/Form1.h"
+
+#include "app/CountingEngine.h"
+#include "devices/CounterCard.h"
+#include "dialogs/DigitkeyBoard1.h"
+#include "dialogs/Keyboard.h"
+#include "platform/UiCall.h"
+#include "store/CountRecords.h"
+#include "store/cropData.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QTimer>
+
+void Form1::backtoMainform() {
+    m_cs.iDone = true;
+    listControlRemove();
+    ShowFirstItems();
+    enablemenuItem();
+    deleteListitem();
+    m_cpData->Location = "";
+    m_cpData->Remark = "";
+    m_cpData->NoperPacket = "";
+    m_cpData->PacketNo = "";
+    setCountmode();
+    m_cs.iTotal = 0;
+    m_cs.iCurrentNo = 0;
+    m_cs.iBatchNo = 0;
+    m_cs.subBatchNo = 0;
+    // The counting thread ends by itself; the next set-up or the closing waits for it.
+    m_cs._sendContinue = false;
+    ui::sleepMs(1000);
+    m_cs.fCountMode = '8';
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    if (m_threadsStopped) {
+        event->accept();
+        return;
+    }
+    if (m_closing) { // already on its way (a second signal, say)
+        event->ignore();
+        return;
+    }
+    // A modal window runs its own loop beneath this call, and whoever waits for it (the engine,
+    // perhaps) could not end while we wait for them. Take it down and close once its loop returned.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dlg = qobject_cast<QDialog*>(modal))
+            dlg->done(QDialog::Rejected);
+        else
+            modal->hide();
+        event->ignore();
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+    m_closing = true;
+
+    // 1. Feeder stopped.
+    if (m_card->isOpen())
+        m_card->SetSpeed("0");
+    // 2. Inventory.
+    m_cpData->writeInventory(cropData::filePath("Inventory_TS.txt"));
+    // 3. Counting data file.
+    records::writeCount(m_list->rows(), m_cs.fCountMode, m_cs.iTotal);
+    // 4. Threads and ports.
+    closeTFH();
+    event->accept();
+}
+
+void Form1::closeTFH() { closeinitObject(); }
+
+void Form1::closeinitObject() {
+    m_cs._sendContinue = false;
+    ui::sleepMs(100);
+    // From here on, screen changes that the threads still ask for are dropped, so nothing they
+    // request (a prompt, a question) can hold the closing up.
+    ui::setClosing(true);
+    stopThreads();
+    if (m_card->isOpen())
+        m_card->close();
+}
+
+void Form1::stopThreads() {
+    if (m_threadsStopped)
+        return;
+    m_cs._sendContinue = false;
+    m_sendThread.join();
+    endPromptThreads();
+    m_cs.bPowerFlag = false;
+    ui::sleepMs(100);
+    m_powerThread.join();
+    m_threadsStopped = true;
+}
+
+Form1::~Form1() {
+    // A window destroyed without closing still ends its threads before the state they use goes.
+    if (!m_threadsStopped) {
+        m_cs._sendContinue = false;
+        ui::setClosing(true);
+        stopThreads();
+        ui::setClosing(false);
+    }
+}

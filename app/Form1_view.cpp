@@ -1,0 +1,153 @@
+// The view-update operations. Any thread may call them; the screen part runs on the interface thread
+// while the caller waits (ui::invoke). Card commands stay on the caller's thread so the interface
+// thread never waits on the card for the engine. Once the window is closing, an update that has not
+// started yet is dropped.
+#include "app/Form1.h"
+
+#include "devices/CounterCard.h"
+#include "platform/UiCall.h"
+#include "store/cropData.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+void Form1::setCounter(const QString& text) {
+    ui::invoke([&] {
+        lblCountNo->setText(text);
+        m_cs.counterText.set(text);
+    });
+}
+
+void Form1::setFeedSpeed(const QString& speed) {
+    ui::invoke([&] {
+        tbFeedSpeed->setText(speed);
+        m_cs.feedSpeedText.set(speed);
+    });
+    m_card->SetSpeed(speed); // the card's answer is not used
+}
+
+void Form1::setFeedSpeedenable(bool enable) {
+    ui::invoke([&] {
+        tbFeedSpeed->setEnabled(enable);
+        tbFeedSpeed->setText(m_cpData->feedSpeed_h());
+    });
+}
+
+void Form1::setPacketNo(const QString& text) {
+    ui::invoke([&] {
+        lblPacketNo->setText(text);
+        m_cs.packetNoText.set(text);
+    });
+}
+
+void Form1::setBatchNo(const QString& text) {
+    ui::invoke([&] {
+        lblBatchNo->setText(text);
+        m_cs.batchNoText.set(text);
+    });
+}
+
+void Form1::setSampleState(const QString& text, const QColor& colour) {
+    ui::invoke([&] {
+        QPalette p = lblSampleState->palette();
+        p.setColor(QPalette::Window, colour);
+        lblSampleState->setPalette(p);
+        lblSampleState->setText(text);
+    });
+}
+
+void Form1::setSampleStateColor(const QColor& colour) {
+    ui::invoke([&] {
+        QPalette p = lblSampleState->palette();
+        p.setColor(QPalette::Window, colour);
+        lblSampleState->setPalette(p);
+    });
+}
+
+void Form1::setNext(bool enable) {
+    ui::invoke([&] { btNext->setEnabled(enable); });
+}
+
+void Form1::setNextVH(bool enableAndShow) {
+    ui::invoke([&] {
+        btNext->setEnabled(enableAndShow);
+        showControl(btNext, enableAndShow);
+    });
+}
+
+void Form1::setStart(bool enable) {
+    ui::invoke([&] { btStart->setEnabled(enable); });
+}
+
+void Form1::setExit(bool show) {
+    ui::invoke([&] { showControl(btExit, show); });
+}
+
+void Form1::setMore(bool enable) {
+    ui::invoke([&] { btMore->setEnabled(enable); });
+}
+
+void Form1::setDone(bool enable) {
+    ui::invoke([&] {
+        btDone->setEnabled(enable);
+        if (enable && m_cpData->cMode == '0')
+            lblID->setText("Source Code");
+    });
+}
+
+void Form1::setDump(bool enable) {
+    ui::invoke([&] { btDump->setEnabled(enable); });
+}
+
+void Form1::setSaveas(bool enable) {
+    ui::invoke([&] { saveAsToolStripMenuItem->setEnabled(enable); });
+}
+
+void Form1::setIDLabel(const QString& text) {
+    ui::invoke([&] { lblID->setText(text); });
+}
+
+void Form1::setlblIDVH(bool enableAndShow) {
+    ui::invoke([&] {
+        lblID->setEnabled(enableAndShow);
+        showControl(lblID, enableAndShow);
+    });
+}
+
+void Form1::setinputVH(bool enableAndShow) {
+    ui::invoke([&] {
+        tbIDinput->setEnabled(enableAndShow);
+        showControl(tbIDinput, enableAndShow);
+    });
+}
+
+void Form1::FocuseID() {
+    ui::invoke([&] {
+        showControl(tbIDinput, true);
+        tbIDinput->setEnabled(true);
+        tbIDinput->clear();
+        tbIDinput->setFocus();
+    });
+}
+
+void Form1::setClose(bool showClosingLabel) {
+    ui::invoke([&] {
+        if (!m_cs.iDone)
+            backtoMainform();
+        ui::sleepMs(200);
+        hideFirstItems();
+        showControl(lblClosing, showClosingLabel);
+    });
+}
+
+void Form1::backtoMainform_remote(bool) {
+    // The remote mode brings its own screen remover.
+}
+
+void Form1::sendMessage(const QString&, const QString&, int) {
+    // Only the remote link sends; it exists only in remote mode.
+}
+
+QColor Form1::sampleStateOrigColor() const { return origColor; }
