@@ -149,11 +149,13 @@ bool CounterCard::exchange(const std::function<QByteArray(int)>& build, int firs
     const QByteArray request = build(s);
     bool ok = false;
     qCDebug(lcCard) << "->" << hex(request);
+    // The pause runs from the moment the request goes out, the hand-over to the port included.
+    const auto sent = std::chrono::steady_clock::now();
     if (mySerialPort->write(request) != request.size()) {
         timeOut("write");
     } else {
-        pauseMs(firstWaitMs);
-        const qint64 deadline = monotonicMs() + firstWaitMs + m_replyTimeoutMs.load();
+        std::this_thread::sleep_until(sent + std::chrono::milliseconds(firstWaitMs));
+        const qint64 deadline = monotonicMs() + m_replyTimeoutMs.load();
         int stale = 0;
         for (;;) {
             if (!ReadData()) {
