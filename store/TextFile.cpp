@@ -10,7 +10,17 @@ namespace textfile {
 QString decode(const QByteArray& bytes) {
     const auto bom = QStringConverter::encodingForData(bytes);
     QStringDecoder decoder(bom.value_or(QStringConverter::Utf8));
-    return decoder.decode(bytes);
+    QString text = decoder.decode(bytes);
+    // A UTF-16 file may carry half of a surrogate pair; it could not be written back, so it becomes
+    // the replacement character like any other undecodable input.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
 }
 
 QStringList splitLines(const QString& text) {

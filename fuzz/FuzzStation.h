@@ -1,0 +1,50 @@
+#pragma once
+
+// Shared set-up of the store fuzzers: a private station folder with the settings folder, silent
+// message boxes and diagnostics, and a way to put the fuzzer's bytes into a settings file.
+
+#include "platform/HostPaths.h"
+#include "platform/Services.h"
+#include "store/StoreDiag.h"
+#include "store/cropData.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace fuzzstation {
+
+class SilentBox : public IMessageBox {
+public:
+    DialogResult show(const QString&, const QString&, Buttons) override { return DialogResult::OK; }
+};
+
+inline void setUp() {
+    // Memory-backed when possible: every write is synced to disk on commit.
+    static QTemporaryDir dir(QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm/zolt-fuzz-XXXXXX")
+                                                        : QDir::tempPath() + "/zolt-fuzz-XXXXXX");
+    if (!dir.isValid())
+        std::abort();
+    hostpaths::setStationFolder(dir.path());
+    QDir().mkpath(cropData::Path_File());
+    services::setMessageBox(std::make_unique<SilentBox>());
+    storediag::setSink([](const QString&) {});
+}
+
+inline void writeSettingsFile(const QString& name, const uint8_t* data, size_t size) {
+    QFile f(cropData::filePath(name));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        std::abort();
+    f.write(reinterpret_cast<const char*>(data), qint64(size));
+}
+
+// Aborts (a finding) when a property that must hold does not.
+inline void require(bool holds) {
+    if (!holds)
+        std::abort();
+}
+
+} // namespace fuzzstation

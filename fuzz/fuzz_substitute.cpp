@@ -1,0 +1,19 @@
+// readSubstitute on any bytes: never crashes, keeps at most 50 entries, and reads back what it wrote.
+#include "FuzzStation.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool ready = (fuzzstation::setUp(), true);
+    (void)ready;
+    fuzzstation::writeSettingsFile("Substitute code.txt", data, size);
+    cropData s;
+    s.readSubstitute();
+    fuzzstation::require(s.substiIDNo >= 0 && s.substiIDNo <= cropData::kMaxSubsti);
+
+    fuzzstation::require(s.writeSubstitute(cropData::filePath("Substitute code.txt")));
+    cropData t;
+    fuzzstation::require(t.readSubstitute());
+    fuzzstation::require(t.substiIDNo == s.substiIDNo);
+    for (int i = 0; i < s.substiIDNo; ++i)
+        fuzzstation::require(t.substiID[i] == s.substiID[i]);
+    return 0;
+}
