@@ -1,0 +1,85 @@
+#pragma once
+
+// Scripted answers for the touch dialogs that the set-up dialogs open (keypad, keyboard, code prompt,
+// message frame, input form). Each call schedules one step for the next such dialog to come up; nested
+// dialogs are scheduled in the order they will appear.
+
+#include "DialogDriver.h"
+#include "dialogs/DigitkeyBoard1.h"
+#include "dialogs/InputForm.h"
+#include "dialogs/Keyboard.h"
+#include "dialogs/Messageframe.h"
+#include "dialogs/authoDialog.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+#include <memory>
+
+namespace script {
+
+// Types digits (the first replaces the preset on a fresh keypad) and presses Enter. An empty text
+// presses Enter at once. Records the keypad's prompt and limits when asked.
+struct KeypadSeen {
+    QString prompt;
+    int low = -1;
+    int up = -1;
+    QString preset;
+};
+
+inline void keypad(const QString& digits, std::shared_ptr<KeypadSeen> seen = nullptr) {
+    driver::onModal<DigitkeyBoard1>([digits, seen](DigitkeyBoard1* pad) {
+        if (seen)
+            *seen = {pad->labelENTRY->text(), pad->ilowLimit, pad->iupLimit, pad->origData};
+        for (QChar c : digits)
+            pad->pressDigit(c);
+        pad->pressEnter();
+    });
+}
+
+// Closes the keypad with its title bar's close control (Cancel).
+inline void keypadClosed() {
+    driver::onModal<DigitkeyBoard1>([](DigitkeyBoard1* pad) { pad->reject(); });
+}
+
+inline void keyboard(const QString& text) {
+    driver::onModal<Keyboard>([text](Keyboard* kb) {
+        for (QChar c : text)
+            kb->typeChar(c);
+        kb->pressEnter();
+    });
+}
+
+// The code prompt: the code typed on its masked keyboard, then "Ok"; an empty code cancels it.
+inline void code(const QString& code) {
+    driver::onModal<authoDialog>([code](authoDialog* d) {
+        if (code.isEmpty()) {
+            d->btauthoCancel->click();
+            return;
+        }
+        keyboard(code);
+        d->lblnauthoBox->click();
+        d->btauthoOK->click();
+    });
+}
+
+// Answers the next message frame with its first button, recording its lines.
+inline void frame(std::shared_ptr<QStringList> seen = nullptr) {
+    driver::onModal<Messageframe>([seen](Messageframe* f) {
+        if (seen)
+            seen->append(f->label1->text() + f->label2->text() + f->label3->text());
+        f->btYes->click();
+    });
+}
+
+// The input form: value 1 written, then "OK" (or "Cancel" when ok is false). Records label 1.
+inline void inputForm(const QString& value, bool ok = true, std::shared_ptr<QString> label = nullptr) {
+    driver::onModal<InputForm>([value, ok, label](InputForm* f) {
+        if (label)
+            *label = f->lbLabel1->text();
+        f->setTxtInput1(value);
+        (ok ? f->btOk : f->btCancel)->click();
+    });
+}
+
+} // namespace script
