@@ -5,6 +5,8 @@
 #include "dialogs/subsIDlist.h"
 #include "store/cropData.h"
 
+#include <algorithm>
+
 namespace {
 
 DialogResult run(const InventoryMenuHooks& hooks, QDialog& dialog, DialogResult (*show)(QDialog&)) {
@@ -38,7 +40,8 @@ void menuSubstitute_Click(cropData& data, QWidget* parent, const InventoryMenuHo
     subsIDlist list(parent);
     list.passPoint(&data);
     list.listSubID(data.delimiter());
-    if (run(hooks, list, [](QDialog& d) { return static_cast<subsIDlist&>(d).ShowDialog(); }) != DialogResult::OK)
+    if (run(hooks, list, [](QDialog& d) { return static_cast<subsIDlist&>(d).ShowDialog(); }) !=
+        DialogResult::OK)
         return;
 
     const int n = std::min<int>(list.subIDList.size(), cropData::kMaxSubsti);

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 enum Column { ColNo, ColSource, ColSubstitute, ColCount };
@@ -64,12 +65,18 @@ SubstituteD::SubstituteD(QWidget* parent) : QDialog(parent) {
     layout->addWidget(lstvSubID, 1);
     layout->addLayout(buttons);
 
-    question = [](const QString& a, const QString& b) { return Messageframe(a, b).ShowDialog() == DialogResult::Yes; };
+    question = [](const QString& a, const QString& b) {
+        return Messageframe(a, b).ShowDialog() == DialogResult::Yes;
+    };
 }
 
-DialogResult SubstituteD::ShowDialog() { return exec() == QDialog::Accepted ? DialogResult::OK : DialogResult::Cancel; }
+DialogResult SubstituteD::ShowDialog() {
+    return exec() == QDialog::Accepted ? DialogResult::OK : DialogResult::Cancel;
+}
 
-void SubstituteD::listSubID() { listSubID(m_data ? m_data->delimiter() : QChar()); }
+void SubstituteD::listSubID() {
+    listSubID(m_data ? m_data->delimiter() : QChar());
+}
 
 void SubstituteD::listSubID(QChar c) {
     lstvSubID->clear();
@@ -132,7 +139,8 @@ void SubstituteD::scanCode(const QString& text) {
         selectRow(found);
         // selectRow copied the row's substitute ID, which is the scanned text.
         const bool sameSource = m_data && lstvSubID->topLevelItem(found)->text(ColSource) == m_data->SourceID;
-        yes = question(sameSource ? "Substitute ID is in the list" : "Substitute ID is in the list but not match",
+        yes = question(sameSource ? "Substitute ID is in the list"
+                                  : "Substitute ID is in the list but not match",
                        "Are you sure to use this ID ?");
     } else {
         yes = question("Substitute ID is not in the list or not match", "Are you sure to use this ID ?");

@@ -112,7 +112,9 @@ void inventoryFrm::showEvent(QShowEvent* event) {
     focusInput();
 }
 
-void inventoryFrm::reject() { done(QDialog::Accepted); }
+void inventoryFrm::reject() {
+    done(QDialog::Accepted);
+}
 
 bool inventoryFrm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == tbSourceID) {

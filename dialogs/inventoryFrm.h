@@ -38,7 +38,7 @@ public:
     // The prompts the dialog opens; tests replace them so that no nested window has to be driven.
     std::function<void(const QString&, const QString&, const QString&)> warning; // three-line warning
     std::function<bool(const QString&, const QString&)> question;                // true on Yes
-    std::function<bool()> authorize;                                            // operator code prompt
+    std::function<bool()> authorize;                                             // operator code prompt
     std::function<bool(const QString& prompt, QString& text)> keyboard;          // true on OK
 
     QLabel* lblSourceID = nullptr;

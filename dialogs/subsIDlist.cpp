@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 enum Column { ColNo, ColSource, ColSubstitute, ColCount };
@@ -74,7 +75,9 @@ subsIDlist::subsIDlist(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
 
     notice = [](const QString& text) { Messageframe(text).ShowDialog(); };
-    question = [](const QString& a, const QString& b) { return Messageframe(a, b).ShowDialog() == DialogResult::Yes; };
+    question = [](const QString& a, const QString& b) {
+        return Messageframe(a, b).ShowDialog() == DialogResult::Yes;
+    };
     authorize = [this](const QString& wrongCode) { return m_data && authoPrompt(*m_data, this, wrongCode); };
     inputForm = [this](QString& sourceId, QString& substituteId) {
         InputForm form(this);
@@ -90,7 +93,9 @@ subsIDlist::subsIDlist(QWidget* parent) : QDialog(parent) {
     };
 }
 
-DialogResult subsIDlist::ShowDialog() { return exec() == QDialog::Accepted ? DialogResult::OK : DialogResult::Cancel; }
+DialogResult subsIDlist::ShowDialog() {
+    return exec() == QDialog::Accepted ? DialogResult::OK : DialogResult::Cancel;
+}
 
 std::pair<QString, QString> subsIDlist::splitEntry(const QString& entry, QChar c) {
     const qsizetype at = c.isNull() ? -1 : entry.indexOf(c);
@@ -99,7 +104,9 @@ std::pair<QString, QString> subsIDlist::splitEntry(const QString& entry, QChar c
     return {entry.left(at), entry.mid(at + 1)};
 }
 
-int subsIDlist::substiIDNo() const { return lstvSubID->topLevelItemCount(); }
+int subsIDlist::substiIDNo() const {
+    return lstvSubID->topLevelItemCount();
+}
 
 void subsIDlist::listSubID(QChar c) {
     m_delimiter = c;
@@ -248,7 +255,8 @@ void subsIDlist::btAdd_Click() {
 
 void subsIDlist::btDelete_Click() {
     const int row = m_selected;
-    if (row >= 0 && question("Are you sure ", "to delete this item ?") && authorize("Wrong Authorized Code!")) {
+    if (row >= 0 && question("Are you sure ", "to delete this item ?") &&
+        authorize("Wrong Authorized Code!")) {
         clearSelection();
         delete lstvSubID->takeTopLevelItem(row);
         for (int r = row; r < lstvSubID->topLevelItemCount(); ++r)
