@@ -118,9 +118,8 @@ bool Form1::initial_Counter() {
     bool opened = false;
     try {
         opened = m_card->InitCom();
-    } catch (const CardPortError& e) {
-        std::printf("%s\n", e.what());
-        std::fflush(stdout);
+    } catch (const CardPortError&) {
+        // The link has already said why on standard output.
     }
     if (!opened)
         return fail("Open serial port failure!");

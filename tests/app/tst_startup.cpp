@@ -1,0 +1,170 @@
+#include "CardFixture.h"
+#include "FormSandbox.h"
+#include "app/Form1.h"
+#include "devices/CounterCard.h"
+#include "store/cropData.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+// Start-up of the main window: the card bring-up, the settings files and the start screen.
+class StartupTest : public QObject {
+    Q_OBJECT
+
+    static QList<int> commandsFrom(const std::vector<SimCard::Request>& requests, int firstCmd) {
+        QList<int> out;
+        bool on = false;
+        for (const auto& r : requests) {
+            on = on || r.cmd == firstCmd;
+            if (on)
+                out << r.cmd;
+        }
+        return out;
+    }
+
+private slots:
+    void noCard_warnsAndStillOpensTheStartScreen_data() {
+        QTest::addColumn<bool>("cardSilent");
+        QTest::addColumn<QString>("firstWarning");
+        QTest::newRow("no port") << false << "Open serial port failure!";
+        QTest::newRow("card does not answer") << true << "Ping test failure!";
+    }
+    void noCard_warnsAndStillOpensTheStartScreen() {
+        QFETCH(bool, cardSilent);
+        QFETCH(QString, firstWarning);
+        FormSandbox box;
+        std::unique_ptr<CardFixture> card;
+        if (cardSilent) {
+            card = std::make_unique<CardFixture>();
+            QVERIFY2(card->ok(), qPrintable(card->error()));
+            CardFaults f;
+            f.silent = true;
+            card->sim().setFaults(f);
+        }
+        auto form = box.makeForm();
+
+        // Card failures first, then the settings files (all created from defaults: no message),
+        // then the UPS link.
+        QCOMPARE(box.warningTexts(),
+                 QStringList({firstWarning, "Initinal Countercard Failed !", "Initial STups Failed !"}));
+        QVERIFY(!form->mySerialCom().isOpen());
+        QVERIFY(!form->ID_bnCOUNTERSTATE->isEnabled());
+        for (QPushButton* b : {form->ID_bnTOTALIZE, form->ID_bnBATCH, form->ID_btnLoadfile, form->ID_btnRemote,
+                               form->btSignInOut}) {
+            QVERIFY(b->isEnabled());
+            QVERIFY(form->isOnScreen(b));
+        }
+        QVERIFY(form->isOnScreen(form->ID_bnCOUNTERSTATE));
+        QVERIFY(!form->isOnScreen(form->lblClosing));
+        QVERIFY(!form->isOnScreen(form->list().widget()));
+        QCOMPARE(form->btSignInOut->text(), QString("Log In"));
+        QCOMPARE(form->lblCountMode->text(), QString("Count Mode 0:No sample code input required "));
+        QCOMPARE(form->counterNoToolStripMenuItem->text(), QString("Counter:  1"));
+        QVERIFY(!form->operatorToolStripMenuItem->isVisible());
+        QCOMPARE(form->windowTitle(), QString("Zolt Seed Counter Version 1.0         Vostrelan Inc."));
+        QVERIFY(form->windowState() & Qt::WindowMaximized);
+        QVERIFY(!(form->windowFlags() & Qt::WindowCloseButtonHint));
+        QCOMPARE(form->state().fCountMode.load(), '8');
+        QVERIFY(form->state().iDone);
+        QVERIFY(form->state().iFile_Save);
+        QCOMPARE(form->state().iBatch.load(), 1);
+        // The files were created on the way.
+        QVERIFY(QFile::exists(cropData::filePath("barcode format.txt")));
+
+        // After a failed bring-up card commands fail at once instead of hanging an operator action.
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(form->mySerialCom().GetCount(), -1);
+        QVERIFY(t.elapsed() < 900);
+    }
+
+    void unreadableFiles_warnInTheOrderOfTheSteps() {
+        FormSandbox box;
+        // A folder where a file should be: it exists but cannot be read.
+        for (const char* name : {"SeedPara_TS.txt", "barcode format.txt", "count mode.txt", "authorized.txt",
+                                 "Inventory_TS.txt"})
+            QVERIFY(QDir().mkpath(cropData::filePath(name)));
+        auto form = box.makeForm();
+        QCOMPARE(box.warningTexts(),
+                 QStringList({"Open serial port failure!", "Initinal Countercard Failed !",
+                              "Failed to Load Crop Parameter file !", "Failed to Load Barcode format file !",
+                              "Failed to Load Counting Mode file !", "Failed to read authorized file !",
+                              "Failed to Load Inventory File !", "Initial STups Failed !"}));
+        QCOMPARE(form->state().fCountMode.load(), '8');
+        QVERIFY(form->ID_bnTOTALIZE->isEnabled());
+    }
+
+    void simulatedCard_bringUpRunsItsExchangesInOrder() {
+        FormSandbox box;
+        CardFixture card;
+        QVERIFY2(card.ok(), qPrintable(card.error()));
+        auto form = box.makeForm();
+        QCOMPARE(box.warningTexts(), QStringList({"Initial STups Failed !"}));
+        QVERIFY(form->ID_bnCOUNTERSTATE->isEnabled());
+        QVERIFY(form->mySerialCom().isOpen());
+        // Valve delay, both outputs off, valve closed then opened (each followed by its output),
+        // speed 50 then 0, count zeroed and read back.
+        QCOMPARE(commandsFrom(card.sim().requests(), 27), QList<int>({27, 4, 4, 20, 4, 23, 4, 16, 16, 19, 18}));
+        QCOMPARE(form->mySerialCom().GetCount(), 0);
+    }
+
+    void cardFault_namesTheStepThatFailed_data() {
+        QTest::addColumn<int>("failingCommand");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("valve delay") << 27 << "Intial Value action delay time failed !";
+        QTest::newRow("close valve") << 20 << "Open Valve failed!";
+        QTest::newRow("open valve") << 23 << "Open Valve failed!";
+        QTest::newRow("speed") << 16 << "Stepper Motor State Unknow !";
+        QTest::newRow("count read") << 18 << "Initial counter number to zero failed!";
+    }
+    void cardFault_namesTheStepThatFailed() {
+        QFETCH(int, failingCommand);
+        QFETCH(QString, warning);
+        FormSandbox box;
+        CardFixture card;
+        QVERIFY2(card.ok(), qPrintable(card.error()));
+        CardFaults f;
+        f.errorCommands = {failingCommand};
+        card.sim().setFaults(f);
+        auto form = box.makeForm();
+        QCOMPARE(box.warningTexts(), QStringList({warning, "Initinal Countercard Failed !", "Initial STups Failed !"}));
+        QVERIFY(!form->ID_bnCOUNTERSTATE->isEnabled());
+        // The bring-up stops at the failing step.
+        QCOMPARE(commandsFrom(card.sim().requests(), 27).last(), failingCommand);
+    }
+
+    void counterNumber_statusItemShowsTheFileValue_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("empty") << "Counter_No=" << "Counter: ";
+        QTest::newRow("three") << "Counter_No=3" << "Counter: 3";
+    }
+    void counterNumber_statusItemShowsTheFileValue() {
+        QFETCH(QString, line);
+        QFETCH(QString, status);
+        FormSandbox box;
+        box.makeForm(); // creates the default barcode format file
+        const QString path = cropData::filePath("barcode format.txt");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(f.readAll());
+        f.close();
+        QVERIFY(text.contains("Counter_No= 1"));
+        text.replace("Counter_No= 1", line);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+        f.close();
+
+        box.clearMessages();
+        auto form = box.makeForm();
+        QCOMPARE(form->counterNoToolStripMenuItem->text(), status);
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "tst_startup.moc"

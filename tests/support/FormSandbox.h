@@ -1,0 +1,67 @@
+#pragma once
+
+// A main window in a sandbox station: standard folders, "COM1" linked to a device that does not exist
+// (so no test ever opens a real port), plain message boxes scripted, and the window's own messages
+// recorded instead of shown.
+
+#include "TestSupport.h"
+#include "app/Form1.h"
+
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QStringList>
+#include <memory>
+#include <mutex>
+
+class FormSandbox {
+public:
+    FormSandbox() {
+        m_station.makeStandardFolders();
+        linkNoCard();
+    }
+
+    // "COM1" leads nowhere: opening the card fails at once.
+    void linkNoCard() const {
+        const QString link = m_station.folder() + "/ports/COM1";
+        QFile::remove(link);
+        QFile::link(m_station.folder() + "/no-such-device", link);
+    }
+
+    // A window whose messages are recorded; askCode answers with code (nothing: cancelled).
+    std::unique_ptr<Form1> makeForm(std::optional<QString> code = std::nullopt) {
+        Form1::Hooks hooks;
+        hooks.showMessage = [this](const QStringList& lines) {
+            std::lock_guard l(m_mutex);
+            m_messages.append(lines);
+        };
+        hooks.askCode = [code] { return code; };
+        return std::make_unique<Form1>(hooks);
+    }
+
+    QList<QStringList> messages() const {
+        std::lock_guard l(m_mutex);
+        return m_messages;
+    }
+    void clearMessages() {
+        std::lock_guard l(m_mutex);
+        m_messages.clear();
+    }
+    // The second lines of the three-line warnings, in order.
+    QStringList warningTexts() const {
+        QStringList out;
+        for (const QStringList& m : messages())
+            if (m.size() == 3 && m[0] == "Warning !" && m[2] == " Please Exit Program !")
+                out << m[1];
+        return out;
+    }
+
+    const TempStation& station() const { return m_station; }
+    ScriptedMessageBox& boxes() { return m_boxes.box(); }
+
+private:
+    TempStation m_station;
+    MessageBoxScript m_boxes;
+    mutable std::mutex m_mutex;
+    QList<QStringList> m_messages;
+};
