@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <cstdio>
 
 Form1::Form1(Hooks hooks, QWidget* parent) : QMainWindow(parent), m_hooks(std::move(hooks)) {
     if (!m_hooks.showMessage)
@@ -118,8 +119,9 @@ bool Form1::initial_Counter() {
     bool opened = false;
     try {
         opened = m_card->InitCom();
-    } catch (const CardPortError&) {
-        // The link has already said why on standard output.
+    } catch (const CardPortError& e) {
+        std::printf("%s\n", e.what()); // diagnostic line for the service technician
+        std::fflush(stdout);
     }
     if (!opened)
         return fail("Open serial port failure!");
