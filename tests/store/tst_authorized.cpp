@@ -1,0 +1,156 @@
+#include "StoreTestFiles.h"
+
+#include <QtTest>
+#include <atomic>
+#include <thread>
+
+namespace {
+const QString kFile = "authorized.txt";
+
+QStringList defaultHeader() {
+    QStringList h = expected::authorizedHeader();
+    // The header names the default codes, which an installer may have chosen differently.
+    h[5].replace("mopwhirly", cropData::defaultOperatorCode());
+    h[6].replace("quillbarn", cropData::defaultAdminCode());
+    return h;
+}
+} // namespace
+
+class AuthorizedTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        cropData::authoCode = QString();
+        cropData::authoAdmin = QString();
+        cropData::authoCode_input = QString();
+        cropData::Operator_Name = QString();
+    }
+
+    void defaultCodes_areTheBuildDefaults() {
+        QCOMPARE(cropData::defaultOperatorCode(), QString("mopwhirly"));
+        QCOMPARE(cropData::defaultAdminCode(), QString("quillbarn"));
+    }
+
+    void missingFile_isCreatedWithDefaultCodesAndTheStationStartsUnlocked() {
+        StoreSandbox sb;
+        cropData s;
+        QVERIFY(s.readAuthorized());
+        QCOMPARE(cropData::authoCode.get(), cropData::defaultOperatorCode());
+        QCOMPARE(cropData::authoAdmin.get(), cropData::defaultAdminCode());
+        QVERIFY(s.isAutho());
+        QCOMPARE(sb.read(kFile), crlf(defaultHeader() + QStringList{"authorizecode=" + cropData::defaultOperatorCode(),
+                                                                    "authorizecode=" + cropData::defaultAdminCode()}));
+        // The console line announces the new file but never shows the code.
+        QCOMPARE(sb.diagnostics, QStringList{"No authorized.txt file, Software will create a default file"});
+        QVERIFY(sb.boxes.box().shown.empty());
+    }
+
+    void missingFolder_failsWithTheCreateMessage() {
+        StoreSandbox sb;
+        sb.removeSettingsFolder();
+        cropData s;
+        QVERIFY(!s.readAuthorized());
+        QCOMPARE(int(sb.boxes.box().shown.size()), 1);
+        QCOMPARE(sb.boxes.box().shown[0].text, QString("Create authorized file failed"));
+        QCOMPARE(sb.boxes.box().shown[0].caption, QString("Read File Dialogue Frame"));
+        QCOMPARE(cropData::authoCode.get(), cropData::defaultOperatorCode());
+    }
+
+    void readAuthorized_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("admin");
+        QTest::newRow("two lines") << QByteArray("//h\r\nauthorizecode=op1\r\nauthorizecode=ad1\r\n") << "op1" << "ad1";
+        QTest::newRow("three lines: first and last") << QByteArray("authorizecode=a\nauthorizecode=b\nauthorizecode=c\n")
+                                                      << "a" << "c";
+        QTest::newRow("empty codes") << QByteArray("authorizecode=\r\nauthorizecode=\r\n") << "" << "";
+        QTest::newRow("blanks and '=' are part of the code")
+            << QByteArray("authorizecode= op 1 \rauthorizecode=a=b\r") << " op 1 " << "a=b";
+        QTest::newRow("a line without '=' is the code")
+            << QByteArray("\xEF\xBB\xBFsecret\r\n\r\n/c\r\nboss") << "secret" << "boss";
+        QTest::newRow("one code line keeps the admin code") << QByteArray("authorizecode=only\r\n") << "only"
+                                                             << "earlier";
+        QTest::newRow("no code lines keep both") << QByteArray("//just a header\r\n") << "earlierOp" << "earlier";
+    }
+    void readAuthorized() {
+        QFETCH(QByteArray, body);
+        StoreSandbox sb;
+        sb.write(kFile, body);
+        cropData::authoCode = QString("earlierOp");
+        cropData::authoAdmin = QString("earlier");
+        cropData s;
+        QVERIFY(s.readAuthorized());
+        QTEST(cropData::authoCode.get(), "code");
+        QTEST(cropData::authoAdmin.get(), "admin");
+        QCOMPARE(sb.read(kFile), body);
+    }
+
+    void unreadableFile_failsAndKeepsTheCodes() {
+        StoreSandbox sb;
+        QDir().mkpath(sb.path(kFile));
+        cropData::authoCode = QString("keep");
+        cropData s;
+        QVERIFY(!s.readAuthorized());
+        QCOMPARE(cropData::authoCode.get(), QString("keep"));
+        QCOMPARE(sb.boxes.box().shown.at(0).caption, QString("Read File Dialogue Frame"));
+    }
+
+    void isAutho_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("entered code matches") << "secret" << "secret" << "" << true;
+        QTest::newRow("default entered, code changed") << "secret" << "mopwhirly" << "" << false;
+        QTest::newRow("signed in with the code as name") << "secret" << "" << "secret" << true;
+        QTest::newRow("case differs") << "Secret" << "secret" << "SECRET" << false;
+        QTest::newRow("trailing blank differs") << "secret " << "secret" << "" << false;
+        QTest::newRow("administrator code is no operator code") << "secret" << "quillbarn" << "quillbarn" << false;
+        QTest::newRow("empty code after log out") << "" << "" << "001" << true;
+        QTest::newRow("empty code, nobody signed in") << "" << "x" << "" << true;
+        QTest::newRow("empty code, wrong entry, signed in") << "" << "x" << "001" << false;
+    }
+    void isAutho() {
+        QFETCH(QString, code);
+        QFETCH(QString, input);
+        QFETCH(QString, name);
+        cropData s;
+        cropData::authoCode = code;
+        cropData::authoCode_input = input;
+        cropData::Operator_Name = name;
+        QTEST(s.isAutho(), "allowed");
+    }
+
+    void everyNewStore_setsTheEnteredCodeBackToTheDefault() {
+        StoreSandbox sb;
+        sb.write(kFile, "authorizecode=secret\r\nauthorizecode=boss\r\n");
+        cropData main;
+        QVERIFY(main.readAuthorized());
+        QVERIFY(!main.isAutho()); // a changed code locks the station
+        cropData::authoCode_input = QString("secret");
+        QVERIFY(main.isAutho());
+        { cropData temporary; } // e.g. "Edit stored Para"
+        QCOMPARE(cropData::authoCode_input.get(), cropData::defaultOperatorCode());
+        QVERIFY(!main.isAutho());
+    }
+
+    void processWideTexts_areSafeFromManyThreads() {
+        std::atomic<bool> torn{false};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([t, &torn] {
+                for (int i = 0; i < 2000; ++i) {
+                    cropData::Operator_Name = QString("op%1-%2").arg(t).arg(i);
+                    const QString seen = cropData::Operator_Name;
+                    if (!seen.startsWith("op"))
+                        torn = true;
+                }
+            });
+        for (auto& th : threads)
+            th.join();
+        QVERIFY(!torn);
+    }
+};
+
+QTEST_GUILESS_MAIN(AuthorizedTest)
+#include "tst_authorized.moc"
