@@ -1,0 +1,124 @@
+#include "EngineRig.h"
+
+#include "platform/UiCall.h"
+
+#include <QElapsedTimer>
+
+bool ScriptedEngineDialogs::adjustParameters(QString& feedSpeed, QString& noPerPacket,
+                                             const KeepWaiting& keepWaiting) {
+    Answer a;
+    a.confirm = false;
+    {
+        std::lock_guard l(m_mutex);
+        m_shown << "Adjust parameters: " + feedSpeed + ", " + noPerPacket;
+        if (!m_answers.empty()) {
+            a = m_answers.front();
+            m_answers.pop_front();
+        }
+    }
+    hold(keepWaiting);
+    if (a.confirm) {
+        feedSpeed = a.feedSpeed;
+        noPerPacket = a.noPerPacket;
+    }
+    return a.confirm;
+}
+
+void ScriptedEngineDialogs::notice(const QString& text, const KeepWaiting& keepWaiting) {
+    {
+        std::lock_guard l(m_mutex);
+        m_shown << text;
+    }
+    hold(keepWaiting);
+}
+
+void ScriptedEngineDialogs::hold(const KeepWaiting& keepWaiting) {
+    open = true;
+    while (holdOpen && keepWaiting())
+        ui::sleepMs(20);
+    open = false;
+}
+
+QStringList ScriptedEngineDialogs::shown() const {
+    std::lock_guard l(m_mutex);
+    return m_shown;
+}
+
+void ScriptedEngineDialogs::pushAnswer(const Answer& a) {
+    std::lock_guard l(m_mutex);
+    m_answers.push_back(a);
+}
+
+CardMachine::Config EngineRig::handDriven() {
+    CardMachine::Config c = CardFixture::quietMachine();
+    c.seedsPerUnitSecond = 0;
+    return c;
+}
+
+EngineRig::EngineRig(CardMachine::Config config)
+    : fixture(config), card(fixture.ok() ? fixture.openCard() : nullptr), view(state, card.get(), &store),
+      engine(*card, store, state, view) {
+    auto d = std::make_unique<ScriptedEngineDialogs>();
+    dialogs = d.get();
+    engine.setDialogs(std::move(d));
+    view.onAdjustSpeed = [this] { engine.adjustSpeed(); };
+    store.cMode = '0';
+    store.setfeedSpeed_h("40");
+    store.setfeedSpeed_l("9");
+    store.setSensi("6");
+}
+
+EngineRig::~EngineRig() {
+    stop();
+    if (card)
+        card->close();
+}
+
+void EngineRig::planRow(const QString& packets, const QString& seeds, const QString& source) {
+    const int number = view.addRow(source, "P" + QString::number(state.iTotal + 1), packets, seeds);
+    state.iTotal = number;
+    if (number == 1) {
+        state.iCurbatch[0] = 1;
+        view.setEntryRow(1);
+        view.getNextItem(1);
+        store.SourceID = source;
+        store.PacketNo = packets;
+        state.packetNoText.set("1");
+        state.batchNoText.set("1");
+        state.feedSpeedText.set(store.feedSpeed_h());
+        card->OpenValve();
+    } else {
+        state.iCurbatch[number - 1] = number;
+    }
+    state.iBatchNo = number;
+    state.subBatchNo = number;
+}
+
+void EngineRig::start(char mode) {
+    state.fCountMode = mode;
+    state.iDone = false;
+    state._sendContinue = true;
+    view.clearLog();
+    thread.start("Send Thread", [this] { engine.sendRoutine(); });
+}
+
+bool EngineRig::stop(int timeoutMs) {
+    state._sendContinue = false;
+    if (!thread.started())
+        return true;
+    return thread.join(timeoutMs);
+}
+
+bool EngineRig::waitFor(const std::function<bool()>& pred, int timeoutMs) { return ui::waitUntil(pred, timeoutMs); }
+
+bool EngineRig::showCount(int count, int timeoutMs) {
+    fixture.machine().setCount(count);
+    return waitFor([&] { return state.oldCount == count; }, timeoutMs);
+}
+
+void EngineRig::gate(bool open) {
+    fixture.machine().setGateOpen(open);
+    settle(400);
+}
+
+void EngineRig::settle(int ms) { ui::sleepMs(ms); }

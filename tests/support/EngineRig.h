@@ -1,0 +1,78 @@
+#pragma once
+
+#include "CardFixture.h"
+#include "RecordingView.h"
+#include "TestSupport.h"
+
+#include "app/CountState.h"
+#include "app/CountingEngine.h"
+#include "app/EngineDialogs.h"
+#include "platform/Worker.h"
+#include "store/cropData.h"
+
+#include <QStringList>
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+// The engine's own windows, answered from a script and recorded.
+class ScriptedEngineDialogs : public EngineDialogs {
+public:
+    struct Answer {
+        bool confirm = true;
+        QString feedSpeed;
+        QString noPerPacket;
+    };
+    bool adjustParameters(QString& feedSpeed, QString& noPerPacket, const KeepWaiting& keepWaiting) override;
+    void notice(const QString& text, const KeepWaiting& keepWaiting) override;
+
+    QStringList shown() const;
+    // Answers to "Adjust parameters", taken in order; cancel when none is left.
+    void pushAnswer(const Answer& a);
+    // While set, every window stays up until keepWaiting() turns false (the operator is away).
+    std::atomic<bool> holdOpen{false};
+    std::atomic<bool> open{false};
+
+private:
+    void hold(const KeepWaiting& keepWaiting);
+    mutable std::mutex m_mutex;
+    QStringList m_shown;
+    std::deque<Answer> m_answers;
+};
+
+// A counting engine on a simulated card, with a recording view, in a temporary station.
+// The feeder of the default machine feeds nothing: the test moves the count itself.
+struct EngineRig {
+    static CardMachine::Config handDriven();
+
+    explicit EngineRig(CardMachine::Config config = handDriven());
+    ~EngineRig();
+
+    bool ok() const { return fixture.ok() && card != nullptr; }
+
+    // Sets up one plan row as current (row 1 unless given), armed, with the valve open.
+    // packets and seeds are cell texts.
+    void planRow(const QString& packets, const QString& seeds, const QString& source = "S1");
+    // Starts the counting thread in mode (with iDone false).
+    void start(char mode);
+    // Ends it; true when it ended within timeoutMs.
+    bool stop(int timeoutMs = 5000);
+    // Serves events until pred holds; false on timeout.
+    bool waitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
+    // Sets the card's count and waits until the engine has shown it.
+    bool showCount(int count, int timeoutMs = 5000);
+    // Opens or closes the discharge gate and waits for the engine to pass enough polls to see it.
+    void gate(bool open);
+    void settle(int ms);
+
+    TempStation station;
+    CardFixture fixture;
+    std::unique_ptr<CounterCard> card;
+    cropData store;
+    CountState state;
+    RecordingView view;
+    ScriptedEngineDialogs* dialogs = nullptr; // owned by the engine
+    CountingEngine engine;
+    Worker thread;
+};

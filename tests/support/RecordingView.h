@@ -1,0 +1,130 @@
+#pragma once
+
+#include "app/CountState.h"
+#include "app/ViewUpdate.h"
+
+#include <QColor>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+class CounterCard;
+class cropData;
+
+// A ViewUpdate for engine tests. Every call is recorded as "name(arg)" (several arguments joined by
+// ", "); each one is carried out on the interface thread like the real window's, so the test thread
+// must keep serving events (ui::waitUntil) while an engine runs.
+//
+// The result list is kept minimally: rows of cells with a check mark and a colour, a current row and an
+// entry row. getNextItem loads the row's plan (cells 3 and 4), caps the speed through the adjustSpeed
+// hook, and arms the card with the row's seeds. setFeedSpeed sends the speed to the card. The prompts
+// only record that they are up; closing the sample-ready prompt applies its verification result.
+class RecordingView : public ViewUpdate {
+public:
+    struct Row {
+        QStringList cells;
+        bool checked = false;
+        QColor colour;
+    };
+
+    RecordingView(CountState& state, CounterCard* card, cropData* store);
+
+    // ---- Test side ----------------------------------------------------------------------------------
+    QStringList log() const;
+    void clearLog();
+    // Arguments of every call of one operation, in order.
+    QStringList args(const QString& op) const;
+    int count(const QString& op) const;
+    bool has(const QString& entry) const { return log().contains(entry); }
+    // Index of the first log entry equal to entry at or after from; -1 when none.
+    int indexOf(const QString& entry, int from = 0) const;
+
+    // Adds a batch row: number, source, packet ID, packets, seeds per packet, then empty cells.
+    int addRow(const QString& source, const QString& packetId, const QString& packets, const QString& seeds);
+    Row row(int number) const;
+    int currentRow() const { return m_current.load(); }
+    void setEntryRow(int number) { m_entry = number; }
+
+    // Called by getNextItem, as the window calls the engine's adjustSpeed.
+    std::function<void()> onAdjustSpeed;
+    // The stateBar() result of a verify prompt when it closes (the operator scanned a matching code).
+    std::atomic<bool> verifyOnClose{false};
+    QString lastPromptName() const;
+    // The operator closes the overfill warning or the sample-ready prompt by hand.
+    void operatorClosesMessFrame() { m_messOpen = false; }
+
+    // ---- ViewUpdate ---------------------------------------------------------------------------------
+    void setCounter(const QString& text) override;
+    void setFeedSpeed(const QString& speed) override;
+    void setFeedSpeedenable(bool enable) override;
+    void setPacketNo(const QString& text) override;
+    void setBatchNo(const QString& text) override;
+    void setSampleState(const QString& text, const QColor& colour) override;
+    void setSampleStateColor(const QColor& colour) override;
+    void setNext(bool enable) override { record("setNext", enable); }
+    void setNextVH(bool v) override { record("setNextVH", v); }
+    void setStart(bool v) override { record("setStart", v); }
+    void setExit(bool v) override { record("setExit", v); }
+    void setMore(bool v) override { record("setMore", v); }
+    void setDone(bool v) override { record("setDone", v); }
+    void setDump(bool v) override { record("setDump", v); }
+    void setSaveas(bool v) override { record("setSaveas", v); }
+    void setIDLabel(const QString& text) override { record("setIDLabel", text); }
+    void setlblIDVH(bool v) override { record("setlblIDVH", v); }
+    void setinputVH(bool v) override { record("setinputVH", v); }
+    void FocuseID() override { record("FocuseID", QString()); }
+    void setClose(bool v) override { record("setClose", v); }
+
+    void setRemainder(const QString& text) override;
+    void setlstvPackNo(const QString& text) override;
+    void setRemark(const QString& text) override;
+    void setPacketID(const QString& text) override;
+    void setlstvState(bool checked) override;
+    void setlstvColor(const QColor& colour) override;
+    void setlstvNewrow(const QString& text) override;
+    void getNextItem(int rowNumber) override;
+    void getPreviousItem(int rowNumber) override;
+    void getcurrentItem(int rowNumber) override;
+    void backtoMainform_remote(bool flag) override { record("backtoMainform_remote", flag); }
+
+    void samready(const QString& name) override;
+    void messgF(const QStringList& lines) override;
+    bool sprdOpen() const override { return m_sprdOpen; }
+    bool messFrameOpen() const override { return m_messOpen; }
+    void closeSprd() override;
+    void closeMessFrame() override;
+    void sendMessage(const QString& a, const QString& b, int v) override;
+
+    bool hasCurrentRow() const override;
+    QString currentRowCell(int cell) const override;
+    void setCurrentRowCell(int cell, const QString& text) override;
+    QString entryRowCell(int cell) const override;
+    QColor sampleStateOrigColor() const override { return QColor(0xF0, 0xF0, 0xF0); }
+
+private:
+    void record(const QString& op, const QString& arg);
+    void record(const QString& op, bool v) { record(op, QString(v ? "true" : "false")); }
+    // Runs fn on the interface thread (the window's hand-over).
+    void onUi(const std::function<void()>& fn) const;
+    Row* rowLocked(int number);
+    const Row* rowLocked(int number) const;
+    void setCell(int cell, const QString& text);
+
+    CountState& m_s;
+    CounterCard* m_card;
+    cropData* m_store;
+
+    mutable std::mutex m_mutex; // guards the log, the rows and the prompt name
+    QStringList m_log;
+    std::vector<Row> m_rows;
+    QString m_promptName;
+    std::atomic<int> m_current{0};
+    std::atomic<int> m_entry{0};
+    std::atomic<bool> m_sprdOpen{false};
+    std::atomic<bool> m_messOpen{false};
+};
+
+// A colour as the log writes it ("#rrggbb").
+QString colourName(const QColor& c);
