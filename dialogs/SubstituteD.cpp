@@ -38,6 +38,8 @@ SubstituteD::SubstituteD(QWidget* parent) : QDialog(parent) {
     lstvSubID->setHeaderLabels({"No", "Source ID", "Substitute ID"});
     lstvSubID->setRootIsDecorated(false);
     lstvSubID->setUniformRowHeights(true);
+    // Rows tall enough for a finger.
+    lstvSubID->setStyleSheet("QTreeView::item { padding: 10px 4px; }");
     lstvSubID->setSelectionMode(QAbstractItemView::NoSelection);
     lstvSubID->setFocusPolicy(Qt::NoFocus);
     lstvSubID->header()->setStretchLastSection(true);

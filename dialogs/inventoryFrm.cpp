@@ -37,11 +37,13 @@ inventoryFrm::inventoryFrm(cropData& data, QWidget* parent) : QDialog(parent), m
     lstvInventory->setHeaderLabels({"No", "SourceID", "Remainder", "Store  Time"});
     lstvInventory->setRootIsDecorated(false);
     lstvInventory->setUniformRowHeights(true);
+    // Rows tall enough for a finger.
+    lstvInventory->setStyleSheet("QTreeView::item { padding: 10px 4px; }");
     // The red row is the selection; the list never takes the focus away from the scanner's box.
     lstvInventory->setSelectionMode(QAbstractItemView::NoSelection);
     lstvInventory->setFocusPolicy(Qt::NoFocus);
     lstvInventory->header()->setStretchLastSection(true);
-    lstvInventory->setMinimumSize(760, 360);
+    lstvInventory->setMinimumSize(860, 400);
     connect(lstvInventory, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item, int) { selectRow(lstvInventory->indexOfTopLevelItem(item)); });
 

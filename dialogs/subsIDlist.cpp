@@ -33,6 +33,8 @@ subsIDlist::subsIDlist(QWidget* parent) : QDialog(parent) {
     lstvSubID->setHeaderLabels({"No", "Source ID", "Substitute ID"});
     lstvSubID->setRootIsDecorated(false);
     lstvSubID->setUniformRowHeights(true);
+    // Rows tall enough for a finger.
+    lstvSubID->setStyleSheet("QTreeView::item { padding: 10px 4px; }");
     // The red row is the selection; the list never takes the focus away from the scanner's box.
     lstvSubID->setSelectionMode(QAbstractItemView::NoSelection);
     lstvSubID->setFocusPolicy(Qt::NoFocus);
