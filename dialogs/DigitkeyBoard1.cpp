@@ -137,6 +137,8 @@ void DigitkeyBoard1::finish(DialogResult result) {
 void DigitkeyBoard1::reject() { finish(DialogResult::Cancel); }
 
 bool DigitkeyBoard1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lblnEntry && event->type() == QEvent::FocusIn)
+        touch::keepCursorAtEnd(lblnEntry);
     if (watched == lblnEntry && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();

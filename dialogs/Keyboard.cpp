@@ -135,6 +135,8 @@ void Keyboard::finish(DialogResult result) {
 void Keyboard::reject() { finish(DialogResult::Cancel); }
 
 bool Keyboard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lblnEntry && event->type() == QEvent::FocusIn)
+        touch::keepCursorAtEnd(lblnEntry);
     if (watched != lblnEntry || event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);

@@ -136,7 +136,7 @@ void Messageframe::lbLocation() {
 
 void Messageframe::closeFrame() {
     if (isVisible())
-        done(int(DialogResult::None));
+        finish(DialogResult::None);
 }
 
 void Messageframe::finish(DialogResult result) {
@@ -167,10 +167,14 @@ void Messageframe::keyPressEvent(QKeyEvent* event) {
 void Messageframe::closeEvent(QCloseEvent* event) {
     // No close control: a close asked for by the window system is refused; the frame is left
     // through its buttons.
-    if (event->spontaneous())
+    if (event->spontaneous()) {
         event->ignore();
-    else
-        QDialog::closeEvent(event);
+        return;
+    }
+    // A close from the program takes the frame down like closeFrame.
+    if (isVisible())
+        finish(DialogResult::None);
+    event->accept();
 }
 
 void Messageframe::showEvent(QShowEvent* event) {

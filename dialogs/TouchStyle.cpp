@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -63,6 +64,16 @@ void centreOver(QWidget* window, const QWidget* opener) {
         r.moveTop(std::max(r.top(), avail.top()));
     }
     window->move(r.topLeft());
+}
+
+void keepCursorAtEnd(QLineEdit* entry) {
+    QMetaObject::invokeMethod(
+        entry,
+        [entry] {
+            entry->deselect();
+            entry->end(false);
+        },
+        Qt::QueuedConnection);
 }
 
 QIcon deleteIcon() {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <Qt>
 
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -35,6 +36,10 @@ QWidget* openerOf(const QWidget* dialog);
 // Moves window so that it is centred over opener, or over its screen when opener is null.
 // The window is kept inside the screen.
 void centreOver(QWidget* window, const QWidget* opener);
+
+// A line edit that gets the focus by Tab or window activation selects its whole text, so the next
+// physical key would replace it. Call on its FocusIn: afterwards the text is unselected, cursor at end.
+void keepCursorAtEnd(QLineEdit* entry);
 
 // Picture of the Del keys: a backspace arrow with a cross.
 QIcon deleteIcon();

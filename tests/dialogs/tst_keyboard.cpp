@@ -130,6 +130,19 @@ private slots:
         QCOMPARE(kb.textBoxNum(), returned);
     }
 
+    // The entry comes up with its preset unselected: a scanner's characters are added to it.
+    void preset_physicalTypingAppends() {
+        Keyboard kb;
+        kb.setTextBoxNum("ab");
+        driver::onModal<Keyboard>([](Keyboard* w) {
+            QTest::keyClicks(w->lblnEntry, "c");
+            tap(*w, "d");
+            QTest::keyClick(w->lblnEntry, Qt::Key_Return);
+        });
+        QCOMPARE(kb.ShowDialog(), DialogResult::OK);
+        QCOMPARE(kb.textBoxNum(), QString("abcd"));
+    }
+
     void closeControl_givesCancel() {
         Keyboard kb;
         kb.setTextBoxNum("keep");

@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSpontaneKeyEvent>
 #include <QtTest>
 #include <atomic>
 #include <memory>
@@ -145,6 +146,24 @@ private slots:
         QCOMPARE(f.ShowDialog(), DialogResult::None);
         QVERIFY(closer.join(5000));
         QVERIFY(closedWhenBack);
+    }
+
+    // The window system's close is refused (no close control); the program's close takes it down.
+    void close_onlyFromTheProgram() {
+        struct Frame : Messageframe {
+            using Messageframe::Messageframe;
+            using Messageframe::closeEvent;
+        } f("Saved");
+        bool refused = false;
+        driver::onModal<Messageframe>([&](Messageframe*) {
+            QCloseEvent systemClose;
+            QSpontaneKeyEvent::setSpontaneous(&systemClose); // as the window system sends it
+            f.closeEvent(&systemClose);
+            refused = f.isVisible() && !systemClose.isAccepted();
+            f.close();
+        });
+        QCOMPARE(f.ShowDialog(), DialogResult::None);
+        QVERIFY(refused);
     }
 
     void fclose_afterFrameIsGoneDoesNothing() {
