@@ -1,0 +1,355 @@
+#include "FormSandbox.h"
+#include "app/Form1.h"
+#include "app/ResultList.h"
+#include "platform/Worker.h"
+#include "store/cropData.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+// The batch plan and result list of the counting screen.
+class ResultListTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FormSandbox> box;
+    std::unique_ptr<Form1> form;
+
+    // Rows 1..n of a batch count; packets and seeds cells hold small numbers that look like row numbers.
+    void addBatchRows(int n, const QString& source = "SRC") {
+        for (int i = 1; i <= n; ++i) {
+            form->list().addRow(form->state().iTotal + 1, {source, "P" + QString::number(i), QString::number(i),
+                                                            QString::number(13 - i), "", "", "", ""});
+            ++form->state().iTotal;
+        }
+    }
+    QTreeWidgetItem* row(int number) { return form->list().findRow(number); }
+    QString cell(int number, int c) { return ResultList::cell(row(number), c); }
+
+private slots:
+    void init() {
+        box = std::make_unique<FormSandbox>();
+        form = box->makeForm();
+        box->clearMessages();
+    }
+    void cleanup() {
+        form.reset();
+        box.reset();
+    }
+
+    void lookup_matchesCellZeroExactly() {
+        form->state().fCountMode = '2';
+        addBatchRows(12);
+        form->getNextItem(1);
+        QCOMPARE(form->currentRowNumber(), 1);
+        QCOMPARE(form->state().itPacketNo.load(), 1);
+        QCOMPARE(form->state().itNoperPacket.load(), 12);
+        QCOMPARE(form->cpData().NoperPacket, QString("12"));
+        form->getNextItem(2);
+        QCOMPARE(form->currentRowNumber(), 2);
+        form->getPreviousItem(11);
+        QCOMPARE(form->currentRowNumber(), 11);
+        form->getcurrentItem(10);
+        QCOMPARE(form->currentRowNumber(), 10);
+        QVERIFY(box->messages().isEmpty());
+    }
+
+    void missingRow_isReportedAndLaterCellWritesDoNothing() {
+        form->state().fCountMode = '1';
+        addBatchRows(3);
+        form->getNextItem(2);
+        const int armedSeeds = form->state().itNoperPacket;
+        form->getNextItem(30);
+        QCOMPARE(box->messages(), QList<QStringList>({{" Item does not Find!"}}));
+        QVERIFY(!form->hasCurrentRow());
+        QCOMPARE(form->state().itNoperPacket.load(), armedSeeds);
+        form->setRemark("x");
+        form->setPacketID("x");
+        form->setlstvPackNo("x");
+        form->setRemainder("x");
+        form->setlstvState(true);
+        form->setlstvColor(ResultList::purple());
+        for (int r = 1; r <= 3; ++r) {
+            QVERIFY(!ResultList::isChecked(row(r)));
+            for (int c = 2; c <= 8; ++c)
+                QVERIFY(cell(r, c) != "x");
+        }
+    }
+
+    void notWholeNumber_isReportedAndNotArmed_evenFromTheCountingThread() {
+        form->state().fCountMode = '2';
+        addBatchRows(2);
+        form->getNextItem(1);
+        ResultList::setCell(row(2), 4, "twelve");
+        std::atomic<bool> returned{false};
+        Worker engine;
+        engine.start("Send Thread", [&] {
+            form->getNextItem(2);
+            returned = true;
+        });
+        QVERIFY(engine.join(10000));
+        QVERIFY(returned);
+        QCOMPARE(box->messages().size(), 1);
+        QVERIFY(box->messages()[0][0].contains("twelve"));
+        QCOMPARE(form->state().itNoperPacket.load(), 12); // still row 1's plan
+        QCOMPARE(form->currentRowNumber(), 2);
+    }
+
+    void newRow_batchModeNumbersTheSourceAfterTheRow() {
+        form->state().fCountMode = '2';
+        addBatchRows(9);
+        form->getNextItem(9);
+        form->cpData().PacketNo = "4";
+        form->cpData().NoperPacket = "25";
+        form->setlstvNewrow("0"); // overfill recovery: repeats the current row's plan
+        QCOMPARE(cell(10, 1), QString("B010"));
+        QCOMPARE(form->cpData().SourceID, QString("B010"));
+        QCOMPARE(cell(10, 2), QString("P9"));
+        QCOMPARE(cell(10, 3), QString("4"));
+        QCOMPARE(cell(10, 4), QString("25"));
+        QCOMPARE(ResultList::color(row(10)), ResultList::red());
+        QCOMPARE(form->currentRowNumber(), 10);
+        QCOMPARE(form->state().oldfCountMode.load(), '2');
+        QCOMPARE(form->state().iTotal.load(), 9); // the caller counts the row
+
+        form->state().iTotal = 10;
+        form->setlstvNewrow("1");
+        QCOMPARE(cell(11, 1), QString("B011"));
+        QCOMPARE(cell(11, 2), QString());
+    }
+
+    void subBatch_skipsFinishedRowsAndOtherSources() {
+        form->cpData().cMode = '1';
+        form->state().fCountMode = '2';
+        addBatchRows(2, "A");
+        addBatchRows(3, "B");
+        form->state().iBatchNo = 5;
+        ResultList::setChecked(row(4), true);
+        QCOMPARE(form->getsubBatchNo("B"), 2);
+        QCOMPARE(form->state().iCurbatch[0].load(), 3);
+        QCOMPARE(form->state().iCurbatch[1].load(), 5);
+        QCOMPARE(ResultList::color(row(3)), ResultList::blueViolet());
+        QCOMPARE(form->state().iCurrentNo.load(), 0);
+        for (int r : {3, 4, 5})
+            ResultList::setChecked(row(r), true);
+        QCOMPARE(form->getsubBatchNo("B"), 0);
+        QCOMPARE(form->getsubBatchNo("b"), 0);
+    }
+
+    void subBatch_withoutCodesTakesTheLastRows() {
+        form->cpData().cMode = '0';
+        form->state().fCountMode = '2';
+        addBatchRows(6);
+        form->state().iBatchNo = 3;
+        QCOMPARE(form->getsubBatchNo("ignored"), 3);
+        QCOMPARE(form->state().iCurbatch[0].load(), 4);
+        QCOMPARE(form->state().iCurbatch[2].load(), 6);
+    }
+
+    void preArrange_buildsTheSourcesRowsFromTheSettings() {
+        form->state().fCountMode = '2';
+        addBatchRows(4, "OLD");
+        cropData& cp = form->cpData();
+        cp.iBacNo = 3;
+        cp.iPacNo = 2;
+        cp.iNoPac = 50;
+        cp.SourceID = "SRC9";
+        form->subItem = form->list().addRow(5, {"SRC9"}); // the entry row of the scanned source
+        QVERIFY(form->preArrangeID('2'));
+        QCOMPARE(form->state().iTotal.load(), 7);
+        QCOMPARE(form->state().iBatchNo.load(), 3);
+        QCOMPARE(form->state().subBatchNo.load(), 3);
+        for (int k = 0; k < 3; ++k) {
+            const int r = 5 + k;
+            QCOMPARE(form->state().iCurbatch[size_t(k)].load(), r);
+            QCOMPARE(cell(r, 1), QString("SRC9"));
+            QCOMPARE(cell(r, 2), QString());
+            QCOMPARE(cell(r, 3), QString("2"));
+            QCOMPARE(cell(r, 4), QString("50"));
+            QCOMPARE(ResultList::color(row(r)), ResultList::blueViolet());
+        }
+        QCOMPARE(cp.PacketNo, QString("2"));
+        QCOMPARE(cp.NoperPacket, QString("50"));
+        QCOMPARE(form->list().rowCount(), 7);
+    }
+
+    void preArrange_withoutBatchesStillCountsTheEntryRow() {
+        form->state().fCountMode = '1';
+        form->cpData().iBacNo = 0;
+        form->subItem = form->list().addRow(1, {"S"});
+        QVERIFY(form->preArrangeID('1'));
+        QCOMPARE(form->state().iTotal.load(), 1);
+        QCOMPARE(form->state().iCurbatch[0].load(), 1);
+    }
+
+    void preArrange_refusesAPlanOverTheLimit() {
+        form->state().fCountMode = '2';
+        form->cpData().iBacNo = CountState::kMaxPlanRows + 1;
+        form->subItem = form->list().addRow(1, {"S"});
+        QVERIFY(!form->preArrangeID('2'));
+        QCOMPARE(box->messages().size(), 1);
+        QCOMPARE(form->list().rowCount(), 1);
+        QCOMPARE(form->state().iTotal.load(), 0);
+        QCOMPARE(form->state().iBatchNo.load(), 0);
+    }
+
+    void findPacket_needsPacketIdSourceAndNoCheckMark_data() {
+        QTest::addColumn<QString>("packetId");
+        QTest::addColumn<QString>("packetSource");
+        QTest::addColumn<bool>("firstChecked");
+        QTest::addColumn<int>("found");
+        QTest::addColumn<int>("current");
+        QTest::newRow("match") << "P2" << "SRC" << false << 1 << 2;
+        QTest::newRow("other source") << "P2" << "OTHER" << false << 0 << 3;
+        QTest::newRow("unknown packet") << "P9" << "SRC" << false << 0 << 3;
+        QTest::newRow("finished row") << "P1" << "SRC" << true << 0 << 3;
+    }
+    void findPacket_needsPacketIdSourceAndNoCheckMark() {
+        QFETCH(QString, packetId);
+        QFETCH(QString, packetSource);
+        QFETCH(bool, firstChecked);
+        QFETCH(int, found);
+        QFETCH(int, current);
+        form->state().fCountMode = '3';
+        addBatchRows(3);
+        for (int k = 0; k < 3; ++k)
+            form->state().iCurbatch[size_t(k)] = k + 1;
+        ResultList::setChecked(row(1), firstChecked);
+        form->cpData().PacketID = packetId;
+        form->cpData().PacketSID = packetSource;
+        QCOMPARE(form->FindpID(3), found);
+        QCOMPARE(form->currentRowNumber(), current);
+        if (found) {
+            QCOMPARE(form->cpData().iPacNo, 2);
+            QCOMPARE(form->cpData().iNoPac, 11);
+        }
+    }
+
+    void findPacket_examinesTheFirstEntryEvenForNone() {
+        form->state().fCountMode = '3';
+        addBatchRows(2);
+        form->state().iCurbatch[0] = 2;
+        form->cpData().PacketID = "P2";
+        form->cpData().PacketSID = "SRC";
+        QCOMPARE(form->FindpID(0), 1);
+        QCOMPARE(form->currentRowNumber(), 2);
+    }
+
+    void cellSetters_writeTheCellOfTheMode_data() {
+        QTest::addColumn<char>("mode");
+        QTest::addColumn<char>("oldMode");
+        QTest::addColumn<int>("packCell");
+        QTest::addColumn<int>("remarkCell");
+        QTest::addColumn<int>("remainderCell");
+        QTest::newRow("batch") << '2' << '2' << 3 << 6 << 8;
+        QTest::newRow("prepared after dump") << '4' << '3' << 3 << 6 << 8;
+        QTest::newRow("remote totalize") << '5' << '5' << 3 << 6 << 3;
+        QTest::newRow("remote batch") << '6' << '7' << 2 << 5 << 4;
+        QTest::newRow("totalize appends") << '0' << '0' << 3 << 6 << 9;
+    }
+    void cellSetters_writeTheCellOfTheMode() {
+        QFETCH(char, mode);
+        QFETCH(char, oldMode);
+        QFETCH(int, packCell);
+        QFETCH(int, remarkCell);
+        QFETCH(int, remainderCell);
+        addBatchRows(1);
+        form->getcurrentItem(1);
+        form->state().fCountMode = mode;
+        form->state().oldfCountMode = oldMode;
+        // The engine calls them from its own thread. Some share a cell in some modes: one at a time.
+        auto fromEngine = [](const std::function<void()>& fn) {
+            Worker engine;
+            engine.start("Send Thread", fn);
+            return engine.join(5000);
+        };
+        QVERIFY(fromEngine([&] { form->setlstvPackNo("5| 2"); }));
+        QCOMPARE(cell(1, packCell), QString("5| 2"));
+        QVERIFY(fromEngine([&] { form->setRemark("inComplete"); }));
+        QCOMPARE(cell(1, remarkCell), QString("inComplete"));
+        QVERIFY(fromEngine([&] { form->setPacketID("PID"); }));
+        QCOMPARE(cell(1, 2), QString("PID"));
+        QVERIFY(fromEngine([&] {
+            form->setRemainder("Empty");
+            form->setlstvState(true);
+            form->setlstvColor(ResultList::green());
+        }));
+        QCOMPARE(cell(1, remainderCell), QString("Empty"));
+        QVERIFY(ResultList::isChecked(row(1)));
+        QCOMPARE(ResultList::color(row(1)), ResultList::green());
+        // The record writers see the same cells.
+        const ResultRows rows = form->resultRows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].cell(remainderCell), QString("Empty"));
+        QVERIFY(rows[0].checked);
+        QVERIFY(rows[0].cells.size() >= ResultList::kColumns);
+    }
+
+    void countingScreen_perMode_data() {
+        QTest::addColumn<char>("mode");
+        QTest::addColumn<QChar>("cMode");
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<QStringList>("onScreen");
+        QTest::addColumn<QStringList>("offScreen");
+        const QStringList batchCols{"No",      "SourceID", "PacketID",     "Packet No", "No/Packet",
+                                    "Location", "Remarks",  "SubstituteID", "Remainder"};
+        QTest::newRow("totalize, no codes")
+            << '0' << QChar('0') << QStringList{"No", "SourceID", "Seed", "Location", "Count", "Remarks"}
+            << QStringList{"btStart", "btDone", "btDump", "btMore", "btDecrease", "btIncrease", "lblBarcodeTotal"}
+            << QStringList{"btGoNext", "btNext", "tbIDinput", "lblBatchNo"};
+        QTest::newRow("batch, no codes") << '1' << QChar('0') << batchCols
+                                         << QStringList{"btNext", "lblBatchNo", "lblPacketNo", "btDone"}
+                                         << QStringList{"tbIDinput", "lblID", "btStart"};
+        QTest::newRow("batch, codes") << '2' << QChar('2') << batchCols
+                                      << QStringList{"btNext", "tbIDinput", "lblID", "lblPacket"}
+                                      << QStringList{"btStart", "btGoNext"};
+        QTest::newRow("remote totalize") << '5' << QChar('0')
+                                         << QStringList{"No", "SourceID", "Seed", "Count", "Remarks"}
+                                         << QStringList{"tbFeedSpeed", "lblCountNo"}
+                                         << QStringList{"btExit", "btDone", "btNext"};
+        QTest::newRow("remote batch")
+            << '7' << QChar('1') << QStringList{"No", "SourceID", "Packet No", "No/Packet", "Remainder", "Remarks"}
+            << QStringList{"lblBatchNo", "lblPacketNo"} << QStringList{"btExit", "btDone"};
+    }
+    void countingScreen_perMode() {
+        QFETCH(char, mode);
+        QFETCH(QChar, cMode);
+        QFETCH(QStringList, columns);
+        QFETCH(QStringList, onScreen);
+        QFETCH(QStringList, offScreen);
+        form->cpData().cMode = cMode;
+        form->state().fCountMode = mode;
+        form->hideFirstItems();
+        form->listControl();
+        QCOMPARE(form->list().columnTitles(), columns);
+        for (const QString& name : onScreen)
+            QVERIFY2(form->isOnScreen(form->findChild<QWidget*>(name)), qPrintable(name));
+        for (const QString& name : offScreen)
+            QVERIFY2(!form->isOnScreen(form->findChild<QWidget*>(name)), qPrintable(name));
+        QVERIFY(form->isOnScreen(form->list().widget()));
+        QVERIFY(!form->btDone->isEnabled());
+        QCOMPARE(form->tbFeedSpeed->isEnabled(), mode < '5');
+
+        form->listControlRemove();
+        QVERIFY(form->list().columnTitles().isEmpty());
+        for (const QString& name : onScreen)
+            QVERIFY2(!form->isOnScreen(form->findChild<QWidget*>(name)), qPrintable(name));
+        QVERIFY(!form->isOnScreen(form->list().widget()));
+    }
+
+    void deleteListitem_emptiesTheListAndForgetsTheRows() {
+        addBatchRows(3);
+        form->subItem = row(3);
+        form->getcurrentItem(2);
+        form->deleteListitem();
+        QCOMPARE(form->list().rowCount(), 0);
+        QVERIFY(!form->subItem);
+        QVERIFY(!form->hasCurrentRow());
+        form->setRemark("after"); // nothing to write to, nothing breaks
+    }
+};
+
+QTEST_MAIN(ResultListTest)
+#include "tst_resultlist.moc"
