@@ -50,15 +50,16 @@ inline void keyboard(const QString& text) {
     });
 }
 
-// The code prompt: the code typed on its masked keyboard, then "Ok"; an empty code cancels it.
+// The code prompt: the code as its keyboard would hand it over, then "Ok"; an empty code cancels it.
+// (The keyboard itself is left out so that a keyboard step scheduled for later cannot take its place.)
 inline void code(const QString& code) {
     driver::onModal<authoDialog>([code](authoDialog* d) {
         if (code.isEmpty()) {
             d->btauthoCancel->click();
             return;
         }
-        keyboard(code);
-        d->lblnauthoBox->click();
+        d->authoCode = code;
+        d->btauthoOK->setEnabled(true);
         d->btauthoOK->click();
     });
 }
