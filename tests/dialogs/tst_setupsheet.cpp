@@ -1,0 +1,206 @@
+#include "SetupScript.h"
+#include "StoreTestFiles.h"
+#include "dialogs/SetupField.h"
+#include "dialogs/TOTATLIZEDIAL1.h"
+#include "platform/UiCall.h"
+
+#include <QtTest>
+
+namespace {
+
+void oneCrop(cropData& store, const QString& speed) {
+    store.m_iSize = 2;
+    store.cropParam[1] = {"Wheat", "2", speed, "180", "5", "6", ""};
+    store.setiSelected(1);
+}
+
+} // namespace
+
+class SetupSheetTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        driver::resetTimeouts();
+        cropData::authoCode = "mopwhirly";
+        cropData::authoCode_input = "mopwhirly";
+        cropData::Operator_Name = "";
+    }
+    void cleanup() {
+        QVERIFY(ui::waitUntil([] { return driver::idle(); }, 8000));
+        QCOMPARE(driver::timeouts(), 0);
+    }
+
+    void lowSpeedRule_data() {
+        QTest::addColumn<QString>("high");
+        QTest::addColumn<QString>("low");
+        QTest::newRow("30") << "30" << "10";
+        QTest::newRow("10") << "10" << "4";
+        QTest::newRow("11 falls below 4") << "11" << "3";
+        QTest::newRow("1") << "1" << "4";
+        QTest::newRow("200") << "200" << "66";
+        QTest::newRow("not a number") << "fast" << "4";
+    }
+    void lowSpeedRule() {
+        QFETCH(QString, high);
+        QFETCH(QString, low);
+        cropData store;
+        oneCrop(store, high);
+        TOTATLIZEDIAL1 sheet;
+        sheet.setCropPara(&store, 1);
+        QCOMPARE(sheet.FeedValue_h(), high);
+        QCOMPARE(sheet.FeedValue_l(), low);
+    }
+
+    void showsCropAndHidesBatchControlsInTotalize() {
+        cropData store;
+        oneCrop(store, "30");
+        TOTATLIZEDIAL1 totalize, batch;
+        totalize.setCropPara(&store, 0);
+        batch.setCropPara(&store, 1);
+        QCOMPARE(totalize.lblHoriGap->text(), QString("5"));
+        QCOMPARE(totalize.lblVertGap->text(), QString("6"));
+        QCOMPARE(totalize.SenValue(), QString("2"));
+        for (QWidget* w : std::initializer_list<QWidget*>{totalize.tbFeedLow, totalize.btSaveSetting,
+                                                          totalize.lblHigh, totalize.lblLow})
+            QVERIFY(w->isHidden());
+        QVERIFY(!batch.tbFeedLow->isHidden() && !batch.btSaveSetting->isHidden());
+        QCOMPARE(totalize.windowTitle(), QString("Totalize Setting Dialog"));
+    }
+
+    void highSpeed_okSetsLowAgain_otherEndKeepsHigh() {
+        StoreSandbox box;
+        cropData store;
+        oneCrop(store, "30");
+        TOTATLIZEDIAL1 sheet;
+        sheet.setCropPara(&store, 1);
+
+        // A low speed set by hand is replaced when the high speed changes.
+        script::keypad("7");
+        sheet.tbFeedLow->click();
+        QCOMPARE(sheet.FeedValue_l(), QString("7"));
+
+        auto seen = std::make_shared<script::KeypadSeen>();
+        script::keypad("90", seen);
+        sheet.tbFeedHigh->click();
+        QCOMPARE(seen->prompt, QString("Feed Speed High"));
+        QCOMPARE(seen->low, 7);
+        QCOMPARE(seen->up, 200);
+        QCOMPARE(sheet.FeedValue_h(), QString("90"));
+        QCOMPARE(sheet.FeedValue_l(), QString("30"));
+
+        script::keypad("5"); // below the low speed: refused
+        sheet.tbFeedHigh->click();
+        QCOMPARE(sheet.FeedValue_h(), QString("90"));
+        QCOMPARE(sheet.FeedValue_l(), QString("30"));
+
+        script::keypad("201");
+        sheet.tbFeedHigh->click();
+        QCOMPARE(box.boxes.box().shown.back().text, QString("Maximum value is  200"));
+        QCOMPARE(sheet.FeedValue_h(), QString("90"));
+    }
+
+    void lowSpeed_limitedByHigh() {
+        StoreSandbox box;
+        cropData store;
+        oneCrop(store, "30");
+        TOTATLIZEDIAL1 sheet;
+        sheet.setCropPara(&store, 1);
+        auto seen = std::make_shared<script::KeypadSeen>();
+        script::keypad("31", seen);
+        sheet.tbFeedLow->click();
+        QCOMPARE(seen->prompt, QString("Feed Speed Low"));
+        QCOMPARE(seen->low, 1);
+        QCOMPARE(seen->up, 30);
+        QCOMPARE(sheet.FeedValue_l(), QString("10"));
+    }
+
+    void speeds_wrongCodeChangesNothing() {
+        StoreSandbox box;
+        cropData store;
+        oneCrop(store, "30");
+        cropData::authoCode = "secret";
+        cropData::authoCode_input = "";
+        cropData::Operator_Name = "op";
+        TOTATLIZEDIAL1 sheet;
+        sheet.setCropPara(&store, 1);
+        auto seen = std::make_shared<QStringList>();
+        script::code("nope");
+        script::frame(seen);
+        sheet.tbFeedHigh->click();
+        QCOMPARE(*seen, QStringList{"Wrong Authorized Code !"});
+        QCOMPARE(sheet.FeedValue_h(), QString("30"));
+    }
+
+    void saveSetting_emptyNameStoresCrop01_onceOnly() {
+        StoreSandbox box;
+        cropData store;
+        oneCrop(store, "30");
+        TOTATLIZEDIAL1 sheet;
+        sheet.setCropPara(&store, 1);
+        script::keypad("60");
+        sheet.tbFeedHigh->click();
+
+        auto label = std::make_shared<QString>();
+        script::inputForm("", true, label);
+        sheet.btSaveSetting->click();
+        QCOMPARE(*label, QString("Program Name:"));
+        const QByteArray file = box.read("stored program.txt");
+        QVERIFY(file.startsWith("//"));
+        QVERIFY(file.endsWith("//\r\nCrop-01,2,60,20,180,5,6\r\n"));
+        QCOMPARE(sheet.btSaveSetting->text(), QString("Saved"));
+        QVERIFY(!sheet.btSaveSetting->isEnabled());
+
+        // "OK" gives the button back for the next showing.
+        sheet.btOK->click();
+        QCOMPARE(sheet.iFlag, QString("OK"));
+        QCOMPARE(sheet.dialogResult(), DialogResult::OK);
+        QCOMPARE(sheet.btSaveSetting->text(), QString("Save Setting"));
+        QVERIFY(sheet.btSaveSetting->isEnabled());
+    }
+
+    void saveSetting_appendsNamedProgram_afterCodePrompt() {
+        StoreSandbox box;
+        box.write("stored program.txt", "// programs\r\nAlpha,3,60,20,150,7,8\r\n");
+        cropData store;
+        oneCrop(store, "30");
+        cropData::authoCode = "secret";
+        cropData::authoCode_input = "";
+        cropData::Operator_Name = "op";
+        TOTATLIZEDIAL1 sheet;
+        sheet.setCropPara(&store, 1);
+        auto label = std::make_shared<QString>();
+        script::code("secret");
+        script::inputForm("Wheat, late", true, label);
+        sheet.btSaveSetting->click();
+        QCOMPARE(*label, QString(" Program Name:"));
+        QCOMPARE(box.read("stored program.txt"),
+                 QByteArray("// programs\r\nAlpha,3,60,20,150,7,8\r\nWheat late,2,30,10,180,5,6\r\n"));
+    }
+
+    void saveSetting_failedWriteIsReported() {
+        StoreSandbox box;
+        box.removeSettingsFolder();
+        cropData store;
+        oneCrop(store, "30");
+        TOTATLIZEDIAL1 sheet;
+        sheet.setCropPara(&store, 1);
+        script::inputForm("P1");
+        sheet.btSaveSetting->click();
+        QCOMPARE(box.boxes.box().shown.back().text, QString("Save setting is failed !"));
+        QCOMPARE(sheet.btSaveSetting->text(), QString("Save Setting"));
+        QVERIFY(sheet.btSaveSetting->isEnabled());
+    }
+
+    void back_endsWithCancel() {
+        cropData store;
+        oneCrop(store, "30");
+        TOTATLIZEDIAL1 sheet;
+        sheet.setCropPara(&store, 0);
+        QTimer::singleShot(0, sheet.btBack, &QPushButton::click);
+        QCOMPARE(sheet.ShowDialog(), DialogResult::Cancel);
+        QCOMPARE(sheet.iFlag, QString("Back"));
+    }
+};
+
+QTEST_MAIN(SetupSheetTest)
+#include "tst_setupsheet.moc"
