@@ -1,0 +1,205 @@
+// The engine's feeder and valve rules over a simulated card whose count the test moves by hand.
+#include "EngineRig.h"
+
+#include "app/CountingRules.h"
+
+#include <QtTest>
+
+namespace {
+bool fedAt(const RecordingView& v, const QString& speed, int from = 0) {
+    return v.indexOf("setFeedSpeed(" + speed + ")", from) >= 0;
+}
+} // namespace
+
+class EngineTest : public QObject {
+    Q_OBJECT
+private slots:
+    void slowDown_feederDropsToLowSpeedJustAboveThreshold_data() {
+        QTest::addColumn<char>("mode");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<int>("lastFull");
+        QTest::newRow("single N=25") << '1' << 25 << 17;
+        QTest::newRow("multiple N=25") << '2' << 25 << 13;
+        QTest::newRow("multiple N=20") << '2' << 20 << 12;
+        QTest::newRow("single N=50") << '1' << 50 << 32;
+        QTest::newRow("single N=49") << '1' << 49 << 37;
+    }
+    void slowDown_feederDropsToLowSpeedJustAboveThreshold() {
+        QFETCH(char, mode);
+        QFETCH(int, n);
+        QFETCH(int, lastFull);
+        EngineRig rig;
+        QVERIFY2(rig.ok(), qPrintable(rig.fixture.error()));
+        rig.planRow("3", QString::number(n));
+        rig.start(mode);
+        QVERIFY(rig.showCount(lastFull));
+        rig.settle(200);
+        QVERIFY(!fedAt(rig.view, "9"));
+        QVERIFY(rig.showCount(lastFull + 1));
+        QVERIFY(rig.waitFor([&] { return fedAt(rig.view, "9"); }));
+        // Slowed once per sample.
+        QVERIFY(rig.showCount(lastFull + 3));
+        rig.settle(200);
+        QCOMPARE(rig.view.args("setFeedSpeed").count("9"), 1);
+        QCOMPARE(rig.fixture.machine().cardSpeed(), 9 * 5 / 2);
+    }
+
+    // With a sample waiting behind the closed valve, the feeder stops once a third of the next sample
+    // has been counted, not before.
+    void stopAhead_stopsFeederAboveAThirdWhileSampleWaits() {
+        EngineRig rig;
+        QVERIFY(rig.ok());
+        rig.planRow("3", "10");
+        rig.start('2');
+        QVERIFY(rig.showCount(8));
+        QVERIFY(rig.showCount(0)); // the card closed the valve at 10 and restarted its count
+        QVERIFY(rig.waitFor([&] { return rig.view.has("samready(Discharge Sample !)"); }));
+        // Back to the high speed (40 capped to 30 for N = 10 at sensitivity 6).
+        QVERIFY(rig.waitFor([&] { return rig.fixture.machine().cardSpeed() == 30 * 5 / 2; }));
+        QVERIFY(rig.view.has("setPacketNo(2)"));
+
+        const int mark = rig.view.log().size();
+        QVERIFY(rig.showCount(3));
+        rig.settle(200);
+        QVERIFY(!fedAt(rig.view, "0", mark));
+        QVERIFY(rig.showCount(4));
+        QVERIFY(rig.waitFor([&] { return fedAt(rig.view, "0", mark); }));
+        QCOMPARE(rig.fixture.machine().cardSpeed(), 0);
+    }
+
+    // After the discharge, the seeds behind the closed valve decide: up to N + 5 the valve re-opens for
+    // the next sample, above it the overfill warning goes up instead.
+    void afterDischarge_reopensUpToNPlusFiveElseWarns_data() {
+        QTest::addColumn<int>("behindValve");
+        QTest::addColumn<bool>("warns");
+        QTest::newRow("15 re-opens") << 15 << false;
+        QTest::newRow("16 warns") << 16 << true;
+    }
+    void afterDischarge_reopensUpToNPlusFiveElseWarns() {
+        QFETCH(int, behindValve);
+        QFETCH(bool, warns);
+        EngineRig rig;
+        QVERIFY(rig.ok());
+        rig.planRow("3", "10");
+        rig.start('2');
+        QVERIFY(rig.showCount(8));
+        QVERIFY(rig.showCount(0));
+        QVERIFY(rig.waitFor([&] { return rig.view.sprdOpen(); }));
+
+        rig.gate(true);
+        QVERIFY(rig.waitFor([&] { return !rig.view.sprdOpen(); }));
+        QCOMPARE(rig.card->Chamber(), 0);
+        QVERIFY(rig.showCount(behindValve));
+        // The gate is open on an emptied chamber with half a sample behind the valve: feeder stopped.
+        QVERIFY(rig.waitFor([&] { return rig.fixture.machine().cardSpeed() == 0; }));
+
+        const int armsBefore = rig.fixture.sim().received(22);
+        rig.view.clearLog();
+        rig.gate(false);
+        if (warns) {
+            QVERIFY(rig.waitFor([&] { return rig.view.messFrameOpen(); }));
+            QCOMPARE(rig.view.args("messgF"),
+                     QStringList{"Warning | Speed or feeding size of gates need for adjusting | Empty seed in "
+                                 "bottom chamber"});
+            rig.settle(300);
+            QCOMPARE(rig.view.count("setSampleState"), 0);
+            QCOMPARE(rig.fixture.sim().received(22), armsBefore);
+        } else {
+            QVERIFY(rig.waitFor([&] { return rig.view.has("setSampleState(Counting..., #008000)"); }));
+            QVERIFY(rig.waitFor([&] { return rig.card->ValveState() == CounterCard::ValveOpen; }));
+            QCOMPARE(rig.fixture.sim().received(22), armsBefore + 1);
+            QCOMPARE(rig.fixture.machine().armedTarget(), 10);
+            QVERIFY(rig.waitFor([&] { return rig.fixture.machine().cardSpeed() > 0; })); // resumed
+            QCOMPARE(rig.view.count("messgF"), 0);
+        }
+    }
+
+    // Brings a multiple-batch count with N = 10 to the overfill warning.
+    static void toOverfill(EngineRig& rig) {
+        rig.planRow("3", "10");
+        rig.start('2');
+        QVERIFY(rig.showCount(8));
+        QVERIFY(rig.showCount(0));
+        QVERIFY(rig.waitFor([&] { return rig.view.sprdOpen(); }));
+        rig.gate(true);
+        QVERIFY(rig.showCount(20));
+        rig.gate(false);
+        QVERIFY(rig.waitFor([&] { return rig.view.messFrameOpen(); }));
+    }
+
+    void overfillRecovery_confirmedStartsNewRowWithAdjustedSpeeds() {
+        EngineRig rig;
+        QVERIFY(rig.ok());
+        toOverfill(rig);
+        rig.dialogs->pushAnswer({true, "21", "12"});
+        rig.fixture.machine().setGateOpen(true);
+        QVERIFY(rig.waitFor([&] { return rig.view.has("setlstvNewrow(0)"); }));
+        QVERIFY(rig.waitFor([&] { return rig.fixture.machine().armedTarget() == 12; }));
+
+        QCOMPARE(rig.dialogs->shown(), QStringList{"Adjust parameters: 30, 10"});
+        QVERIFY(!rig.view.messFrameOpen());
+        QCOMPARE(rig.store.feedSpeed_h(), QString("21"));
+        QCOMPARE(rig.store.feedSpeed_l(), QString("7"));
+        QCOMPARE(rig.state.itNoperPacket.load(), 12);
+        QCOMPARE(rig.state.iTotal.load(), 2);
+        QCOMPARE(rig.store.Inventory, QString("Empty"));
+
+        const auto first = rig.view.row(1);
+        QVERIFY(first.checked);
+        QCOMPARE(first.cells[6], QString("inComplete"));
+        QCOMPARE(first.cells[8], QString("Empty"));
+        const auto added = rig.view.row(2);
+        QCOMPARE(added.cells[1], QString("B02"));
+        QCOMPARE(rig.view.currentRow(), 2);
+        QVERIFY(rig.waitFor([&] { return rig.fixture.machine().cardSpeed() == 21 * 5 / 2; }));
+        QCOMPARE(rig.fixture.machine().count(), 0);
+        QVERIFY(!rig.state.iDone);
+    }
+
+    void overfillRecovery_cancelledMarksRowIncompleteAndDumps() {
+        EngineRig rig;
+        QVERIFY(rig.ok());
+        toOverfill(rig);
+        rig.fixture.machine().setGateOpen(true); // no answer scripted: cancelled
+        QVERIFY(rig.waitFor([&] { return rig.state.fCountMode == '4'; }));
+        QVERIFY(rig.state.iDone);
+        QVERIFY(rig.view.has("setMore(true)"));
+        QVERIFY(rig.view.has("setSampleState(Dumping..., #ff0000)"));
+        QCOMPARE(rig.view.row(1).cells[6], QString("inComplete"));
+        QCOMPARE(rig.view.count("setlstvNewrow"), 0);
+        QCOMPARE(rig.state.oldfCountMode.load(), '2');
+    }
+
+    // Prepared file, middle band: a low speed above 10 becomes "7" at the slow-down point and stays so.
+    void prepared_middleBandLowSpeedBecomesSevenAndStays() {
+        EngineRig rig;
+        QVERIFY(rig.ok());
+        rig.store.setfeedSpeed_l("12");
+        rig.planRow("1", "30");
+        rig.planRow("1", "30");
+        rig.state.iCurrentNo = 1;
+        rig.start('3');
+        QVERIFY(rig.showCount(18));
+        rig.settle(200);
+        QCOMPARE(rig.view.count("setFeedSpeed"), 0);
+        QVERIFY(rig.showCount(19));
+        QVERIFY(rig.waitFor([&] { return fedAt(rig.view, "7"); }));
+        QCOMPARE(rig.store.feedSpeed_l(), QString("7"));
+        QVERIFY(!fedAt(rig.view, "12"));
+
+        // The row's only packet: the next row becomes current.
+        QVERIFY(rig.showCount(0));
+        QVERIFY(rig.waitFor([&] { return rig.view.has("getNextItem(2)"); }));
+        QVERIFY(rig.waitFor([&] { return rig.view.has("setBatchNo(2)"); }));
+        rig.gate(true);
+        rig.gate(false);
+        QVERIFY(rig.waitFor([&] { return rig.view.has("setSampleState(Counting..., #008000)"); }));
+        const int mark = rig.view.log().size();
+        QVERIFY(rig.showCount(19));
+        QVERIFY(rig.waitFor([&] { return fedAt(rig.view, "7", mark); }));
+        QCOMPARE(rig.store.feedSpeed_l(), QString("7"));
+    }
+};
+
+QTEST_MAIN(EngineTest)
+#include "tst_engine.moc"
