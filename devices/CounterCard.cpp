@@ -159,6 +159,10 @@ bool CounterCard::exchange(const std::function<QByteArray(int)>& build, int firs
         int stale = 0;
         for (;;) {
             if (!ReadData()) {
+                if (!isOpen()) {
+                    timeOut("port closed during the exchange");
+                    break;
+                }
                 if (!waitForReply(deadline)) {
                     qCWarning(lcCard) << "no reply to" << hex(request);
                     break;

@@ -40,11 +40,14 @@ void Pty::close() {
 
 bool Pty::write(const char* data, int size) {
     int done = 0;
+    int stalls = 0;
     while (done < size) {
         const ssize_t n = ::write(m_master, data + done, size_t(size - done));
         if (n > 0) {
             done += int(n);
         } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            if (++stalls > 20)
+                return false; // nobody reads the other end
             pollfd p{m_master, POLLOUT, 0};
             ::poll(&p, 1, 50);
         } else {

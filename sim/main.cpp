@@ -9,6 +9,7 @@
 #include "sim/SimStation.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTimer>
@@ -106,5 +107,6 @@ int main(int argc, char** argv) {
             stationProcess.kill();
     }
     card.stop();
+    QFile::remove(station + "/ports/COM1"); // its terminal is gone
     return rc;
 }

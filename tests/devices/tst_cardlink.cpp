@@ -5,10 +5,12 @@
 #include "devices/CounterCard.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryFile>
 #include <QtTest>
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <unistd.h>
 
 using namespace cardprotocol;
 
@@ -315,6 +317,28 @@ private slots:
         QCOMPARE(card->GetCount(), -1);
         QCOMPARE(card->Ping(), false);
         QVERIFY(t.elapsed() < 40);
+    }
+
+    void unpluggedCard_failsAtOnceAndSaysTimeOut() {
+        QCOMPARE(card->SetCloseDelay(250), 1);
+        // Catch standard output in a file for the duration.
+        QTemporaryFile out;
+        QVERIFY(out.open());
+        std::fflush(stdout);
+        const int saved = ::dup(1);
+        ::dup2(out.handle(), 1);
+        fixture->sim().stop();
+        QElapsedTimer t;
+        t.start();
+        const int count = card->GetCount();
+        std::fflush(stdout);
+        ::dup2(saved, 1);
+        ::close(saved);
+        QCOMPARE(count, -1);
+        QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(!card->isOpen());
+        out.seek(0);
+        QVERIFY(out.readAll().contains("time out\n"));
     }
 
     void initCom_unopenablePortRaisesError() {
