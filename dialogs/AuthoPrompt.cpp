@@ -7,8 +7,9 @@
 
 #include <QPointer>
 
-bool authoPrompt(const std::function<bool()>& isAutho, const std::function<void(const QString&)>& setCodeInput,
-                 QWidget* opener, const QString& wrongCodeNotice) {
+bool authoPrompt(const std::function<bool()>& isAutho,
+                 const std::function<void(const QString&)>& setCodeInput, QWidget* opener,
+                 const QString& wrongCodeNotice) {
     bool allowed = false;
     QPointer<QWidget> guardedOpener(opener);
     ui::invoke([&] {
@@ -35,5 +36,6 @@ bool authoPrompt(const std::function<bool()>& isAutho, const std::function<void(
 
 bool authoPrompt(cropData& store, QWidget* opener, const QString& wrongCodeNotice) {
     return authoPrompt([&store] { return store.isAutho(); },
-                       [](const QString& code) { cropData::authoCode_input = code; }, opener, wrongCodeNotice);
+                       [](const QString& code) { cropData::authoCode_input = code; }, opener,
+                       wrongCodeNotice);
 }

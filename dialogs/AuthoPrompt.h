@@ -15,8 +15,10 @@ class cropData;
 // the worker waits.
 inline const QString kWrongAuthoCode = QStringLiteral("Wrong Authorized Code !");
 
-bool authoPrompt(cropData& store, QWidget* opener = nullptr, const QString& wrongCodeNotice = kWrongAuthoCode);
+bool authoPrompt(cropData& store, QWidget* opener = nullptr,
+                 const QString& wrongCodeNotice = kWrongAuthoCode);
 
 // The same with the store's test and field handed in as functions.
-bool authoPrompt(const std::function<bool()>& isAutho, const std::function<void(const QString&)>& setCodeInput,
-                 QWidget* opener = nullptr, const QString& wrongCodeNotice = kWrongAuthoCode);
+bool authoPrompt(const std::function<bool()>& isAutho,
+                 const std::function<void(const QString&)>& setCodeInput, QWidget* opener = nullptr,
+                 const QString& wrongCodeNotice = kWrongAuthoCode);

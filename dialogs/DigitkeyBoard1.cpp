@@ -127,14 +127,18 @@ bool DigitkeyBoard1::checkValue() {
     return true;
 }
 
-void DigitkeyBoard1::pressEnter() { finish(checkValue() ? DialogResult::OK : DialogResult::Retry); }
+void DigitkeyBoard1::pressEnter() {
+    finish(checkValue() ? DialogResult::OK : DialogResult::Retry);
+}
 
 void DigitkeyBoard1::finish(DialogResult result) {
     m_result = result;
     done(int(result));
 }
 
-void DigitkeyBoard1::reject() { finish(DialogResult::Cancel); }
+void DigitkeyBoard1::reject() {
+    finish(DialogResult::Cancel);
+}
 
 bool DigitkeyBoard1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lblnEntry && event->type() == QEvent::FocusIn)

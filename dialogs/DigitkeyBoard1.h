@@ -15,6 +15,7 @@ class QPushButton;
 // refused (empty, not a number, out of range; the entry is back at origData). The title bar's close
 // control gives Cancel. A caller may keep one keypad and show it again for each field: limits, prompt,
 // origData and isFirstPress are kept between showings.
+// exec() and finished() carry int(DialogResult) (OK is 1, as QDialog::Accepted).
 class DigitkeyBoard1 : public QDialog {
     Q_OBJECT
 public:

@@ -25,7 +25,9 @@ QLineEdit* makeField(QWidget* parent) {
 }
 } // namespace
 
-InputForm::InputForm(QWidget* parent) : InputForm(kAlphaTitle, parent) { label1->hide(); }
+InputForm::InputForm(QWidget* parent) : InputForm(kAlphaTitle, parent) {
+    label1->hide();
+}
 
 InputForm::InputForm(const QString& title, QWidget* parent) : QDialog(parent, touch::windowFlags(false)) {
     setWindowTitle(title);
@@ -66,7 +68,9 @@ InputForm::InputForm(const QString& title, QWidget* parent) : QDialog(parent, to
     tbText1->setFocus();
 }
 
-bool InputForm::isNumeric() const { return windowTitle() != kAlphaTitle; }
+bool InputForm::isNumeric() const {
+    return windowTitle() != kAlphaTitle;
+}
 
 void InputForm::setInput(const QString& input1, const QString& input2) {
     lbLabel1->setText(input1);
@@ -84,10 +88,18 @@ void InputForm::setInput(const QString& input1, const QString& input2) {
     }
 }
 
-QString InputForm::txtInput1() const { return tbText1->text(); }
-void InputForm::setTxtInput1(const QString& text) { tbText1->setText(text); }
-QString InputForm::txtInput2() const { return tbText2->text(); }
-void InputForm::setTxtInput2(const QString& text) { tbText2->setText(text); }
+QString InputForm::txtInput1() const {
+    return tbText1->text();
+}
+void InputForm::setTxtInput1(const QString& text) {
+    tbText1->setText(text);
+}
+QString InputForm::txtInput2() const {
+    return tbText2->text();
+}
+void InputForm::setTxtInput2(const QString& text) {
+    tbText2->setText(text);
+}
 
 void InputForm::setSize() {
     const QFontMetrics labels(lbLabel1->font());
@@ -171,7 +183,9 @@ void InputForm::finish(DialogResult result) {
     done(int(result));
 }
 
-void InputForm::reject() { finish(DialogResult::Cancel); }
+void InputForm::reject() {
+    finish(DialogResult::Cancel);
+}
 
 void InputForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

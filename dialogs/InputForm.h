@@ -13,6 +13,7 @@ class QPushButton;
 // keypad otherwise. Field 2 stays locked until value 1 has been entered, unless value 1 is the feeding
 // speed. A scanner's or keyboard's Enter moves on from field 1 to field 2 and from field 2 to "OK".
 // Nothing is validated; the caller reads txtInput1/txtInput2 after OK. No window close control.
+// exec() and finished() carry int(DialogResult) (OK is 1, as QDialog::Accepted).
 class InputForm : public QDialog {
     Q_OBJECT
 public:

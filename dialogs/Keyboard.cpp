@@ -90,9 +90,13 @@ DialogResult Keyboard::ShowDialog() {
     return m_result;
 }
 
-QString Keyboard::textBoxNum() const { return lblnEntry->text(); }
+QString Keyboard::textBoxNum() const {
+    return lblnEntry->text();
+}
 
-void Keyboard::setTextBoxNum(const QString& text) { lblnEntry->setText(text); }
+void Keyboard::setTextBoxNum(const QString& text) {
+    lblnEntry->setText(text);
+}
 
 void Keyboard::typeChar(QChar c) {
     sTemp += c;
@@ -132,7 +136,9 @@ void Keyboard::finish(DialogResult result) {
     done(int(result));
 }
 
-void Keyboard::reject() { finish(DialogResult::Cancel); }
+void Keyboard::reject() {
+    finish(DialogResult::Cancel);
+}
 
 bool Keyboard::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lblnEntry && event->type() == QEvent::FocusIn)

@@ -14,6 +14,7 @@ class QPushButton;
 // Enter (key or physical) ends with OK, the title bar's close control with Cancel. The entry also
 // takes typing from a physical keyboard or a scanner; in masked mode that typing is masked and
 // recorded like key taps, so it reaches the returned code.
+// exec() and finished() carry int(DialogResult) (OK is 1, as QDialog::Accepted).
 class Keyboard : public QDialog {
     Q_OBJECT
 public:
@@ -25,8 +26,8 @@ public:
     QString textBoxNum() const;
     void setTextBoxNum(const QString& text);
 
-    bool bAuth = false;    // masked mode
-    QString sTemp;         // clear text typed in this window
+    bool bAuth = false; // masked mode
+    QString sTemp;      // clear text typed in this window
     bool bCap_flag = false;
 
     QLabel* lblEntry;

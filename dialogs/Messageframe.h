@@ -17,6 +17,7 @@ class WorkerPrompt;
 //   warning  (three texts) button "Exit", first line on a red band, second text wrapped into the third.
 // Large type, no window close control: it is left through its buttons, Enter (Yes / Exit) or, in the
 // question form only, Escape (No).
+// exec() and finished() carry int(DialogResult) (OK is 1, as QDialog::Accepted).
 class Messageframe : public QDialog {
     Q_OBJECT
 public:

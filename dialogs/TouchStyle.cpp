@@ -36,7 +36,8 @@ QPushButton* makeButton(const QString& caption, QWidget* parent) {
 }
 
 Qt::WindowFlags windowFlags(bool withCloseControl) {
-    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint;
+    Qt::WindowFlags flags =
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint;
     if (withCloseControl)
         flags |= Qt::WindowCloseButtonHint;
     return flags;

@@ -13,9 +13,9 @@ class QWidget;
 // and centred over whatever opened them.
 namespace touch {
 
-constexpr int kKeySize = 68;    // edge of an on-screen key, px
-constexpr int kTextPt = 20;     // texts and captions
-constexpr int kKeyPt = 22;      // key captions
+constexpr int kKeySize = 68; // edge of an on-screen key, px
+constexpr int kTextPt = 20;  // texts and captions
+constexpr int kKeyPt = 22;   // key captions
 constexpr int kEntryHeight = 64;
 
 QFont largeFont(int pointSize = kTextPt, bool bold = false);

@@ -19,8 +19,9 @@ authoDialog::authoDialog(QWidget* parent) : QDialog(parent, touch::windowFlags(f
     lblnauthoBox->setFont(touch::largeFont(touch::kKeyPt, true));
     lblnauthoBox->setMinimumSize(280, touch::kEntryHeight);
     lblnauthoBox->setAutoDefault(false); // Enter belongs to "Ok"
-    lblnauthoBox->setStyleSheet("QPushButton { background: palette(highlight); color: palette(highlighted-text);"
-                                " border: 2px solid palette(dark); text-align: left; padding-left: 12px; }");
+    lblnauthoBox->setStyleSheet(
+        "QPushButton { background: palette(highlight); color: palette(highlighted-text);"
+        " border: 2px solid palette(dark); text-align: left; padding-left: 12px; }");
     connect(lblnauthoBox, &QPushButton::clicked, this, &authoDialog::lblnauthoBox_Click);
 
     btauthoOK = touch::makeButton("Ok", this);
@@ -73,7 +74,9 @@ void authoDialog::finish(DialogResult result) {
     done(int(result));
 }
 
-void authoDialog::reject() { finish(DialogResult::Cancel); }
+void authoDialog::reject() {
+    finish(DialogResult::Cancel);
+}
 
 void authoDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

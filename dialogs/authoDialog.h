@@ -10,6 +10,7 @@ class QPushButton;
 // Asks for an authorized code through the on-screen keyboard in masked mode. It checks nothing: on OK
 // the caller reads authoCode, which is then never empty. No window close control; left through
 // "Ok" (enabled once a code was entered) or "Cancel".
+// exec() and finished() carry int(DialogResult) (OK is 1, as QDialog::Accepted).
 class authoDialog : public QDialog {
     Q_OBJECT
 public:

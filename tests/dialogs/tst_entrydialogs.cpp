@@ -127,15 +127,18 @@ private slots:
     // ---- the authorized-code prompt ---------------------------------------------------------------
 
     void prompt_data() {
-        QTest::addColumn<QString>("entered");   // the code typed in; empty: the dialog is cancelled
-        QTest::addColumn<QString>("notice");    // the caller's wrong-code notice
+        QTest::addColumn<QString>("entered"); // the code typed in; empty: the dialog is cancelled
+        QTest::addColumn<QString>("notice");  // the caller's wrong-code notice
         QTest::addColumn<bool>("allowed");
         QTest::addColumn<QStringList>("shown"); // notices shown
         QTest::newRow("right code") << "op42" << kWrongAuthoCode << true << QStringList{};
-        QTest::newRow("wrong code") << "nope" << kWrongAuthoCode << false << QStringList{"Wrong Authorized Code !"};
-        QTest::newRow("wrong code, other text") << "nope" << "Wrong Authorized Code" << false
-                                                << QStringList{"Wrong Authorized Code"};
-        QTest::newRow("wrong code, silent") << "nope" << "" << false << QStringList{};
+        QTest::newRow("wrong code") << "nope" << kWrongAuthoCode << false
+                                    << QStringList{"Wrong Authorized Code !"};
+        QTest::newRow("wrong code, other text")
+            << "nope"
+            << "Wrong Authorized Code" << false << QStringList{"Wrong Authorized Code"};
+        QTest::newRow("wrong code, silent") << "nope"
+                                            << "" << false << QStringList{};
         QTest::newRow("cancelled") << "" << kWrongAuthoCode << false << QStringList{};
     }
     void prompt() {
@@ -210,10 +213,14 @@ private slots:
         QTest::addColumn<QString>("input2");
         QTest::addColumn<bool>("twoValues");
         QTest::addColumn<bool>("field2Enabled");
-        QTest::newRow("feeding speed: both at once") << "Feeding Speed" << "No per Paqcket" << true << true;
-        QTest::newRow("other label: field 2 locked") << "SourceID:" << "SubstituteID:" << true << false;
-        QTest::newRow("near miss is locked") << "Feeding Speed:" << "No per Paqcket" << true << false;
-        QTest::newRow("one value") << "Program Name:" << "" << false << false;
+        QTest::newRow("feeding speed: both at once") << "Feeding Speed"
+                                                     << "No per Paqcket" << true << true;
+        QTest::newRow("other label: field 2 locked") << "SourceID:"
+                                                     << "SubstituteID:" << true << false;
+        QTest::newRow("near miss is locked") << "Feeding Speed:"
+                                             << "No per Paqcket" << true << false;
+        QTest::newRow("one value") << "Program Name:"
+                                   << "" << false << false;
     }
     void inputForm_setInputLocksField2() {
         QFETCH(QString, input1);
@@ -245,7 +252,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 
         bool opened = false;
-        driver::onModal<Keyboard>([&](Keyboard* kb) { opened = true; kb->btEnter->click(); }, 300);
+        driver::onModal<Keyboard>(
+            [&](Keyboard* kb) {
+                opened = true;
+                kb->btEnter->click();
+            },
+            300);
         tapField(form, 2); // locked
         QVERIFY(QTest::qWaitFor([] { return driver::idle(); }, 2000));
         QVERIFY(!opened);
@@ -325,7 +337,9 @@ private slots:
 
         auto answerPad = [](const QString& digits, QString* seen) {
             driver::onModal<DigitkeyBoard1>([=](DigitkeyBoard1* pad) {
-                *seen = QString("%1|%2|%3|%4").arg(pad->labelENTRY->text(), pad->origData).arg(pad->ilowLimit)
+                *seen = QString("%1|%2|%3|%4")
+                            .arg(pad->labelENTRY->text(), pad->origData)
+                            .arg(pad->ilowLimit)
                             .arg(pad->iupLimit);
                 for (QChar d : digits)
                     driver::button(pad, QString(d))->click();

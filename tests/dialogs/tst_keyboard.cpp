@@ -40,7 +40,8 @@ private slots:
             QVERIFY(b->minimumWidth() >= 64 && b->minimumHeight() >= 64);
             QCOMPARE(b->focusPolicy(), Qt::NoFocus); // the focus stays in the entry
         }
-        for (const QString& c : QStringList{"1", "0", "-", "\\", ";", "*", "`", "/", "Caps ", "Enter", "q", "m"})
+        for (const QString& c :
+             QStringList{"1", "0", "-", "\\", ";", "*", "`", "/", "Caps ", "Enter", "q", "m"})
             QVERIFY2(captions.contains(c), qPrintable(c));
         for (const QString& c : QStringList{".", ",", "_", "Q"})
             QVERIFY2(!captions.contains(c), qPrintable(c));
@@ -57,17 +58,19 @@ private slots:
         QTest::addColumn<QStringList>("keys");
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QString>("returned");
-        QTest::newRow("masked a b b") << true << "" << QStringList{"a", "b", "b"} << QStringList{"a", "*b", "**b"}
-                                      << "abb";
-        QTest::newRow("masked a b Del") << true << "" << QStringList{"a", "b", "Del"}
-                                        << QStringList{"a", "*b", "*"} << "a";
-        QTest::newRow("masked digits and space") << true << "" << QStringList{"1", "Space", "/"}
-                                                 << QStringList{"1", "* ", "**/"} << "1 /";
-        QTest::newRow("masked Del on empty") << true << "" << QStringList{"Del", "x"} << QStringList{"", "x"} << "x";
+        QTest::newRow("masked a b b")
+            << true << "" << QStringList{"a", "b", "b"} << QStringList{"a", "*b", "**b"} << "abb";
+        QTest::newRow("masked a b Del")
+            << true << "" << QStringList{"a", "b", "Del"} << QStringList{"a", "*b", "*"} << "a";
+        QTest::newRow("masked digits and space")
+            << true << "" << QStringList{"1", "Space", "/"} << QStringList{"1", "* ", "**/"} << "1 /";
+        QTest::newRow("masked Del on empty")
+            << true << "" << QStringList{"Del", "x"} << QStringList{"", "x"} << "x";
         QTest::newRow("plain keeps preset") << false << "ab" << QStringList{"c", "Space", "Del", "Del"}
                                             << QStringList{"abc", "abc ", "abc", "ab"} << "ab";
-        QTest::newRow("Caps q, Caps q, digit") << false << "" << QStringList{"Caps", "q", "Caps", "q", "Caps", "7"}
-                                               << QStringList{"", "Q", "Q", "Qq", "Qq", "Qq7"} << "Qq7";
+        QTest::newRow("Caps q, Caps q, digit")
+            << false << "" << QStringList{"Caps", "q", "Caps", "q", "Caps", "7"}
+            << QStringList{"", "Q", "Q", "Qq", "Qq", "Qq7"} << "Qq7";
     }
     void taps() {
         QFETCH(bool, masked);
@@ -107,8 +110,10 @@ private slots:
         QTest::addColumn<bool>("masked");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("returned");
-        QTest::newRow("masked") << true << "****d" << "a1bcd";
-        QTest::newRow("plain") << false << "a1bcd" << "a1bcd";
+        QTest::newRow("masked") << true << "****d"
+                                << "a1bcd";
+        QTest::newRow("plain") << false << "a1bcd"
+                               << "a1bcd";
     }
     void physicalTyping() {
         QFETCH(bool, masked);

@@ -72,34 +72,45 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QStringList>("messages");
         const QStringList none;
-        QTest::newRow("first digit replaces preset") << "25" << 0 << 200 << true << "7" << DialogResult::OK << "7" << none;
-        QTest::newRow("Enter at once keeps preset") << "25" << 0 << 200 << true << "" << DialogResult::OK << "25" << none;
-        QTest::newRow("Del Del falls back to preset") << "25" << 0 << 200 << true << "Del Del" << DialogResult::OK << "25" << none;
-        QTest::newRow("Del keeps first-press") << "25" << 0 << 200 << true << "Del 4" << DialogResult::OK << "4" << none;
-        QTest::newRow("empty preset: Retry, silent") << "" << 0 << 6500 << true << "" << DialogResult::Retry << "" << none;
-        QTest::newRow("upper limit inclusive") << "" << 10 << 1000 << true << "1000" << DialogResult::OK << "1000" << none;
-        QTest::newRow("lower limit inclusive") << "50" << 10 << 1000 << true << "10" << DialogResult::OK << "10" << none;
+        QTest::newRow("first digit replaces preset")
+            << "25" << 0 << 200 << true << "7" << DialogResult::OK << "7" << none;
+        QTest::newRow("Enter at once keeps preset")
+            << "25" << 0 << 200 << true << "" << DialogResult::OK << "25" << none;
+        QTest::newRow("Del Del falls back to preset")
+            << "25" << 0 << 200 << true << "Del Del" << DialogResult::OK << "25" << none;
+        QTest::newRow("Del keeps first-press")
+            << "25" << 0 << 200 << true << "Del 4" << DialogResult::OK << "4" << none;
+        QTest::newRow("empty preset: Retry, silent")
+            << "" << 0 << 6500 << true << "" << DialogResult::Retry << "" << none;
+        QTest::newRow("upper limit inclusive")
+            << "" << 10 << 1000 << true << "1000" << DialogResult::OK << "1000" << none;
+        QTest::newRow("lower limit inclusive")
+            << "50" << 10 << 1000 << true << "10" << DialogResult::OK << "10" << none;
         QTest::newRow("1001 above") << "50" << 10 << 1000 << true << "1001" << DialogResult::Retry << "50"
                                     << QStringList{"Maximum value is  1000"};
         QTest::newRow("9 below") << "50" << 10 << 1000 << true << "9" << DialogResult::Retry << "50"
                                  << QStringList{"mimmum value is  10"};
-        QTest::newRow("0 then 5, no leading zero") << "0" << 0 << 6500 << false << "5" << DialogResult::OK << "5" << none;
-        QTest::newRow("0 then 0 stays 0") << "0" << 0 << 6500 << false << "0" << DialogResult::OK << "0" << none;
-        QTest::newRow("used-up flag appends") << "12" << 0 << 6500 << false << "3" << DialogResult::OK << "123" << none;
-        QTest::newRow("nine digits") << "" << 0 << kMaxInt << true << "999999999" << DialogResult::OK << "999999999"
-                                     << none;
+        QTest::newRow("0 then 5, no leading zero")
+            << "0" << 0 << 6500 << false << "5" << DialogResult::OK << "5" << none;
+        QTest::newRow("0 then 0 stays 0")
+            << "0" << 0 << 6500 << false << "0" << DialogResult::OK << "0" << none;
+        QTest::newRow("used-up flag appends")
+            << "12" << 0 << 6500 << false << "3" << DialogResult::OK << "123" << none;
+        QTest::newRow("nine digits") << "" << 0 << kMaxInt << true << "999999999" << DialogResult::OK
+                                     << "999999999" << none;
         QTest::newRow("ten digits refused as too large")
             << "7" << 0 << kMaxInt << true << "1000000000" << DialogResult::Retry << "7"
             << QStringList{"Maximum value is  2147483647"};
-        QTest::newRow("beyond 32 bits refused") << "7" << 0 << 6500 << true << "4294967297" << DialogResult::Retry
-                                                << "7" << QStringList{"Maximum value is  6500"};
-        QTest::newRow("preset beyond 64 bits") << "99999999999999999999" << 0 << 6500 << true << ""
-                                               << DialogResult::Retry << "99999999999999999999"
-                                               << QStringList{"Maximum value is  6500"};
-        QTest::newRow("preset not a number") << "12a" << 0 << 6500 << true << "" << DialogResult::Retry << "12a"
-                                             << none;
-        QTest::newRow("negative preset below 0") << "-5" << 0 << 6500 << true << "" << DialogResult::Retry << "-5"
-                                                 << QStringList{"mimmum value is  0"};
+        QTest::newRow("beyond 32 bits refused")
+            << "7" << 0 << 6500 << true << "4294967297" << DialogResult::Retry << "7"
+            << QStringList{"Maximum value is  6500"};
+        QTest::newRow("preset beyond 64 bits")
+            << "99999999999999999999" << 0 << 6500 << true << "" << DialogResult::Retry
+            << "99999999999999999999" << QStringList{"Maximum value is  6500"};
+        QTest::newRow("preset not a number")
+            << "12a" << 0 << 6500 << true << "" << DialogResult::Retry << "12a" << none;
+        QTest::newRow("negative preset below 0") << "-5" << 0 << 6500 << true << "" << DialogResult::Retry
+                                                 << "-5" << QStringList{"mimmum value is  0"};
     }
     void enter() {
         QFETCH(QString, preset);
@@ -169,6 +180,29 @@ private slots:
         });
         QCOMPARE(pad.ShowDialog(), DialogResult::Cancel);
         QCOMPARE(pad.origData, QString("25"));
+    }
+
+    // Callers often make the keypad without a parent: it still comes up over the window in use.
+    void shown_centredOverActiveWindow() {
+        QWidget opener;
+        opener.setGeometry(380, 100, 400, 480); // off the centre of the 800 x 600 offscreen screen
+        opener.show();
+        opener.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&opener));
+        DigitkeyBoard1 pad;
+        QPoint centre;
+        driver::onModal<DigitkeyBoard1>([&](DigitkeyBoard1* w) {
+            centre = w->frameGeometry().center();
+            w->reject();
+        });
+        pad.ShowDialog();
+        const QPoint expected = opener.frameGeometry().center();
+        QVERIFY2((centre - expected).manhattanLength() <= 4,
+                 qPrintable(QString("at %1,%2, opener centre %3,%4")
+                                .arg(centre.x())
+                                .arg(centre.y())
+                                .arg(expected.x())
+                                .arg(expected.y())));
     }
 
     // Physical digits, Backspace and Enter act as the keys; anything else is ignored.

@@ -14,15 +14,21 @@
 Q_DECLARE_METATYPE(DialogResult)
 
 namespace {
-QString chars(int n, QChar c = 'x') { return QString(n, c); }
-QColor band(QLabel* l) { return l->palette().color(QPalette::Window); }
+QString chars(int n, QChar c = 'x') {
+    return QString(n, c);
+}
+QColor band(QLabel* l) {
+    return l->palette().color(QPalette::Window);
+}
 } // namespace
 
 class MessageframeTest : public QObject {
     Q_OBJECT
 private slots:
     void init() { driver::resetTimeouts(); }
-    void cleanup() { QVERIFY(ui::waitUntil([] { return driver::idle(); }, 5000)); }
+    void cleanup() {
+        QVERIFY(ui::waitUntil([] { return driver::idle(); }, 5000));
+    }
 
     void lines_data() {
         QTest::addColumn<QStringList>("texts");
@@ -32,8 +38,7 @@ private slots:
         QTest::newRow("notice 36 wraps 1") << QStringList{s36} << QStringList{chars(35), "y", ""};
         QTest::newRow("notice 100 wraps 65, no third line")
             << QStringList{s100} << QStringList{chars(35), chars(65, 'z'), ""};
-        QTest::newRow("question never wrapped")
-            << QStringList{s100, s100} << QStringList{s100, s100, ""};
+        QTest::newRow("question never wrapped") << QStringList{s100, s100} << QStringList{s100, s100, ""};
         QTest::newRow("warning typical 36 wraps")
             << QStringList{"Warning !", "Failed to Load Crop Parameter file !", " Please Exit Program !"}
             << QStringList{"Warning !", "Failed to Load Crop Parameter file ", "!.  Please Exit Program !"};
@@ -151,8 +156,8 @@ private slots:
     // The window system's close is refused (no close control); the program's close takes it down.
     void close_onlyFromTheProgram() {
         struct Frame : Messageframe {
-            using Messageframe::Messageframe;
             using Messageframe::closeEvent;
+            using Messageframe::Messageframe;
         } f("Saved");
         bool refused = false;
         driver::onModal<Messageframe>([&](Messageframe*) {
@@ -211,7 +216,9 @@ private slots:
         WorkerPrompt prompt;
         std::atomic<int> result{-1};
         Worker asker;
-        asker.start("asker", [&] { result = int(Messageframe::showFromWorker(prompt, {"Go on ?", "Sure ?"})); });
+        asker.start("asker", [&] {
+            result = int(Messageframe::showFromWorker(prompt, {"Go on ?", "Sure ?"}));
+        });
         QVERIFY(ui::waitUntil([&] { return prompt.isOpen(); }, 5000));
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* m = qobject_cast<Messageframe*>(w); m && m->isVisible())

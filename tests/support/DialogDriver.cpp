@@ -1,8 +1,8 @@
 #include "DialogDriver.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QTimer>
-#include <QDialog>
 #include <atomic>
 #include <memory>
 
@@ -40,9 +40,15 @@ void onModal(std::function<bool(QWidget*)> match, Step step, int timeoutMs) {
     timer->start();
 }
 
-bool idle() { return g_pending == 0; }
-int timeouts() { return g_timeouts; }
-void resetTimeouts() { g_timeouts = 0; }
+bool idle() {
+    return g_pending == 0;
+}
+int timeouts() {
+    return g_timeouts;
+}
+void resetTimeouts() {
+    g_timeouts = 0;
+}
 
 QPushButton* button(QWidget* dialog, const QString& captionOrName) {
     if (auto* named = dialog->findChild<QPushButton*>(captionOrName))

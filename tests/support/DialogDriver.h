@@ -17,8 +17,7 @@ using Step = std::function<void(QWidget* dialog)>;
 // Runs step on the next active modal widget accepted by match (any when match is empty).
 void onModal(std::function<bool(QWidget*)> match, Step step, int timeoutMs = 5000);
 
-template <class T>
-void onModal(std::function<void(T*)> step, int timeoutMs = 5000) {
+template <class T> void onModal(std::function<void(T*)> step, int timeoutMs = 5000) {
     onModal([](QWidget* w) { return qobject_cast<T*>(w) != nullptr; },
             [step](QWidget* w) { step(qobject_cast<T*>(w)); }, timeoutMs);
 }
