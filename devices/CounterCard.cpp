@@ -104,7 +104,7 @@ QByteArray CounterCard::MsgToBytes_ADC_DAC(int cmd, int seque, quint8 adc_Index,
 
 QByteArray CounterCard::replyFrame() const {
     std::lock_guard lock(m_bufMutex);
-    return buf1;
+    return QByteArray(buf1.constData(), buf1.size()); // a copy of its own: no data shared across threads
 }
 
 bool CounterCard::ReadData() {

@@ -11,17 +11,48 @@ template <class F> auto QtSerialPort::call(F&& f) -> decltype(f()) {
         return f();
     using R = decltype(f());
     if constexpr (std::is_void_v<R>) {
-        QMetaObject::invokeMethod(m_worker, [&] { f(); }, Qt::BlockingQueuedConnection);
+        handOver([&] { f(); });
     } else {
         R result{};
-        QMetaObject::invokeMethod(m_worker, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+        handOver([&] { result = f(); });
         return result;
+    }
+}
+
+void QtSerialPort::handOver(const std::function<void()>& fn) {
+    Call c{fn};
+    {
+        std::lock_guard lock(m_callMutex);
+        m_calls.push_back(&c);
+    }
+    QMetaObject::invokeMethod(m_worker, "runCalls", Qt::QueuedConnection);
+    std::unique_lock lock(m_callMutex);
+    m_callDone.wait(lock, [&] { return c.done; });
+}
+
+void QtSerialPort::runCalls() {
+    for (;;) {
+        Call* c = nullptr;
+        {
+            std::lock_guard lock(m_callMutex);
+            if (m_calls.empty())
+                return;
+            c = m_calls.front();
+            m_calls.pop_front();
+        }
+        c->fn();
+        {
+            std::lock_guard lock(m_callMutex);
+            c->done = true;
+        }
+        m_callDone.notify_all();
     }
 }
 
 QtSerialPort::QtSerialPort() {
     m_thread.setObjectName("serial port");
     m_worker = new SerialPortWorker;
+    m_worker->drain = [this] { runCalls(); };
     m_worker->moveToThread(&m_thread);
     m_thread.start();
     call([this] {

@@ -6,6 +6,8 @@
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <mutex>
 
 class QSerialPort;
@@ -15,6 +17,10 @@ class SerialPortWorker : public QObject {
     Q_OBJECT
 public:
     QSerialPort* port = nullptr;
+    std::function<void()> drain; // runs the calls handed over; set before the thread starts
+
+public slots:
+    void runCalls() { drain(); }
 };
 
 // ISerialPort on Qt Serial Port. The port belongs to an I/O thread of its own running an event loop;
@@ -38,7 +44,15 @@ public:
     void setDataArrivedHandler(std::function<void()> handler) override;
 
 private:
+    // A call handed to the I/O thread; the caller waits until done.
+    struct Call {
+        std::function<void()> fn;
+        bool done = false;
+    };
+
     template <class F> auto call(F&& f) -> decltype(f());
+    void handOver(const std::function<void()>& fn);
+    void runCalls();
     bool onIoThread() const { return QThread::currentThread() == &m_thread; }
     void arrived();
     quint64 arrivals();
@@ -48,6 +62,11 @@ private:
     QThread m_thread;
     SerialPortWorker* m_worker = nullptr;
     std::atomic<bool> m_open{false};
+
+    // Hand-over through a plain mutex and condition: what a call reads and writes is visibly ordered.
+    std::mutex m_callMutex;
+    std::condition_variable m_callDone;
+    std::deque<Call*> m_calls;
 
     std::mutex m_mutex; // guards m_arrivals and m_handler
     std::condition_variable m_arrival;
