@@ -25,7 +25,7 @@ public:
 inline void setUp() {
     // Memory-backed when possible: every write is synced to disk on commit.
     static QTemporaryDir dir(QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm/zolt-fuzz-XXXXXX")
-                                                        : QDir::tempPath() + "/zolt-fuzz-XXXXXX");
+                                                       : QDir::tempPath() + "/zolt-fuzz-XXXXXX");
     if (!dir.isValid())
         std::abort();
     hostpaths::setStationFolder(dir.path());

@@ -13,7 +13,9 @@
 namespace {
 const QString kCaption = QStringLiteral("Read File Dialogue Frame");
 
-QString afterEquals(const QString& line) { return line.mid(line.indexOf(QLatin1Char('=')) + 1); }
+QString afterEquals(const QString& line) {
+    return line.mid(line.indexOf(QLatin1Char('=')) + 1);
+}
 } // namespace
 
 bool cropData::readAuthorized() {

@@ -15,7 +15,9 @@ namespace {
 const QString kBarcodeCaption = QStringLiteral("Read fileDialogue Frame");
 const QString kCountModeCaption = QStringLiteral("Read File Dialogue Frame");
 
-bool isValueLine(const QString& line) { return !line.isEmpty() && line.at(0) != u'/'; }
+bool isValueLine(const QString& line) {
+    return !line.isEmpty() && line.at(0) != u'/';
+}
 
 // Value lines of the barcode format file: every number is the one character after the k-th '='.
 class ValueLine {
@@ -65,8 +67,7 @@ private:
 
 // An item count followed by that many order numbers; slots beyond the count become 0, a count larger
 // than the layout leaves the order numbers as they were. Slots are stored as they are read.
-template <size_t N>
-bool readLayout(const ValueLine& v, std::array<int, N>& layout, QString* error) {
+template <size_t N> bool readLayout(const ValueLine& v, std::array<int, N>& layout, QString* error) {
     int n = 0;
     if (!v.digit(1, &n, error))
         return false;
@@ -99,7 +100,8 @@ void cropData::defaultbarcodePara() {
 bool cropData::readBarcodeFile() {
     const QString path = filePath(QStringLiteral("barcode format.txt"));
     if (!QFileInfo::exists(path)) {
-        storediag::line(QStringLiteral("barcode format.txt are not found, Software will create a default file"));
+        storediag::line(
+            QStringLiteral("barcode format.txt are not found, Software will create a default file"));
         defaultbarcodePara();
         return writeBarcodeFile(path);
     }
@@ -144,7 +146,8 @@ bool cropData::writeBarcodeFile(const QString& str) {
     const auto& s = SourceBarcode;
     const auto& p = PacketBarcode;
     const QStringList values = {
-        QStringLiteral("SourceBarcode:items=%1,SourceIDorder=%2,CropNameorder=%3,locationorder=%4,Commentorder=%5")
+        QStringLiteral(
+            "SourceBarcode:items=%1,SourceIDorder=%2,CropNameorder=%3,locationorder=%4,Commentorder=%5")
             .arg(s[0])
             .arg(s[1])
             .arg(s[2])
@@ -163,8 +166,8 @@ bool cropData::writeBarcodeFile(const QString& str) {
         QStringLiteral("Counter_No=") + Counter_No,
     };
     QString error;
-    if (textfile::replace(hostpaths::mapPath(str), fileheaders::barcodeFormat(usdate::format(usdate::now())) + values,
-                          &error))
+    if (textfile::replace(hostpaths::mapPath(str),
+                          fileheaders::barcodeFormat(usdate::format(usdate::now())) + values, &error))
         return true;
     storediag::line(QStringLiteral("Write barcod format file failed ! %1").arg(error));
     return false;
@@ -181,7 +184,8 @@ void cropData::defaultCountmode() {
 bool cropData::readCountmode() {
     const QString path = filePath(QStringLiteral("count mode.txt"));
     if (!QFileInfo::exists(path)) {
-        storediag::line(QStringLiteral("count mode.txt.txt are not found, Software will create a default file"));
+        storediag::line(
+            QStringLiteral("count mode.txt.txt are not found, Software will create a default file"));
         defaultCountmode();
         return writeCountmode(path);
     }
@@ -227,8 +231,8 @@ bool cropData::writeCountmode(const QString& str) {
         QStringLiteral("No_Per_Packet=") + QString::number(iNoPac),
     };
     QString error;
-    if (textfile::replace(hostpaths::mapPath(str), fileheaders::countMode(usdate::format(usdate::now())) + values,
-                          &error))
+    if (textfile::replace(hostpaths::mapPath(str),
+                          fileheaders::countMode(usdate::format(usdate::now())) + values, &error))
         return true;
     storediag::line(QStringLiteral("Write count mode file failed ! %1").arg(error));
     return false;

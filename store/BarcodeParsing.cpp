@@ -4,7 +4,9 @@
 namespace {
 
 // Items of a code split at d, empty items kept.
-QStringList items(const QString& code, QChar d) { return code.split(d, Qt::KeepEmptyParts); }
+QStringList items(const QString& code, QChar d) {
+    return code.split(d, Qt::KeepEmptyParts);
+}
 
 } // namespace
 

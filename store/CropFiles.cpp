@@ -15,8 +15,8 @@ struct DefaultCrop {
     const char* cells[6];
 };
 const DefaultCrop kDefaultCrops[] = {
-    {{"Corn", "6", "50", "250", "15", "15"}},    {{"Soybean", "5", "40", "250", "12", "12"}},
-    {{"Canola", "1", "5", "250", "1", "1"}},     {{"Wheat", "2", "30", "250", "5", "5"}},
+    {{"Corn", "6", "50", "250", "15", "15"}},      {{"Soybean", "5", "40", "250", "12", "12"}},
+    {{"Canola", "1", "5", "250", "1", "1"}},       {{"Wheat", "2", "30", "250", "5", "5"}},
     {{"Sunflower", "8", "50", "250", "15", "15"}},
 };
 
@@ -27,7 +27,9 @@ QString joinCells(const std::array<QString, cropData::kCells>& row, int cells) {
     return parts.join(QLatin1Char(','));
 }
 
-int rowsInUse(int size) { return qBound(0, size, cropData::kMaxRows); }
+int rowsInUse(int size) {
+    return qBound(0, size, cropData::kMaxRows);
+}
 
 // Reads data rows of `cells` cells into the table after the rows already there: the first cells - 1
 // cells end at successive commas, the last takes the rest of the line. Stops at the first bad line.
@@ -106,9 +108,10 @@ bool cropData::writeCropFile(const QString& str, int mode) {
     for (int r = 0; r < rowsInUse(m_iSize); ++r)
         rows.append(joinCells(cropParam[size_t(r)], 6));
     QString error;
-    const bool ok = (mode == 0 || !QFileInfo::exists(path))
-                        ? textfile::replace(path, fileheaders::cropFile(usdate::format(usdate::now())) + rows, &error)
-                        : textfile::append(path, rows, &error);
+    const bool ok =
+        (mode == 0 || !QFileInfo::exists(path))
+            ? textfile::replace(path, fileheaders::cropFile(usdate::format(usdate::now())) + rows, &error)
+            : textfile::append(path, rows, &error);
     if (!ok)
         storediag::line(QStringLiteral("Write crop file failed ! %1").arg(error));
     return ok;

@@ -10,8 +10,8 @@ const QString kWideRule = QStringLiteral(
     "//-----------------------------------------------------------------------------------------//");
 const QString kWideMaker = QStringLiteral("// \t\tVostrelan Inc.\t\t\t\t\t\t\t\t\t\t\t//");
 const QString kWideModified = QStringLiteral("//  The file modified at %1 by Authorized Person\t\t\t\t//");
-const QString kWideEnd =
-    QStringLiteral("//-----------------------------------------------------------------------------------------");
+const QString kWideEnd = QStringLiteral(
+    "//-----------------------------------------------------------------------------------------");
 } // namespace
 
 QStringList cropFile(const QString& stamp) {
@@ -50,52 +50,60 @@ QStringList storedProgram(const QString& stamp) {
 }
 
 QStringList barcodeFormat(const QString& stamp) {
-    return {kWideRule,
-            kWideMaker,
-            QStringLiteral("//\t\tBarcode format file .\t\t\t\t\t\t\t\t\t//"),
-            kWideModified.arg(stamp),
-            QStringLiteral("// -----------------------------------------------------\t----------------------------------//"),
-            QStringLiteral("// ID sequence in Source barcode : SourceID, CropName, Location, Comment"),
-            QStringLiteral("// Item sequence in packet barcode: PacketID, SourceID, CropName, kernelNo,Loation,Comment"),
-            QStringLiteral("//"),
-            QStringLiteral("// items number represents how many item it contains and item number=0 means no ID request to "
-                           "count sample"),
-            QStringLiteral("//  Delimited symbol:, (comma)"),
-            QStringLiteral("//  initBarcode barcode setup flag: 0 not setup yet, 1 has setup "),
-            QStringLiteral("//  Counter_No: Counter sequence in the group "),
-            kWideEnd};
+    return {
+        kWideRule,
+        kWideMaker,
+        QStringLiteral("//\t\tBarcode format file .\t\t\t\t\t\t\t\t\t//"),
+        kWideModified.arg(stamp),
+        QStringLiteral(
+            "// -----------------------------------------------------\t----------------------------------//"),
+        QStringLiteral("// ID sequence in Source barcode : SourceID, CropName, Location, Comment"),
+        QStringLiteral(
+            "// Item sequence in packet barcode: PacketID, SourceID, CropName, kernelNo,Loation,Comment"),
+        QStringLiteral("//"),
+        QStringLiteral(
+            "// items number represents how many item it contains and item number=0 means no ID request to "
+            "count sample"),
+        QStringLiteral("//  Delimited symbol:, (comma)"),
+        QStringLiteral("//  initBarcode barcode setup flag: 0 not setup yet, 1 has setup "),
+        QStringLiteral("//  Counter_No: Counter sequence in the group "),
+        kWideEnd};
 }
 
 QStringList countMode(const QString& stamp) {
-    return {kWideRule,
-            kWideMaker,
-            QStringLiteral("//\t\tCount mode file .\t\t\t\t\t\t\t\t\t//"),
-            kWideModified.arg(stamp),
-            QStringLiteral(
-                "// ---------------------------------------------------------------------------------------//"),
-            QStringLiteral("// CountMode:'0'- ID not request, '1'--ID request,'2'--ID request and Matched request//"),
-            QStringLiteral("// Valve close delay time:iDelaytime. default=10ms                //"),
-            QStringLiteral("//default setting for Batch number, packet number and number per packet are 20 ,1 and 90 "
-                           "respective. //"),
-            QStringLiteral("//this setting only for Packet barcode code should include SourceID\t\t\t//"),
-            kWideEnd};
+    return {
+        kWideRule,
+        kWideMaker,
+        QStringLiteral("//\t\tCount mode file .\t\t\t\t\t\t\t\t\t//"),
+        kWideModified.arg(stamp),
+        QStringLiteral(
+            "// ---------------------------------------------------------------------------------------//"),
+        QStringLiteral(
+            "// CountMode:'0'- ID not request, '1'--ID request,'2'--ID request and Matched request//"),
+        QStringLiteral("// Valve close delay time:iDelaytime. default=10ms                //"),
+        QStringLiteral(
+            "//default setting for Batch number, packet number and number per packet are 20 ,1 and 90 "
+            "respective. //"),
+        QStringLiteral("//this setting only for Packet barcode code should include SourceID\t\t\t//"),
+        kWideEnd};
 }
 
 QStringList authorized(const QString& stamp, const QString& operatorCode, const QString& adminCode) {
-    return {QStringLiteral("//----------------------------------------------------------------------//"),
-            QStringLiteral("// \t\tVostrelan Inc.\t\t\t\t\t\t\t\t\t\t\t       //"),
-            QStringLiteral("//\t\tAuthorized file .\t\t\t\t\t\t\t\t\t           //"),
-            kWideModified.arg(stamp),
-            QStringLiteral(
-                "// ---------------------------------------------------------------------------------------//"),
-            QStringLiteral("// default authorized code: %1. capital sentive                                    "
-                           "           //")
-                .arg(operatorCode),
-            QStringLiteral("// default authorized_admin code: %1. capital sentive                              "
-                           "                 //")
-                .arg(adminCode),
-            QStringLiteral(
-                "//-----------------------------------------------------------------------------------------//")};
+    return {
+        QStringLiteral("//----------------------------------------------------------------------//"),
+        QStringLiteral("// \t\tVostrelan Inc.\t\t\t\t\t\t\t\t\t\t\t       //"),
+        QStringLiteral("//\t\tAuthorized file .\t\t\t\t\t\t\t\t\t           //"),
+        kWideModified.arg(stamp),
+        QStringLiteral(
+            "// ---------------------------------------------------------------------------------------//"),
+        QStringLiteral("// default authorized code: %1. capital sentive                                    "
+                       "           //")
+            .arg(operatorCode),
+        QStringLiteral("// default authorized_admin code: %1. capital sentive                              "
+                       "                 //")
+            .arg(adminCode),
+        QStringLiteral(
+            "//-----------------------------------------------------------------------------------------//")};
 }
 
 QStringList inventory(const QString& stamp) {
@@ -119,7 +127,8 @@ QStringList substitute(const QString& stamp) {
             kRule,
             kModified.arg(stamp),
             kRule,
-            QStringLiteral("// Data format:SourceID, delimited symbol, and Sustitute ID                                     //"),
+            QStringLiteral("// Data format:SourceID, delimited symbol, and Sustitute ID                      "
+                           "               //"),
             QStringLiteral("//---------------------------------------------------------------//")};
 }
 

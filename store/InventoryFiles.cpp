@@ -8,6 +8,7 @@
 #include "store/TextFile.h"
 #include "store/UsDateTime.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -15,6 +16,15 @@ namespace {
 // An entry without a valid time is written with the earliest date, so the file still reads back.
 QString timeText(const QDateTime& dt) {
     return usdate::format(dt.isValid() ? dt : QDateTime(QDate(1, 1, 1), QTime(0, 0)));
+}
+
+// The inventory is rewritten from memory when the program ends, which would drop the entries a failed
+// read never reached; a copy of the file as it was keeps them for the maintainer.
+void keepUnreadCopy(const QString& path) {
+    const QString copy = path + QStringLiteral(".unread");
+    QFile::remove(copy);
+    if (QFile::copy(path, copy))
+        storediag::line(QStringLiteral("Inventory file kept as %1").arg(copy));
 }
 
 } // namespace
@@ -56,6 +66,7 @@ bool cropData::readInventory() {
     }
     if (!error.isEmpty()) {
         storediag::line(QStringLiteral("Read inventoryStr file failed: %1").arg(error));
+        keepUnreadCopy(path);
         return false;
     }
     return true;
@@ -64,7 +75,8 @@ bool cropData::readInventory() {
 bool cropData::writeInventory(const QString& Str) {
     QStringList lines = fileheaders::inventory(usdate::format(usdate::now()));
     for (const auto& [source, entry] : myInventory)
-        lines.append(source + QLatin1Char(';') + entry.strRemainder + QLatin1Char(';') + timeText(entry.dtTime));
+        lines.append(source + QLatin1Char(';') + entry.strRemainder + QLatin1Char(';') +
+                     timeText(entry.dtTime));
     QString error;
     if (textfile::replace(hostpaths::mapPath(Str), lines, &error))
         return true;

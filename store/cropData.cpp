@@ -13,17 +13,29 @@ namespace {
 const QString kRoot = QStringLiteral("c:\\Ridev Uravav Eved Adivodi");
 } // namespace
 
-cropData::cropData() { authoCode_input = defaultOperatorCode(); }
+cropData::cropData() {
+    authoCode_input = defaultOperatorCode();
+}
 
-QString cropData::defaultOperatorCode() { return QStringLiteral(ZOLT_OPERATOR_CODE); }
+QString cropData::defaultOperatorCode() {
+    return QStringLiteral(ZOLT_OPERATOR_CODE);
+}
 
-QString cropData::defaultAdminCode() { return QStringLiteral(ZOLT_ADMIN_CODE); }
+QString cropData::defaultAdminCode() {
+    return QStringLiteral(ZOLT_ADMIN_CODE);
+}
 
-QString cropData::Path_File() { return hostpaths::mapPath(kRoot + QStringLiteral("\\Counter File")); }
+QString cropData::Path_File() {
+    return hostpaths::mapPath(kRoot + QStringLiteral("\\Counter File"));
+}
 
-QString cropData::Path_Data() { return hostpaths::mapPath(kRoot + QStringLiteral("\\Counter Data")); }
+QString cropData::Path_Data() {
+    return hostpaths::mapPath(kRoot + QStringLiteral("\\Counter Data"));
+}
 
-QString cropData::filePath(const QString& name) { return Path_File() + QLatin1Char('/') + name; }
+QString cropData::filePath(const QString& name) {
+    return Path_File() + QLatin1Char('/') + name;
+}
 
 QChar cropData::delimiter() const {
     if (cDelimited < 0 || cDelimited >= int(Delimited.size()))

@@ -26,9 +26,9 @@
 // substitute files are shown in the platform's plain message box (services::messageBox()).
 class cropData {
 public:
-    static constexpr int kMaxRows = 50;    // rows of cropParam
-    static constexpr int kCells = 7;       // cells per row
-    static constexpr int kMaxSubsti = 50;  // entries of substiID
+    static constexpr int kMaxRows = 50;   // rows of cropParam
+    static constexpr int kCells = 7;      // cells per row
+    static constexpr int kMaxSubsti = 50; // entries of substiID
 
     cropData();
     cropData(const cropData&) = delete;
@@ -76,10 +76,10 @@ public:
     int iDelaytime = 0; // valve close delay, ms
 
     // ---- Barcode layout and count mode ---------------------------------------------------------------
-    std::array<int, 5> SourceBarcode{};                    // item count, then 4 order numbers
-    std::array<int, 6> PacketBarcode{};                    // item count, then 5 order numbers
+    std::array<int, 5> SourceBarcode{};                   // item count, then 4 order numbers
+    std::array<int, 6> PacketBarcode{};                   // item count, then 5 order numbers
     std::array<QChar, 4> Delimited{{';', ',', '/', ' '}}; // possible item delimiters
-    int cDelimited = 0;                                    // index into Delimited
+    int cDelimited = 0;                                   // index into Delimited
     int initBarcode = 0;
     QString Counter_No;
     QChar cMode{u'\0'}; // identification mode '0', '1', '2'

@@ -38,8 +38,9 @@ private slots:
         QCOMPARE(cropData::authoCode.get(), cropData::defaultOperatorCode());
         QCOMPARE(cropData::authoAdmin.get(), cropData::defaultAdminCode());
         QVERIFY(s.isAutho());
-        QCOMPARE(sb.read(kFile), crlf(defaultHeader() + QStringList{"authorizecode=" + cropData::defaultOperatorCode(),
-                                                                    "authorizecode=" + cropData::defaultAdminCode()}));
+        QCOMPARE(sb.read(kFile),
+                 crlf(defaultHeader() + QStringList{"authorizecode=" + cropData::defaultOperatorCode(),
+                                                    "authorizecode=" + cropData::defaultAdminCode()}));
         // The console line announces the new file but never shows the code.
         QCOMPARE(sb.diagnostics, QStringList{"No authorized.txt file, Software will create a default file"});
         QVERIFY(sb.boxes.box().shown.empty());
@@ -60,17 +61,23 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("admin");
-        QTest::newRow("two lines") << QByteArray("//h\r\nauthorizecode=op1\r\nauthorizecode=ad1\r\n") << "op1" << "ad1";
-        QTest::newRow("three lines: first and last") << QByteArray("authorizecode=a\nauthorizecode=b\nauthorizecode=c\n")
-                                                      << "a" << "c";
-        QTest::newRow("empty codes") << QByteArray("authorizecode=\r\nauthorizecode=\r\n") << "" << "";
+        QTest::newRow("two lines") << QByteArray("//h\r\nauthorizecode=op1\r\nauthorizecode=ad1\r\n") << "op1"
+                                   << "ad1";
+        QTest::newRow("three lines: first and last")
+            << QByteArray("authorizecode=a\nauthorizecode=b\nauthorizecode=c\n") << "a"
+            << "c";
+        QTest::newRow("empty codes") << QByteArray("authorizecode=\r\nauthorizecode=\r\n") << ""
+                                     << "";
         QTest::newRow("blanks and '=' are part of the code")
-            << QByteArray("authorizecode= op 1 \rauthorizecode=a=b\r") << " op 1 " << "a=b";
+            << QByteArray("authorizecode= op 1 \rauthorizecode=a=b\r") << " op 1 "
+            << "a=b";
         QTest::newRow("a line without '=' is the code")
-            << QByteArray("\xEF\xBB\xBFsecret\r\n\r\n/c\r\nboss") << "secret" << "boss";
+            << QByteArray("\xEF\xBB\xBFsecret\r\n\r\n/c\r\nboss") << "secret"
+            << "boss";
         QTest::newRow("one code line keeps the admin code") << QByteArray("authorizecode=only\r\n") << "only"
-                                                             << "earlier";
-        QTest::newRow("no code lines keep both") << QByteArray("//just a header\r\n") << "earlierOp" << "earlier";
+                                                            << "earlier";
+        QTest::newRow("no code lines keep both") << QByteArray("//just a header\r\n") << "earlierOp"
+                                                 << "earlier";
     }
     void readAuthorized() {
         QFETCH(QByteArray, body);
@@ -100,15 +107,33 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("allowed");
-        QTest::newRow("entered code matches") << "secret" << "secret" << "" << true;
-        QTest::newRow("default entered, code changed") << "secret" << "mopwhirly" << "" << false;
-        QTest::newRow("signed in with the code as name") << "secret" << "" << "secret" << true;
-        QTest::newRow("case differs") << "Secret" << "secret" << "SECRET" << false;
-        QTest::newRow("trailing blank differs") << "secret " << "secret" << "" << false;
-        QTest::newRow("administrator code is no operator code") << "secret" << "quillbarn" << "quillbarn" << false;
-        QTest::newRow("empty code after log out") << "" << "" << "001" << true;
-        QTest::newRow("empty code, nobody signed in") << "" << "x" << "" << true;
-        QTest::newRow("empty code, wrong entry, signed in") << "" << "x" << "001" << false;
+        QTest::newRow("entered code matches") << "secret"
+                                              << "secret"
+                                              << "" << true;
+        QTest::newRow("default entered, code changed") << "secret"
+                                                       << "mopwhirly"
+                                                       << "" << false;
+        QTest::newRow("signed in with the code as name") << "secret"
+                                                         << ""
+                                                         << "secret" << true;
+        QTest::newRow("case differs") << "Secret"
+                                      << "secret"
+                                      << "SECRET" << false;
+        QTest::newRow("trailing blank differs") << "secret "
+                                                << "secret"
+                                                << "" << false;
+        QTest::newRow("administrator code is no operator code") << "secret"
+                                                                << "quillbarn"
+                                                                << "quillbarn" << false;
+        QTest::newRow("empty code after log out") << ""
+                                                  << ""
+                                                  << "001" << true;
+        QTest::newRow("empty code, nobody signed in") << ""
+                                                      << "x"
+                                                      << "" << true;
+        QTest::newRow("empty code, wrong entry, signed in") << ""
+                                                            << "x"
+                                                            << "001" << false;
     }
     void isAutho() {
         QFETCH(QString, code);

@@ -6,7 +6,9 @@ namespace {
 const QString kBarcode = "barcode format.txt";
 const QString kCountMode = "count mode.txt";
 
-QList<int> list(const auto& a) { return QList<int>(a.begin(), a.end()); }
+QList<int> list(const auto& a) {
+    return QList<int>(a.begin(), a.end());
+}
 
 // A store whose layout fields hold values no file gives, to see what a read changed.
 void preset(cropData& s) {
@@ -19,7 +21,8 @@ void preset(cropData& s) {
     s.iDelaytime = s.iBacNo = s.iPacNo = s.iNoPac = -7;
 }
 
-const QByteArray kSource = "SourceBarcode:items=2,SourceIDorder=1,CropNameorder=2,locationorder=3,Commentorder=4";
+const QByteArray kSource =
+    "SourceBarcode:items=2,SourceIDorder=1,CropNameorder=2,locationorder=3,Commentorder=4";
 const QByteArray kPacket = "PacketBarcode:items=3,PacketIDorder=1,SourceIDorder=2,Number_perpacketOrder=4,"
                            "Locationorder=0,Commentorder=0";
 } // namespace
@@ -37,13 +40,14 @@ private slots:
         QVERIFY(s.readBarcodeFile());
         QCOMPARE(list(s.SourceBarcode), QList<int>({0, 0, 0, 0, 0}));
         QCOMPARE(list(s.PacketBarcode), QList<int>({1, 1, 0, 0, 0, 0}));
-        QCOMPARE(sb.read(kBarcode),
-                 crlf(expected::barcodeHeader() +
-                      QStringList{"SourceBarcode:items=0,SourceIDorder=0,CropNameorder=0,locationorder=0,"
-                                  "Commentorder=0",
-                                  "PacketBarcode:items=1,PacketIDorder=1,SourceIDorder=0,Number_perpacketOrder=0,"
-                                  "Locationorder=0,Commentorder=0",
-                                  "Delimited=0", "initBarcode=0", "Counter_No= 1"}));
+        QCOMPARE(
+            sb.read(kBarcode),
+            crlf(expected::barcodeHeader() +
+                 QStringList{"SourceBarcode:items=0,SourceIDorder=0,CropNameorder=0,locationorder=0,"
+                             "Commentorder=0",
+                             "PacketBarcode:items=1,PacketIDorder=1,SourceIDorder=0,Number_perpacketOrder=0,"
+                             "Locationorder=0,Commentorder=0",
+                             "Delimited=0", "initBarcode=0", "Counter_No= 1"}));
         QCOMPARE(sb.diagnostics,
                  QStringList{"barcode format.txt are not found, Software will create a default file"});
         QVERIFY(sb.boxes.box().shown.empty());
@@ -71,33 +75,35 @@ private slots:
             << QByteArray("//h\r\n" + kSource + "\r\n" + kPacket + "\r\n" + tail) << true
             << QList<int>{2, 1, 2, 0, 0} << QList<int>{3, 1, 2, 4, 0, 0} << 1 << 1 << " 7 ";
         QTest::newRow("LF, blanks and comments between, sixth line ignored")
-            << QByteArray("\n" + kSource + "\n\n/c\n" + kPacket + "\nDelimited=3\ninitBarcode=0\nCounter_No=\n"
+            << QByteArray("\n" + kSource + "\n\n/c\n" + kPacket +
+                          "\nDelimited=3\ninitBarcode=0\nCounter_No=\n"
                           "SourceBarcode:items=4\n")
             << true << QList<int>{2, 1, 2, 0, 0} << QList<int>{3, 1, 2, 4, 0, 0} << 3 << 0 << "";
         QTest::newRow("CR and byte-order mark")
-            << QByteArray("\xEF\xBB\xBF//h\r" + kSource + "\r" + kPacket + "\r" + "Delimited=2\rinitBarcode=1\r"
+            << QByteArray("\xEF\xBB\xBF//h\r" + kSource + "\r" + kPacket + "\r" +
+                          "Delimited=2\rinitBarcode=1\r"
                           "Counter_No=12=3\r")
             << true << QList<int>{2, 1, 2, 0, 0} << QList<int>{3, 1, 2, 4, 0, 0} << 2 << 1 << "12=3";
         QTest::newRow("only the character after '=' counts")
             << QByteArray("A=12,B=34,C=56\r\nP=0\r\nD=9x\r\nI=10\r\nN=a=b\r\n") << true
             << QList<int>{1, 3, 0, 0, 0} << QList<int>{0, 0, 0, 0, 0, 0} << 9 << 1 << "a=b";
         QTest::newRow("item count above the slots keeps the order numbers")
-            << QByteArray("S=5\r\nP=7\r\n") << true << QList<int>{5, 9, 9, 9, 9} << QList<int>{7, 9, 9, 9, 9, 9}
-            << 8 << 8 << "pre";
+            << QByteArray("S=5\r\nP=7\r\n") << true << QList<int>{5, 9, 9, 9, 9}
+            << QList<int>{7, 9, 9, 9, 9, 9} << 8 << 8 << "pre";
         QTest::newRow("all slots read when the count fills the layout")
             << QByteArray("S=4=1=2=3=4\r\nP=5=1=2=3=4=5\r\n") << true << QList<int>{4, 1, 2, 3, 4}
             << QList<int>{5, 1, 2, 3, 4, 5} << 8 << 8 << "pre";
         QTest::newRow("too few '=' keeps what was read before")
             << QByteArray("S=3=1=2\r\nP=0\r\n") << false << QList<int>{3, 1, 2, 9, 9}
             << QList<int>{9, 9, 9, 9, 9, 9} << 8 << 8 << "pre";
-        QTest::newRow("letter after '='") << QByteArray(kSource + "\r\nP=x\r\n") << false
-                                          << QList<int>{2, 1, 2, 0, 0} << QList<int>{9, 9, 9, 9, 9, 9} << 8 << 8
-                                          << "pre";
+        QTest::newRow("letter after '='")
+            << QByteArray(kSource + "\r\nP=x\r\n") << false << QList<int>{2, 1, 2, 0, 0}
+            << QList<int>{9, 9, 9, 9, 9, 9} << 8 << 8 << "pre";
         QTest::newRow("blank after '='") << QByteArray("S= 1\r\n") << false << QList<int>{9, 9, 9, 9, 9}
                                          << QList<int>{9, 9, 9, 9, 9, 9} << 8 << 8 << "pre";
-        QTest::newRow("'=' ends the line") << QByteArray("S=0\r\nP=0\r\nDelimited=\r\n") << false
-                                           << QList<int>{0, 0, 0, 0, 0} << QList<int>{0, 0, 0, 0, 0, 0} << 8 << 8
-                                           << "pre";
+        QTest::newRow("'=' ends the line")
+            << QByteArray("S=0\r\nP=0\r\nDelimited=\r\n") << false << QList<int>{0, 0, 0, 0, 0}
+            << QList<int>{0, 0, 0, 0, 0, 0} << 8 << 8 << "pre";
         QTest::newRow("counter line without '='")
             << QByteArray("S=0\r\nP=0\r\nD=0\r\nI=0\r\nCounter 3\r\n") << false << QList<int>{0, 0, 0, 0, 0}
             << QList<int>{0, 0, 0, 0, 0, 0} << 0 << 0 << "pre";
@@ -154,7 +160,8 @@ private slots:
         QVERIFY(!QDir(cropData::Path_File()).exists());
         QCOMPARE(sb.diagnostics.size(), 4);
         QVERIFY(sb.diagnostics[1].startsWith("Write barcod format file failed ! "));
-        QCOMPARE(sb.diagnostics[2], QString("count mode.txt.txt are not found, Software will create a default file"));
+        QCOMPARE(sb.diagnostics[2],
+                 QString("count mode.txt.txt are not found, Software will create a default file"));
     }
 
     void missingCountMode_isCreatedWithDefaults() {
@@ -175,14 +182,16 @@ private slots:
         QTest::addColumn<QChar>("mode");
         QTest::addColumn<QList<int>>("numbers");
         QTest::newRow("all five")
-            << QByteArray("//h\r\nCountMode=2\r\nDelayTime=300\r\nBatch_No=3\r\nPacket_No=4\r\nNo_Per_Packet=50\r\n")
+            << QByteArray(
+                   "//h\r\nCountMode=2\r\nDelayTime=300\r\nBatch_No=3\r\nPacket_No=4\r\nNo_Per_Packet=50\r\n")
             << true << QChar('2') << QList<int>{300, 3, 4, 50};
         QTest::newRow("blanks around numbers, comments between, sixth ignored")
-            << QByteArray("\nCountMode=1x\n/c\nDelayTime= 120 \n\nBatch_No=\t5\nPacket_No=+6\nNo_Per_Packet=-1\n"
-                          "Extra=zz\n")
+            << QByteArray(
+                   "\nCountMode=1x\n/c\nDelayTime= 120 \n\nBatch_No=\t5\nPacket_No=+6\nNo_Per_Packet=-1\n"
+                   "Extra=zz\n")
             << true << QChar('1') << QList<int>{120, 5, 6, -1};
-        QTest::newRow("fewer lines leave the rest") << QByteArray("CountMode=0\rDelayTime=10\r") << true
-                                                    << QChar('0') << QList<int>{10, -7, -7, -7};
+        QTest::newRow("fewer lines leave the rest")
+            << QByteArray("CountMode=0\rDelayTime=10\r") << true << QChar('0') << QList<int>{10, -7, -7, -7};
         QTest::newRow("delay not an integer, mode read before stays")
             << QByteArray("CountMode=1\r\nDelayTime=2 50\r\nBatch_No=3\r\n") << false << QChar('1')
             << QList<int>{-7, -7, -7, -7};

@@ -19,8 +19,7 @@ void setFields(cropData& s, const QStringList& f) {
     s.NoperPacket = f[6];
 }
 
-template <size_t N>
-void setLayout(std::array<int, N>& layout, const QList<int>& values) {
+template <size_t N> void setLayout(std::array<int, N>& layout, const QList<int>& values) {
     layout.fill(0);
     for (int i = 0; i < values.size() && i < int(N); ++i)
         layout[size_t(i)] = values[i];
@@ -51,13 +50,14 @@ private slots:
         const QList<int> src1{1}, pkt1{1, 1};
 
         // Source codes.
-        QTest::newRow("totalize, 1 item: delimiter rejected") << QChar('0') << 0 << 0 << src1 << pkt1 << "A;1" << false << kOld;
-        QTest::newRow("totalize, 1 item: whole code") << QChar('0') << 0 << 0 << src1 << pkt1 << "A1" << true
-                                                      << changed({{SourceID, "A1"}});
+        QTest::newRow("totalize, 1 item: delimiter rejected")
+            << QChar('0') << 0 << 0 << src1 << pkt1 << "A;1" << false << kOld;
+        QTest::newRow("totalize, 1 item: whole code")
+            << QChar('0') << 0 << 0 << src1 << pkt1 << "A1" << true << changed({{SourceID, "A1"}});
         QTest::newRow("totalize takes a packet request as a source code")
             << QChar('0') << 1 << 0 << src1 << pkt1 << "A1" << true << changed({{SourceID, "A1"}});
-        QTest::newRow("batch, 1 item: delimiters kept") << QChar('1') << 0 << 0 << src1 << pkt1 << "A;1" << true
-                                                        << changed({{SourceID, "A;1"}});
+        QTest::newRow("batch, 1 item: delimiters kept")
+            << QChar('1') << 0 << 0 << src1 << pkt1 << "A;1" << true << changed({{SourceID, "A;1"}});
         QTest::newRow("2 items, slot 2 = location")
             << QChar('0') << 0 << 0 << QList<int>{2, 1, 3} << pkt1 << "L7;R2" << true
             << changed({{SourceID, "L7"}, {Location, "R2"}});
@@ -71,8 +71,10 @@ private slots:
             << QChar('1') << 0 << 0 << QList<int>{2, 1, 3} << pkt1 << "L7" << false << kOld;
         QTest::newRow("batch, 2 items: three items rejected")
             << QChar('1') << 0 << 0 << QList<int>{2, 1, 3} << pkt1 << "L7;R2;Z" << false << kOld;
-        QTest::newRow("0 items: totalize rejects") << QChar('0') << 0 << 0 << QList<int>{0} << pkt1 << "A" << false << kOld;
-        QTest::newRow("0 items: batch rejects") << QChar('1') << 0 << 0 << QList<int>{0} << pkt1 << "A;B" << false << kOld;
+        QTest::newRow("0 items: totalize rejects")
+            << QChar('0') << 0 << 0 << QList<int>{0} << pkt1 << "A" << false << kOld;
+        QTest::newRow("0 items: batch rejects")
+            << QChar('1') << 0 << 0 << QList<int>{0} << pkt1 << "A;B" << false << kOld;
         QTest::newRow("5 items from the file: source ID only")
             << QChar('0') << 0 << 0 << QList<int>{5, 1, 2, 3, 4} << pkt1 << "S;C;L;R;X" << true
             << changed({{SourceID, "S"}});
@@ -82,8 +84,8 @@ private slots:
         QTest::newRow("comma delimiter, semicolon is text")
             << QChar('0') << 0 << 1 << QList<int>{2, 1, 2} << pkt1 << "A;1,Corn" << true
             << changed({{SourceID, "A;1"}, {Cropname, "Corn"}});
-        QTest::newRow("empty code, 1 item") << QChar('0') << 0 << 0 << src1 << pkt1 << "" << true
-                                            << changed({{SourceID, ""}});
+        QTest::newRow("empty code, 1 item")
+            << QChar('0') << 0 << 0 << src1 << pkt1 << "" << true << changed({{SourceID, ""}});
         QTest::newRow("delimiter index 5: whole code when 1 item")
             << QChar('0') << 0 << 5 << src1 << pkt1 << "A;B" << true << changed({{SourceID, "A;B"}});
         QTest::newRow("delimiter index 5: 2 items never fit")
@@ -100,17 +102,21 @@ private slots:
                                     << changed({{PacketID, "P12"}, {PacketSID, "L7"}});
         QTest::newRow("packet 2,1") << QChar('2') << 1 << 0 << src1 << QList<int>{2, 2, 1} << "P12;L7" << true
                                     << changed({{PacketSID, "P12"}, {PacketID, "L7"}});
-        QTest::newRow("packet 1,2,4") << QChar('3') << 1 << 0 << src1 << QList<int>{3, 1, 2, 4} << "P12;L7;50"
-                                      << true << changed({{PacketID, "P12"}, {PacketSID, "L7"}, {NoperPacket, "50"}});
+        QTest::newRow("packet 1,2,4")
+            << QChar('3') << 1 << 0 << src1 << QList<int>{3, 1, 2, 4} << "P12;L7;50" << true
+            << changed({{PacketID, "P12"}, {PacketSID, "L7"}, {NoperPacket, "50"}});
         QTest::newRow("packet, all six fields over five items")
             << QChar('1') << 1 << 2 << src1 << QList<int>{5, 3, 5, 6, 2, 1} << "Cr/Lo/Re/S/P" << true
-            << changed({{Cropname, "Cr"}, {Location, "Lo"}, {Remark, "Re"}, {PacketSID, "S"}, {PacketID, "P"}});
-        QTest::newRow("packet, too many items") << QChar('1') << 1 << 0 << src1 << QList<int>{2, 1, 2} << "P12;L7;X"
-                                                << false << kOld;
-        QTest::newRow("packet, empty first item") << QChar('1') << 1 << 0 << src1 << QList<int>{2, 1, 2} << ";L7"
-                                                  << true << changed({{PacketID, ""}, {PacketSID, "L7"}});
+            << changed(
+                   {{Cropname, "Cr"}, {Location, "Lo"}, {Remark, "Re"}, {PacketSID, "S"}, {PacketID, "P"}});
+        QTest::newRow("packet, too many items")
+            << QChar('1') << 1 << 0 << src1 << QList<int>{2, 1, 2} << "P12;L7;X" << false << kOld;
+        QTest::newRow("packet, empty first item")
+            << QChar('1') << 1 << 0 << src1 << QList<int>{2, 1, 2} << ";L7" << true
+            << changed({{PacketID, ""}, {PacketSID, "L7"}});
         QTest::newRow("packet, later item wins a field")
-            << QChar('1') << 1 << 0 << src1 << QList<int>{2, 1, 1} << "A;B" << true << changed({{PacketID, "B"}});
+            << QChar('1') << 1 << 0 << src1 << QList<int>{2, 1, 1} << "A;B" << true
+            << changed({{PacketID, "B"}});
         QTest::newRow("packet, unnamed slots: packet ID emptied")
             << QChar('1') << 1 << 0 << src1 << QList<int>{2, 0, 2} << "A;B" << true
             << changed({{PacketID, ""}, {PacketSID, "B"}});
@@ -122,7 +128,8 @@ private slots:
         QTest::newRow("dumping") << QChar('4') << 0 << 0 << src1 << pkt1 << "A" << false << kOld;
         QTest::newRow("idle") << QChar('8') << 0 << 0 << src1 << pkt1 << "A" << false << kOld;
         QTest::newRow("remote") << QChar('5') << 0 << 0 << src1 << pkt1 << "A" << false << kOld;
-        QTest::newRow("kind 2") << QChar('1') << 2 << 0 << src1 << QList<int>{2, 1, 2} << "A;B" << false << kOld;
+        QTest::newRow("kind 2") << QChar('1') << 2 << 0 << src1 << QList<int>{2, 1, 2} << "A;B" << false
+                                << kOld;
     }
     void checkbarcodeFormat() {
         QFETCH(QChar, mode);

@@ -29,7 +29,8 @@ private slots:
         QCOMPARE(s.m_iSize, 5);
         QCOMPARE(rowCells(s, 4, 7), QStringList({"Sunflower", "8", "50", "250", "15", "15", ""}));
         QCOMPARE(sb.read(kCrop), crlf(expected::cropHeader() + defaultRows()));
-        QCOMPARE(sb.diagnostics, QStringList{"SeedPara_TS.txt not found, Software will create a default file"});
+        QCOMPARE(sb.diagnostics,
+                 QStringList{"SeedPara_TS.txt not found, Software will create a default file"});
     }
 
     void missingCropFileWithoutFolder_failsLikeAReadFailure() {
@@ -39,7 +40,7 @@ private slots:
         QVERIFY(!s.readCropFile(kCrop));
         QVERIFY(!sb.exists(kCrop));
         QVERIFY(!QDir(cropData::Path_File()).exists()); // never creates the folder
-        QCOMPARE(s.m_iSize, 5);                          // the defaults still serve this run
+        QCOMPARE(s.m_iSize, 5);                         // the defaults still serve this run
         QVERIFY(sb.diagnostics.last().startsWith("Read crop file failed :"));
     }
 
@@ -58,7 +59,8 @@ private slots:
             << QByteArray("\xEF\xBB\xBF//c\r\nA,1,2,3,4,5\r\n") << true << 1
             << QStringList{"A", "1", "2", "3", "4", "5", ""};
         QTest::newRow("sixth comma stays in the last cell")
-            << QByteArray("A,1,2,3,4,5,6\r\n") << true << 1 << QStringList{"A", "1", "2", "3", "4", "5,6", ""};
+            << QByteArray("A,1,2,3,4,5,6\r\n") << true << 1
+            << QStringList{"A", "1", "2", "3", "4", "5,6", ""};
         QTest::newRow("empty cells and blanks kept")
             << QByteArray(" A ,,2,,4, \r\n") << true << 1 << QStringList{" A ", "", "2", "", "4", " ", ""};
         QTest::newRow("four commas fail, earlier rows stay")
@@ -210,7 +212,8 @@ private slots:
         s.cropParam[1] = {"P2", "5", "60", "20", "250", "12", "12"};
         QVERIFY(s.writeStoredPrm(sb.path(kStored), mode));
         QCOMPARE(s.m_iSize, 1);
-        QCOMPARE(sb.read(kStored), crlf(expected::storedProgramHeader() + QStringList{"P1,5,60,20,250,12,12"}));
+        QCOMPARE(sb.read(kStored),
+                 crlf(expected::storedProgramHeader() + QStringList{"P1,5,60,20,250,12,12"}));
     }
 
     void writeStoredPrm_existingFile() {

@@ -14,7 +14,9 @@ QStringList entries(const cropData& s) {
     return out;
 }
 
-QDateTime at(int month, int day, int h, int m, int sec) { return QDateTime(QDate(2026, month, day), QTime(h, m, sec)); }
+QDateTime at(int month, int day, int h, int m, int sec) {
+    return QDateTime(QDate(2026, month, day), QTime(h, m, sec));
+}
 
 QStringList substitutes(const cropData& s) {
     QStringList out;
@@ -54,13 +56,14 @@ private slots:
             << QByteArray("A;1;Empty;7/3/2026 9:05:07 AM\r\n") << true
             << QStringList{"A;1|Empty|7/3/2026 9:05:07 AM"};
         QTest::newRow("same source twice: the first stays")
-            << QByteArray("L7;1;7/3/2026 9:05:07 AM\r\nL7;2;7/3/2026 9:06:07 AM\r\nM;3;7/3/2026 9:07:07 AM\r\n")
+            << QByteArray(
+                   "L7;1;7/3/2026 9:05:07 AM\r\nL7;2;7/3/2026 9:06:07 AM\r\nM;3;7/3/2026 9:07:07 AM\r\n")
             << false << QStringList{"L7|1|7/3/2026 9:05:07 AM"};
-        QTest::newRow("time that is no time")
-            << QByteArray("L7;1;7/3/2026 9:05:07 AM\r\nM;2;yesterday\r\n") << false
-            << QStringList{"L7|1|7/3/2026 9:05:07 AM"};
+        QTest::newRow("time that is no time") << QByteArray("L7;1;7/3/2026 9:05:07 AM\r\nM;2;yesterday\r\n")
+                                              << false << QStringList{"L7|1|7/3/2026 9:05:07 AM"};
         QTest::newRow("no such day") << QByteArray("M;2;2/30/2026 9:05:07 AM\r\n") << false << QStringList{};
-        QTest::newRow("hour 13 with PM") << QByteArray("M;2;2/3/2026 13:05:07 PM\r\n") << false << QStringList{};
+        QTest::newRow("hour 13 with PM")
+            << QByteArray("M;2;2/3/2026 13:05:07 PM\r\n") << false << QStringList{};
         QTest::newRow("one ';' only") << QByteArray("L7;1;7/3/2026 9:05:07 AM\r\nM;2\r\n") << false
                                       << QStringList{"L7|1|7/3/2026 9:05:07 AM"};
     }
@@ -72,9 +75,13 @@ private slots:
         cropData s;
         QCOMPARE(s.readInventory(), ok);
         QTEST(entries(s), "read");
-        QCOMPARE(sb.diagnostics.size(), ok ? 0 : 1);
-        if (!ok)
+        QCOMPARE(sb.diagnostics.size(), ok ? 0 : 2);
+        if (!ok) {
             QVERIFY(sb.diagnostics[0].startsWith("Read inventoryStr file failed: "));
+            // The entries after the failure would be lost at the next write: the file is kept aside.
+            QCOMPARE(sb.read(kInventory + ".unread"), body);
+        }
+        QCOMPARE(sb.exists(kInventory + ".unread"), !ok);
     }
 
     void storeRemainder_replacesInPlaceAndAddsAtTheEnd() {
@@ -95,8 +102,9 @@ private slots:
 
         StoreSandbox sb;
         QVERIFY(s.writeInventory(cropData::Path_File() + "\\Inventory_TS.txt"));
-        QCOMPARE(sb.read(kInventory), crlf(expected::inventoryHeader() +
-                                           QStringList{"A1;Empty;7/3/2026 10:00:00 AM", "L7;80;7/4/2026 8:00:00 AM"}));
+        QCOMPARE(sb.read(kInventory),
+                 crlf(expected::inventoryHeader() +
+                      QStringList{"A1;Empty;7/3/2026 10:00:00 AM", "L7;80;7/4/2026 8:00:00 AM"}));
         cropData t;
         QVERIFY(t.readInventory());
         QCOMPARE(entries(t), entries(s));
@@ -132,8 +140,9 @@ private slots:
         QVERIFY(s.readSubstitute());
         QCOMPARE(s.substiIDNo, 0);
         QCOMPARE(sb.read(kSubstitute), crlf(expected::substituteHeader()));
-        QCOMPARE(sb.diagnostics,
-                 QStringList{"Substitute Code.txt are not found, Software will create a default file for it"});
+        QCOMPARE(
+            sb.diagnostics,
+            QStringList{"Substitute Code.txt are not found, Software will create a default file for it"});
     }
 
     void readSubstitute_data() {
@@ -141,10 +150,10 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QStringList>("read");
         QTest::newRow("entries after the first '='")
-            << QByteArray("//h\r\nSource ID=L7;S9\r\n\r\nno equals\r\nSource ID=a=b\r\nSource ID=\r\n") << true
-            << QStringList{"L7;S9", "no equals", "a=b", ""};
-        QTest::newRow("CR and byte-order mark") << QByteArray("\xEF\xBB\xBF/h\rSource ID=A,B\r") << true
-                                                << QStringList{"A,B"};
+            << QByteArray("//h\r\nSource ID=L7;S9\r\n\r\nno equals\r\nSource ID=a=b\r\nSource ID=\r\n")
+            << true << QStringList{"L7;S9", "no equals", "a=b", ""};
+        QTest::newRow("CR and byte-order mark")
+            << QByteArray("\xEF\xBB\xBF/h\rSource ID=A,B\r") << true << QStringList{"A,B"};
         QByteArray fifty, fiftyOne;
         QStringList fiftyRead;
         for (int i = 1; i <= 51; ++i) {

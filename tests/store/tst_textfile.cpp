@@ -28,9 +28,10 @@ private slots:
         QTest::newRow("UTF-8") << QByteArray("K\xC3\xB6rner") << QString::fromUtf8("K\xC3\xB6rner");
         QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF//x") << "//x";
         QTest::newRow("UTF-16 LE mark") << QByteArray("\xFF\xFE/\0/\0", 6) << "//";
-        QTest::newRow("invalid UTF-8") << QByteArray("a\xFF") << QString("a") + QChar(QChar::ReplacementCharacter);
-        QTest::newRow("half a surrogate pair") << QByteArray("\xFF\xFE\x00\xD8x\0", 6)
-                                               << QString(QChar(QChar::ReplacementCharacter)) + "x";
+        QTest::newRow("invalid UTF-8")
+            << QByteArray("a\xFF") << QString("a") + QChar(QChar::ReplacementCharacter);
+        QTest::newRow("half a surrogate pair")
+            << QByteArray("\xFF\xFE\x00\xD8x\0", 6) << QString(QChar(QChar::ReplacementCharacter)) + "x";
     }
     void decode() {
         QFETCH(QByteArray, bytes);
@@ -50,9 +51,11 @@ private slots:
         QTest::addColumn<QDateTime>("time");
         QTest::addColumn<QString>("text");
         QTest::newRow("morning") << QDateTime(QDate(2026, 7, 3), QTime(9, 5, 7)) << "7/3/2026 9:05:07 AM";
-        QTest::newRow("midnight") << QDateTime(QDate(2026, 12, 31), QTime(0, 0, 0)) << "12/31/2026 12:00:00 AM";
+        QTest::newRow("midnight") << QDateTime(QDate(2026, 12, 31), QTime(0, 0, 0))
+                                  << "12/31/2026 12:00:00 AM";
         QTest::newRow("noon") << QDateTime(QDate(2026, 1, 1), QTime(12, 0, 59)) << "1/1/2026 12:00:59 PM";
-        QTest::newRow("evening") << QDateTime(QDate(2026, 10, 10), QTime(23, 59, 0)) << "10/10/2026 11:59:00 PM";
+        QTest::newRow("evening") << QDateTime(QDate(2026, 10, 10), QTime(23, 59, 0))
+                                 << "10/10/2026 11:59:00 PM";
     }
     void usFormat_ignoresTheMachineLocale() {
         QFETCH(QDateTime, time);
@@ -69,7 +72,8 @@ private slots:
         QTest::addColumn<QDateTime>("time"); // invalid: not a time
         const QDate d(2026, 7, 3);
         QTest::newRow("general form") << "7/3/2026 9:05:07 AM" << QDateTime(d, QTime(9, 5, 7));
-        QTest::newRow("leading zeros, lower case") << "07/03/2026 09:05:07 pm" << QDateTime(d, QTime(21, 5, 7));
+        QTest::newRow("leading zeros, lower case")
+            << "07/03/2026 09:05:07 pm" << QDateTime(d, QTime(21, 5, 7));
         QTest::newRow("no seconds") << "7/3/2026 9:05 PM" << QDateTime(d, QTime(21, 5));
         QTest::newRow("24-hour") << "7/3/2026 17:30:00" << QDateTime(d, QTime(17, 30));
         QTest::newRow("date only, blanks around") << " 7/3/2026 " << QDateTime(d, QTime(0, 0));

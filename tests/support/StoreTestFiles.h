@@ -157,7 +157,8 @@ inline QStringList countModeHeader() {
         "// ---------------------------------------------------------------------------------------//",
         "// CountMode:'0'- ID not request, '1'--ID request,'2'--ID request and Matched request//",
         "// Valve close delay time:iDelaytime. default=10ms                //",
-        "//default setting for Batch number, packet number and number per packet are 20 ,1 and 90 respective. //",
+        "//default setting for Batch number, packet number and number per packet are 20 ,1 and 90 "
+        "respective. //",
         "//this setting only for Packet barcode code should include SourceID\t\t\t//",
         "//-----------------------------------------------------------------------------------------",
     });
@@ -170,8 +171,10 @@ inline QStringList authorizedHeader() {
         "//\t\tAuthorized file .\t\t\t\t\t\t\t\t\t           //",
         "//  The file modified at {0} by Authorized Person\t\t\t\t//",
         "// ---------------------------------------------------------------------------------------//",
-        "// default authorized code: mopwhirly. capital sentive                                               //",
-        "// default authorized_admin code: quillbarn. capital sentive                                               //",
+        "// default authorized code: mopwhirly. capital sentive                                              "
+        " //",
+        "// default authorized_admin code: quillbarn. capital sentive                                        "
+        "       //",
         "//-----------------------------------------------------------------------------------------//",
     });
 }
