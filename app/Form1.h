@@ -3,6 +3,7 @@
 #include "app/CountState.h"
 #include "app/ResultList.h"
 #include "app/ViewUpdate.h"
+#include "platform/DialogResult.h"
 #include "platform/Worker.h"
 
 #include <QColor>
@@ -27,6 +28,7 @@ class QMenu;
 class QPushButton;
 class QTreeWidgetItem;
 class QWidget;
+class SingleBatch;
 class WorkerPrompt;
 class cropData;
 class sampleready;
@@ -172,6 +174,79 @@ public:
     void setSampleInfo(const QString& text);
 
     QColor origColor; // the sample-state indicator's colour at start-up
+
+    // ---- Operator actions and count set-up (Form1_setup.cpp, Form1_actions.cpp, Form1_idinput.cpp,
+    // Form1_speed.cpp, Form1_dialogs.cpp) -------------------------------------------------------------
+    // Values confirmed on the counter set-up sheet.
+    struct SetupValues {
+        QString high, low, sensi;
+    };
+    // The packet entry form's fields; packetIdLocked when the station made the packet ID itself.
+    struct PacketEntry {
+        QString sourceId, packetId, packetNo, noPacket, location, remark;
+        bool packetIdLocked = false;
+    };
+    enum class PacketButton { Ok, Next, Cancel };
+    struct PacketAnswer {
+        PacketButton button = PacketButton::Cancel;
+        PacketEntry entry;
+    };
+    struct KeypadAnswer {
+        DialogResult result = DialogResult::Cancel; // OK, Retry (refused by the keypad) or Cancel
+        QString value;
+    };
+    struct SubstituteAnswer {
+        bool ok = false;
+        QString code;
+        bool matched = false; // a scanned code found in the substitute list
+    };
+    struct MoreAnswer {
+        bool homePage = false;
+        QString count; // the More screen's count box when it closed
+    };
+    // The dialogs of the set-up flows and the counting-screen actions. Empty members open the
+    // station's real dialogs; tests answer them instead.
+    struct ActionDialogs {
+        std::function<std::optional<QString>(const QString& prompt)> keyboard; // nothing: cancelled
+        // The crop list: loads the choice into the store and returns its iFlag ("Back" for
+        // "Previous Page", "Next" for a crop, "storePrm" for a stored program).
+        std::function<QString(int mode)> cropList;
+        std::function<std::optional<SetupValues>(int mode)> setupSheet; // nothing: "Back"
+        std::function<PacketAnswer(const PacketEntry& preset)> packetForm;
+        std::function<KeypadAnswer(const QString& title, int low, int up, const QString& preset)> keypad;
+        std::function<bool(const QString& text1, const QString& text2)> question; // true for Yes
+        std::function<SubstituteAnswer()> substitute;
+        std::function<MoreAnswer(QChar mode, const QString& count, int valve)> more;
+        std::function<void()> counterState; // the Counter State screen's whole visit
+    };
+    ActionDialogs actionDialogs;
+
+    // Enters the batches of the entry row's source on the packet entry form and arms the plan.
+    void batchCount();
+    // Arms a pre-arranged plan; true when the feeder confirmed the high speed.
+    bool startCount_Batch(int packetNo);
+    // The last packet entry form of a batch set-up (released with the next one).
+    std::shared_ptr<SingleBatch> singleBatch1;
+    // Steps shared by these flows.
+    bool signIn(const QString& prompt);
+    bool goBackFromCropList();
+    bool chooseCropAndSheet(int mode, bool* storedProgram);
+    void startCountingThread();
+    void showCountModeLabel(const QString& text);
+    QTreeWidgetItem* addEntryRow(const QStringList& cells);
+    void storeRowRemainder(const QString& sourceId, const QString& remainder);
+    void stepSpeed(int delta);
+    void idSourceCode(const QString& code);
+    void idPacketCode(const QString& code);
+    void idError(const QString& text);
+    std::optional<QString> askOperator(const QString& prompt);
+    QString cropListDialog(int mode);
+    std::optional<SetupValues> setupSheetDialog(int mode);
+    PacketAnswer packetFormDialog(const PacketEntry& preset);
+    KeypadAnswer keypadDialog(const QString& title, int low, int up, const QString& preset);
+    bool askQuestion(const QString& text1, const QString& text2);
+    SubstituteAnswer substituteDialog();
+    MoreAnswer moreDialog(QChar mode, const QString& count, int valve);
 
     // ---- Controls ------------------------------------------------------------------------------------
     // Start screen.

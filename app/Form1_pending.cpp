@@ -2,23 +2,8 @@
 // whose screens are not part of the station yet. Each does nothing until its flow is added.
 #include "app/Form1.h"
 
-void Form1::Totalize_Click() {}
-void Form1::Batch_Click() {}
-void Form1::ID_bnCOUNTERSTATE_Click() {}
 void Form1::btnLoadfile_Click() {}
 void Form1::remote_Click() {}
-void Form1::btSignInOut_Click() {}
-void Form1::btStart_Click() {}
-void Form1::btGoNext_Click() {}
-void Form1::btDone_Click() {}
-void Form1::btDump_Click() {}
-void Form1::btMore_Click() {}
-void Form1::btNext_Click() {}
-void Form1::btExit_Click() {}
-void Form1::btDecrease_Click() {}
-void Form1::btIncrease_Click() {}
-void Form1::tbIDinput_Enter() {}
-void Form1::tbFeedSpeed_MouseClick() {}
 void Form1::viewSampledData_Click() {}
 void Form1::saveAs_Click() {}
 void Form1::editSeedPara_Click() {}

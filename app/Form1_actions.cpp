@@ -1,0 +1,320 @@
+// The operator's buttons on the counting screen: "Start"/"Pause", "Next Count", "Done" (with the
+// substitute), "Dump", "More..." (and the way home), "Next" and the remote screen's "Exit".
+#include "app/Form1.h"
+
+#include "app/CountingEngine.h"
+#include "app/SaveResults.h"
+#include "devices/CounterCard.h"
+#include "dialogs/SingleBatch.h"
+#include "platform/UiCall.h"
+#include "store/cropData.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+// Totalize rows: cell 4 holds the count. Batch rows: 3 packets, 4 seeds per packet, 6 remarks,
+// 7 substitute, 8 remainder.
+constexpr int kTotalCount = 4;
+constexpr int kPackets = 3;
+constexpr int kSeeds = 4;
+constexpr int kRemarks = 6;
+constexpr int kSubstitute = 7;
+constexpr int kRemainder = 8;
+} // namespace
+
+// ---- "Start" / "Pause" ---------------------------------------------------------------------------------
+
+void Form1::btStart_Click() {
+    const bool noCodes = m_cpData->cMode == '0';
+    if (btStart->text() == "Pause") {
+        if (m_card->SetSpeed("0") != 0) {
+            showMessage({"Start failed! Try again!"});
+            return;
+        }
+        btStart->setText("Start");
+        if (noCodes)
+            showControl(btGoNext, false);
+        setSampleState("Waiting...", origColor);
+        return;
+    }
+
+    if (m_cs.iDone) {
+        if (noCodes) {
+            cropData& cp = *m_cpData;
+            const QString source = "S000" + QString::number(m_cs.iTotal + 1);
+            m_cs.sSourceId.set(source);
+            QTreeWidgetItem* row = addEntryRow({source, cp.Cropname, cp.Location, "", cp.Remark});
+            subItemFirst = row;
+            ResultList::setColor(row, ResultList::red());
+            btDump->setEnabled(false);
+            m_card->SetCount(0);
+            m_cs.iCurrentNo = 1;
+            m_cs.iTotal += 1;
+        }
+        m_cs.iDone = false;
+    }
+    setDone(true);
+    setDump(false);
+    m_card->SetSpeed(tbFeedSpeed->text()); // answer not used
+    btStart->setText("Pause");
+    lblBarcodeTotal->clear();
+    btStart->setFocus();
+    if (noCodes)
+        showControl(btGoNext, true);
+    setSampleState("Counting...", ResultList::green());
+    m_cs.iFile_Save = false;
+}
+
+// ---- "Next Count" ------------------------------------------------------------------------------------------
+
+void Form1::btGoNext_Click() {
+    cropData& cp = *m_cpData;
+    // 1. The current source is finished with what was counted.
+    m_card->SetSpeed("0");
+    const QString counted = lblCountNo->text();
+    if (subItem) {
+        ResultList::setCell(subItem, kTotalCount, counted);
+        ResultList::setColor(subItem, ResultList::green());
+        ResultList::setChecked(subItem, true);
+        storeRowRemainder(ResultList::cell(subItem, 1), counted);
+    }
+
+    // 2-3. The next source starts at once.
+    setDump(true);
+    setDone(false);
+    m_cs.iDone = false;
+    const QString source = "S000" + QString::number(m_cs.iTotal + 1);
+    m_cs.sSourceId.set(source);
+    QTreeWidgetItem* row = addEntryRow({source, cp.Cropname, cp.Location, "", cp.Remark});
+    subItemFirst = row;
+    ResultList::setColor(row, ResultList::red());
+    btDump->setEnabled(false);
+    m_list->widget()->viewport()->update();
+
+    // 4.
+    m_card->SetCount(0);
+    setCounter("0");
+    m_cs.newCount = 0;
+    m_cs.oldCount = 0;
+    m_cs.iCurrentNo = 1;
+    m_cs.iTotal += 1;
+    btStart->setText("Pause");
+    btStart->setFocus();
+    setDone(true);
+    setDump(false);
+
+    // 5.
+    ui::sleepMs(500);
+    m_card->SetSpeed(cp.feedSpeed_h());
+    setSampleState("Counting...", ResultList::green());
+    m_cs.iFile_Save = false;
+}
+
+// ---- "Done" ------------------------------------------------------------------------------------------------
+
+void Form1::btDone_Click() {
+    cropData& cp = *m_cpData;
+    m_card->GetSpeed(); // answer not used
+    if (m_card->SetSpeed("0") != 0) {
+        showMessage({"Stepper motor stop failed !"});
+    } else if (m_cs.fCountMode == '0') {
+        const QString counted = lblCountNo->text();
+        // Polling stops first, so the engine cannot show a count from before the card was zeroed.
+        m_cs.iDone = true;
+        if (counted != "0") {
+            if (subItem) {
+                ResultList::setCell(subItem, kTotalCount, counted);
+                ResultList::setColor(subItem, ResultList::green());
+                ResultList::setChecked(subItem, true);
+                storeRowRemainder(ResultList::cell(subItem, 1), counted);
+            }
+        } else if (subItem) {
+            // Nothing was counted: the row goes, and no remainder is recorded for it (a source
+            // counted earlier would lose its real remainder).
+            removeListRow(subItem);
+            m_cs.iTotal = std::max(0, m_cs.iTotal - 1);
+            cp.Inventory = counted;
+        }
+        setFeedSpeed("0");
+        tbFeedSpeed->setText(cp.feedSpeed_h());
+        m_card->SetCount(0);
+        setCounter("0");
+        m_list->widget()->viewport()->update();
+        if (cp.cMode == '0') {
+            showControl(btGoNext, false);
+            btStart->setText("Start");
+            btStart->setFocus();
+        } else {
+            setlblIDVH(true);
+            showControl(btStart, false);
+            FocuseID();
+        }
+        setSampleState("Waiting", origColor);
+        m_cs.iCurrentNo = 0;
+        setDump(true);
+        setDone(false);
+        m_cs.iDone = true;
+        m_cs.newCount = 0;
+        m_cs.oldCount = 0;
+    } else if (cp.cMode == '1') {
+        if (askQuestion("Substitute ?", "Use another seed to finish this batch count")) {
+            m_cs.b_substituteFlag = true;
+            // The engine rests while the operator clears the chamber and picks the substitute: the
+            // open gate must not be taken for the end of an overfill.
+            const bool wasDone = m_cs.iDone;
+            m_cs.iDone = true;
+            messgF({"Lift Discharge Bar", "to clear bottom chamber", "before going to next step"});
+            ui::waitUntil([this] { return !messFrameOpen(); });
+
+            if (subItemFirst) {
+                const QString packet = lblPacketNo->text();
+                ResultList::setCell(subItemFirst, kPackets,
+                                    ResultList::cell(subItemFirst, kPackets) + "| " + packet);
+                ResultList::setCell(subItemFirst, kRemarks,
+                                    packet + "p" + " |" + QString::number(m_card->GetCount()));
+            }
+            const SubstituteAnswer s = substituteDialog();
+            if (s.ok) {
+                cp.sSubsti = s.code;
+                QTreeWidgetItem* current = subItemFirst;
+                const int left = m_cs.subBatchNo - m_cs.iCurrentNo;
+                for (int k = 0; k < left; ++k) {
+                    const int pos = m_cs.iCurrentNo + k;
+                    if (pos < 0 || pos >= CountState::kMaxPlanRows)
+                        break;
+                    QTreeWidgetItem* row = findRow(m_cs.iCurbatch[size_t(pos)]);
+                    if (row && !ResultList::isChecked(row))
+                        ResultList::setCell(row, kSubstitute, (s.matched ? "Matched. " : "not Matched ! ") + s.code);
+                }
+                subItemFirst = current;
+                m_card->SetCount(0);
+                setCounter("0");
+                m_cs.oldCount = 0;
+                m_cs.newCount = 0;
+                setDone(false);
+                setFeedSpeed(cp.feedSpeed_h());
+                m_cs.iDone = wasDone;
+                m_cs.b_substituteFlag = false;
+            } else {
+                m_engine->noSubstitute();
+                m_cs.b_substituteFlag = false;
+            }
+        } else {
+            m_engine->noSubstitute();
+        }
+    } else {
+        m_engine->noSubstitute();
+        tbFeedSpeed->setEnabled(true);
+    }
+    if (!saveAsToolStripMenuItem->isEnabled())
+        setSaveas(true);
+}
+
+// ---- "Dump" ------------------------------------------------------------------------------------------------
+
+void Form1::btDump_Click() {
+    m_cs.idumpFlag = true;
+    setMore(false);
+    m_engine->Dump("Dumping and Clean...");
+}
+
+// ---- "More..." -----------------------------------------------------------------------------------------------
+
+void Form1::btMore_Click() {
+    cropData& cp = *m_cpData;
+    const bool totalize = m_cs.fCountMode == '0';
+    const QChar mode = totalize ? QChar('0') : (btDone->isEnabled() ? QChar('1') : QChar('0'));
+    const MoreAnswer more = moreDialog(mode, lblCountNo->text(), m_card->ValveState());
+    if (!more.homePage) {
+        if (totalize)
+            setCounter(more.count);
+        FocuseID();
+        return;
+    }
+
+    auto emptyCard = [this] {
+        if (m_card->ValveState() == CounterCard::ValveClosed)
+            m_card->OpenValve();
+        m_card->SetCount(0);
+        setCounter("0");
+    };
+    m_cs.iDone = true;
+    if (!m_cs.iFile_Save) {
+        if (askQuestion("Data Has not been saved !", "Do you want to save ?")) {
+            if (isfeedRun()) {
+                setFeedSpeed("0");
+                const QString counted = lblCountNo->text();
+                if (totalize) {
+                    if (subItem) {
+                        ResultList::setCell(subItem, kTotalCount, counted);
+                        ResultList::setColor(subItem, ResultList::green());
+                        ResultList::setChecked(subItem, true);
+                        storeRowRemainder(ResultList::cell(subItem, 1), counted);
+                    }
+                } else if (subItemFirst) {
+                    ResultList::setCell(subItemFirst, kPackets,
+                                        ResultList::cell(subItemFirst, kPackets) + "/" + lblPacketNo->text());
+                    ResultList::setCell(subItemFirst, kSeeds, ResultList::cell(subItemFirst, kSeeds) + "/" + counted);
+                    ResultList::setCell(subItemFirst, kRemarks, "inComplete");
+                    ResultList::setCell(subItemFirst, kRemainder, "Empty");
+                    ResultList::setChecked(subItemFirst, true);
+                    cp.Inventory = "Empty";
+                }
+            }
+            emptyCard();
+            const ResultRows rows = m_list->rows();
+            results::saveEfile(rows, m_cs, cp);
+            // A save that was cancelled or failed still leaves the results in the counting data file.
+            if (!m_cs.iFile_Save)
+                results::writeCount(rows, m_cs);
+        } else {
+            emptyCard();
+            m_card->SetSpeed("0");
+            results::writeCount(m_list->rows(), m_cs);
+            m_cs.iTotal = 0;
+        }
+    } else {
+        emptyCard();
+        m_card->SetSpeed("0");
+    }
+
+    backtoMainform();
+    showControl(btSignInOut, true); // the operator stays signed in
+    m_cs.iCodeinput_Flag = 0;
+}
+
+// ---- "Next" -------------------------------------------------------------------------------------------------
+
+void Form1::btNext_Click() {
+    cropData& cp = *m_cpData;
+    if (m_cs.fCountMode == '3' || cp.cMode != '0') {
+        // Prepared-file counts: the next source of the prepared file. Not offered yet.
+        return;
+    }
+    // A batch count: the next plan, entered on the packet entry form.
+    tbFeedSpeed->setEnabled(false);
+    m_cs.iBatchNo = 0;
+    m_cs.iCountBatch = 0;
+    QTreeWidgetItem* row = addEntryRow({});
+    cp.SourceID = "B0" + QString::number(m_cs.iTotal + 1);
+    ResultList::setCell(row, 1, cp.SourceID);
+    setPacketNo("1");
+    setBatchNo("1");
+    setCounter("0");
+    if (singleBatch1)
+        singleBatch1->setSourceID(cp.SourceID);
+    batchCount();
+    if (!m_cs.iDone)
+        btNext->setEnabled(false);
+}
+
+// ---- "Exit" of the remote screen ------------------------------------------------------------------------
+
+void Form1::btExit_Click() {
+    // The remote screen is not part of the station yet.
+}
