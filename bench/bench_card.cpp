@@ -8,21 +8,22 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <algorithm>
-#include <functional>
-#include <vector>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 double processCpuMs() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
 }
 
 // Child: serves a simulated card until killed; tells the parent its device path through the pipe.
@@ -78,7 +79,8 @@ int main(int argc, char** argv) {
 
     std::printf("bench_card: %d exchanges per operation against the simulated card (%s)\n", exchanges,
                 qPrintable(device));
-    std::printf("targets: each exchange within 5%% of its 50 ms floor (<= 52.5 ms); under 2%% of one core\n\n");
+    std::printf(
+        "targets: each exchange within 5%% of its 50 ms floor (<= 52.5 ms); under 2%% of one core\n\n");
     std::printf("%-24s %8s %8s %8s %8s %12s %8s %8s\n", "operation", "per s", "mean ms", "p95 ms", "max ms",
                 "CPU us/exch", "CPU %", "result");
     bool allMet = true;

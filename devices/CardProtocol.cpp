@@ -132,8 +132,12 @@ QByteArray reply(quint8 seque, quint8 status, const QByteArray& data) {
     return close(f);
 }
 
-int toCardSpeed(int speed) { return speed * 5 / 2; }
+int toCardSpeed(int speed) {
+    return speed * 5 / 2;
+}
 
-int toScreenSpeed(int cardSpeed) { return int(double(cardSpeed) * 2.0 / 5.0); }
+int toScreenSpeed(int cardSpeed) {
+    return int(double(cardSpeed) * 2.0 / 5.0);
+}
 
 } // namespace cardprotocol

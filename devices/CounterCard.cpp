@@ -14,11 +14,11 @@ using namespace cardprotocol;
 
 namespace {
 
-constexpr int kReplyPauseMs = 50;     // lets the whole reply arrive before the first read
-constexpr int kCalibPauseMs = 500;    // ADC_DAC_Calib takes longer
-constexpr int kStalePauseMs = 50;     // after a reply to an older request
-constexpr int kMaxStaleReplies = 4;   // the fifth ends the exchange
-constexpr int kLockWaitMs = 10000;    // longer than any queue of bounded exchanges
+constexpr int kReplyPauseMs = 50;   // lets the whole reply arrive before the first read
+constexpr int kCalibPauseMs = 500;  // ADC_DAC_Calib takes longer
+constexpr int kStalePauseMs = 50;   // after a reply to an older request
+constexpr int kMaxStaleReplies = 4; // the fifth ends the exchange
+constexpr int kLockWaitMs = 10000;  // longer than any queue of bounded exchanges
 constexpr int kPingResends = 2;
 
 qint64 monotonicMs() {
@@ -26,9 +26,13 @@ qint64 monotonicMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-void pauseMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void pauseMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
-QString hex(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex(' ')).toUpper(); }
+QString hex(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes.toHex(' ')).toUpper();
+}
 
 } // namespace
 
@@ -51,7 +55,9 @@ bool CounterCard::InitCom() {
     return true;
 }
 
-bool CounterCard::isOpen() const { return mySerialPort && mySerialPort->isOpen(); }
+bool CounterCard::isOpen() const {
+    return mySerialPort && mySerialPort->isOpen();
+}
 
 void CounterCard::close() {
     if (mySerialPort)
@@ -132,7 +138,9 @@ bool CounterCard::waitForReply(qint64 deadlineMs) {
     const qint64 left = deadlineMs - monotonicMs();
     if (left <= 0 || !isOpen())
         return false;
-    mySerialPort->waitForBytes(int(left));
+    const qint64 before = monotonicMs();
+    if (!mySerialPort->waitForBytes(int(left)) && monotonicMs() - before < 2)
+        pauseMs(5); // a port that reports a fault at once must not make this loop spin
     return true;
 }
 
@@ -248,7 +256,9 @@ bool CounterCard::GetDIOState() {
     return true;
 }
 
-bool CounterCard::SetDO(quint8 doIndex, quint8 value) { return exchange(CmdSetDO, doIndex * 16 + value); }
+bool CounterCard::SetDO(quint8 doIndex, quint8 value) {
+    return exchange(CmdSetDO, doIndex * 16 + value);
+}
 
 bool CounterCard::SetDAC(quint8 adc_Index, int value) {
     return exchange([&](int s) { return MsgToBytes_ADC_DAC(CmdSetDAC, s, adc_Index, value); }, kReplyPauseMs,
@@ -297,7 +307,9 @@ int CounterCard::GetCount() {
     return int32At(r, 3);
 }
 
-bool CounterCard::SetCount(int desiredPulseCount) { return exchange(CmdSetCount, desiredPulseCount); }
+bool CounterCard::SetCount(int desiredPulseCount) {
+    return exchange(CmdSetCount, desiredPulseCount);
+}
 
 // Valve commands: the digital output follow-up runs after the lock is given back (it is not re-entrant).
 bool CounterCard::CloseValve() {
@@ -344,7 +356,9 @@ int CounterCard::GetEnvelopeSensorState() {
     return quint8(r[3]) & 1;
 }
 
-int CounterCard::SetCloseDelay(int delayMs) { return exchange(CmdSetCloseDelay, delayMs) ? 1 : 0; }
+int CounterCard::SetCloseDelay(int delayMs) {
+    return exchange(CmdSetCloseDelay, delayMs) ? 1 : 0;
+}
 
 int CounterCard::GetCloseDelay() {
     QByteArray r;

@@ -51,23 +51,23 @@ public:
     void close();
 
     // Command table.
-    bool GetDIOState();                                // 3
-    bool SetDO(quint8 doIndex, quint8 value);          // 4
-    bool SetDAC(quint8 adc_Index, int value);          // 5
-    int readADC(quint8 Channel);                       // 6
-    bool ADC_DAC_Calib();                              // 7 (first read after 500 ms)
-    int SetSpeed(const QString& sSpeed);               // 16; -1 also for text that is not a number
-    int GetSpeed();                                    // 17
-    int GetCount();                                    // 18
-    bool SetCount(int desiredPulseCount);              // 19
-    bool CloseValve();                                 // 20, then SetDO(1, 0)
-    bool CloseValveAtCount(int desiredCount);          // 21, then SetDO(1, 0)
+    bool GetDIOState();                                     // 3
+    bool SetDO(quint8 doIndex, quint8 value);               // 4
+    bool SetDAC(quint8 adc_Index, int value);               // 5
+    int readADC(quint8 Channel);                            // 6
+    bool ADC_DAC_Calib();                                   // 7 (first read after 500 ms)
+    int SetSpeed(const QString& sSpeed);                    // 16; -1 also for text that is not a number
+    int GetSpeed();                                         // 17
+    int GetCount();                                         // 18
+    bool SetCount(int desiredPulseCount);                   // 19
+    bool CloseValve();                                      // 20, then SetDO(1, 0)
+    bool CloseValveAtCount(int desiredCount);               // 21, then SetDO(1, 0)
     bool CloseValveAtCountAndZeroCounter(int desiredCount); // 22, then SetDO(1, 0)
-    bool OpenValve();                                  // 23, then SetDO(0, 0)
-    int GetValveState();                               // 24
-    int GetEnvelopeSensorState();                      // 25: 0 closed, 1 opened, 2 no valid answer
-    int SetCloseDelay(int delayMs);                    // 27: 1 / 0
-    int GetCloseDelay();                               // 28
+    bool OpenValve();                                       // 23, then SetDO(0, 0)
+    int GetValveState();                                    // 24
+    int GetEnvelopeSensorState();                           // 25: 0 closed, 1 opened, 2 no valid answer
+    int SetCloseDelay(int delayMs);                         // 27: 1 / 0
+    int GetCloseDelay();                                    // 28
 
     // Remembered valve state (0, 2 or 4) and chamber flag (1 = a counted sample waits). No exchange.
     int ValveState() const { return iValveState.load(); }

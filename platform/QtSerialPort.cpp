@@ -59,14 +59,16 @@ QtSerialPort::QtSerialPort() {
         auto* port = new QSerialPort(m_worker);
         m_worker->port = port;
         QObject::connect(port, &QSerialPort::readyRead, m_worker, [this] { arrived(); });
-        QObject::connect(port, &QSerialPort::errorOccurred, m_worker, [this, port](QSerialPort::SerialPortError e) {
-            // A vanished device cannot come back on this handle: close it so nobody waits on it.
-            if (e == QSerialPort::ResourceError && port->isOpen()) {
-                port->close();
-                m_open.store(false);
-                arrived();
-            }
-        });
+        QObject::connect(port, &QSerialPort::errorOccurred, m_worker,
+                         [this, port](QSerialPort::SerialPortError e) {
+                             // A vanished device cannot come back on this handle: close it so nobody waits on
+                             // it.
+                             if (e == QSerialPort::ResourceError && port->isOpen()) {
+                                 port->close();
+                                 m_open.store(false);
+                                 arrived();
+                             }
+                         });
     });
 }
 
@@ -157,7 +159,9 @@ QByteArray QtSerialPort::readAvailable(qint64 maxBytes) {
 
 bool QtSerialPort::waitForBytes(int timeoutMs) {
     if (onIoThread())
-        return call([&] { return m_worker->port->bytesAvailable() > 0 || m_worker->port->waitForReadyRead(timeoutMs); });
+        return call([&] {
+            return m_worker->port->bytesAvailable() > 0 || m_worker->port->waitForReadyRead(timeoutMs);
+        });
     const quint64 since = arrivals();
     const qint64 n = bytesAvailable();
     if (n != 0)
@@ -216,4 +220,6 @@ void QtSerialPort::waitArrival(quint64 since, int timeoutMs) {
                        [&] { return m_arrivals != since || !m_open.load(); });
 }
 
-std::unique_ptr<ISerialPort> makeSerialPort() { return std::make_unique<QtSerialPort>(); }
+std::unique_ptr<ISerialPort> makeSerialPort() {
+    return std::make_unique<QtSerialPort>();
+}

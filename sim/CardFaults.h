@@ -6,14 +6,14 @@
 
 // Faults a simulated card can show, switchable while it runs. They apply to every reply until changed.
 struct CardFaults {
-    bool silent = false;        // answers nothing
-    bool badChecksum = false;   // a copy with a wrong checksum goes out before each reply
-    bool badLength = false;     // a copy with a wrong length byte goes out before each reply
-    bool corruptOnly = false;   // with badChecksum/badLength: the bad copy replaces the reply
-    bool splitReply = false;    // each reply goes out in two writes, far enough apart to be read apart
-    int staleReplies = 0;       // replies carrying the previous sequence number sent before each reply
-    std::set<int> errorCommands;// these command codes are answered with errorStatus
+    bool silent = false;         // answers nothing
+    bool badChecksum = false;    // a copy with a wrong checksum goes out before each reply
+    bool badLength = false;      // a copy with a wrong length byte goes out before each reply
+    bool corruptOnly = false;    // with badChecksum/badLength: the bad copy replaces the reply
+    bool splitReply = false;     // each reply goes out in two writes, far enough apart to be read apart
+    int staleReplies = 0;        // replies carrying the previous sequence number sent before each reply
+    std::set<int> errorCommands; // these command codes are answered with errorStatus
     int errorStatus = 3;
     std::map<int, QByteArray> replyData; // data bytes that replace the reply data of these commands
-    int pingErrors = 0;         // the next pings answered with status 2 (-1: every ping)
+    int pingErrors = 0;                  // the next pings answered with status 2 (-1: every ping)
 };

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-CardMachine::CardMachine(Config config) : m_cfg(config), m_random(config.randomSeed), m_hopper(config.hopperSeeds) {}
+CardMachine::CardMachine(Config config)
+    : m_cfg(config), m_random(config.randomSeed), m_hopper(config.hopperSeeds) {}
 
 void CardMachine::advance(double ms) {
     std::lock_guard lock(m_mutex);

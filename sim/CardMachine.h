@@ -20,10 +20,10 @@ public:
         quint32 randomSeed = 1;          // the feeder's unevenness is repeatable
         int valveOpenMs = 40;            // how long the valve reports "opening"
         bool simulatedOperator = true;
-        int operatorDelayMs = 1500;      // sample ready -> gate opened
-        int gateOpenMs = 600;            // gate held open
-        qint64 hopperSeeds = -1;         // seeds left to feed; -1 never runs out
-        int refillAfterMs = 0;           // an empty hopper is refilled after this long (0: never)
+        int operatorDelayMs = 1500; // sample ready -> gate opened
+        int gateOpenMs = 600;       // gate held open
+        qint64 hopperSeeds = -1;    // seeds left to feed; -1 never runs out
+        int refillAfterMs = 0;      // an empty hopper is refilled after this long (0: never)
         qint64 refillSeeds = 2000;
     };
 
@@ -58,13 +58,13 @@ public:
 
     // What happened.
     bool gateOpen() const;
-    bool sampleReady() const;      // a counted sample waits in the chamber
+    bool sampleReady() const; // a counted sample waits in the chamber
     int chamberSeeds() const;
     int seedsAboveValve() const;
     qint64 seedsFed() const;
     qint64 hopperSeeds() const;
     void setHopperSeeds(qint64 seeds);
-    int armedTarget() const;       // 0 when not armed
+    int armedTarget() const;          // 0 when not armed
     std::vector<int> packets() const; // seeds in each discharged packet, in order
 
 private:

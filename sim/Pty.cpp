@@ -8,7 +8,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-Pty::~Pty() { close(); }
+Pty::~Pty() {
+    close();
+}
 
 bool Pty::open(QString* error) {
     close();

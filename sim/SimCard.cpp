@@ -23,14 +23,16 @@ qint64 nowMs() {
 // read (and 50 ms after a stale reply) takes each of them on its own.
 constexpr int kFirstFollowUpMs = 75;
 constexpr int kFollowUpGapMs = 50;
-constexpr int kTickMs = 5;            // physics step while idle
-constexpr int kPartialFrameMs = 200;  // a request not completed by then is thrown away
+constexpr int kTickMs = 5;           // physics step while idle
+constexpr int kPartialFrameMs = 200; // a request not completed by then is thrown away
 
 } // namespace
 
 SimCard::SimCard(CardMachine::Config config) : m_machine(config) {}
 
-SimCard::~SimCard() { stop(); }
+SimCard::~SimCard() {
+    stop();
+}
 
 bool SimCard::start(QString* error) {
     if (m_running.load())

@@ -17,7 +17,9 @@ QString sandboxHome() {
     return QDir::tempPath() + "/zolt-station-sim-" + user;
 }
 
-QString stationFolderIn(const QString& home) { return home + "/zolt-seed-counter"; }
+QString stationFolderIn(const QString& home) {
+    return home + "/zolt-seed-counter";
+}
 
 bool isRealStationFolder(const QString& folder) {
     QStringList real{QDir::homePath() + "/.local/share/zolt-seed-counter"};

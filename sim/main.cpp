@@ -21,7 +21,9 @@ namespace {
 
 std::atomic<bool> g_quit{false};
 
-void onSignal(int) { g_quit.store(true); }
+void onSignal(int) {
+    g_quit.store(true);
+}
 
 void say(const QString& line) {
     std::printf("zolt-station-sim: %s\n", qPrintable(line));

@@ -44,7 +44,8 @@ private slots:
     }
 
     void adcDacFrames_carryChannelAndValue() {
-        QCOMPARE(MsgToBytes_ADC_DAC(5, 4, 2, 0x01020304).toHex(' '), QByteArray("09 04 05 02 04 03 02 01 e2"));
+        QCOMPARE(MsgToBytes_ADC_DAC(5, 4, 2, 0x01020304).toHex(' '),
+                 QByteArray("09 04 05 02 04 03 02 01 e2"));
         QCOMPARE(MsgToBytes_ADC_DAC(6, 4, 3, 99).toHex(' '), QByteArray("05 04 06 03 ee"));
         QCOMPARE(MsgToBytes_ADC_DAC(7, 4, 0, 0).toHex(' '), QByteArray("04 04 07 f1"));
         QVERIFY(MsgToBytes_ADC_DAC(16, 4, 0, 0).isEmpty());
@@ -74,7 +75,8 @@ private slots:
         QTest::newRow("wrong checksum") << QByteArray::fromHex("0809002C010000C3") << false << 300;
         QTest::newRow("length byte too big") << QByteArray::fromHex("0909002C010000C1") << false << 300;
         QTest::newRow("two replies together")
-            << QByteArray::fromHex("0809002C010000C2") + QByteArray::fromHex("0809002C010000C2") << false << 300;
+            << QByteArray::fromHex("0809002C010000C2") + QByteArray::fromHex("0809002C010000C2") << false
+            << 300;
         QTest::newRow("too short") << QByteArray::fromHex("0301") << false << 0;
     }
     void replyFrame_decodesValue() {
