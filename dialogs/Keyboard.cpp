@@ -86,6 +86,8 @@ QPushButton* Keyboard::addCharKey(const QString& caption, QHBoxLayout* row) {
 
 DialogResult Keyboard::ShowDialog() {
     m_result = DialogResult::None;
+    // A keyboard kept and shown again must not carry the last code's clear text into the next one.
+    sTemp.clear();
     exec();
     return m_result;
 }

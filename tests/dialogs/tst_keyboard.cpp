@@ -148,6 +148,21 @@ private slots:
         QCOMPARE(kb.textBoxNum(), QString("abcd"));
     }
 
+    void reused_maskedKeyboardStartsEachCodeAfresh() {
+        Keyboard kb;
+        kb.bAuth = true;
+        for (const QString& code : {QString("ab"), QString("c")}) {
+            kb.setTextBoxNum(QString());
+            driver::onModal<Keyboard>([code](Keyboard* w) {
+                for (QChar c : code)
+                    tap(*w, QString(c));
+                tap(*w, "Enter");
+            });
+            QCOMPARE(kb.ShowDialog(), DialogResult::OK);
+            QCOMPARE(kb.textBoxNum(), code);
+        }
+    }
+
     void closeControl_givesCancel() {
         Keyboard kb;
         kb.setTextBoxNum("keep");
