@@ -65,6 +65,9 @@ void Form1::samready(const QString& name) {
         prompt.run(
             [this, name, mode]() -> QDialog* {
                 auto* dlg = new sampleready(*m_cpData);
+                // It blocks only the engine's warning thread: the operator may still verify the
+                // packet through the window's own ID box while it is up.
+                dlg->setWindowModality(Qt::NonModal);
                 dlg->setDia(name, mode);
                 // Room for the packet-code box.
                 if (name == kVerifyPacket)
