@@ -140,12 +140,14 @@ private slots:
     // only once it has closed.
     void fclose_fromAnotherThreadClosesModalFrame() {
         Messageframe f("Warning !", "Overfilled", "Please check");
+        std::atomic<bool> finished{false};
+        connect(&f, &QDialog::finished, this, [&] { finished = true; });
         std::atomic<bool> closedWhenBack{false};
         Worker closer;
-        driver::onModal<Messageframe>([&](Messageframe* w) {
-            closer.start("closer", [&, w] {
+        driver::onModal<Messageframe>([&](Messageframe*) {
+            closer.start("closer", [&] {
                 f.Fclose();
-                closedWhenBack = !w->isVisible();
+                closedWhenBack = finished.load();
             });
         });
         QCOMPARE(f.ShowDialog(), DialogResult::None);
