@@ -342,6 +342,29 @@ private slots:
         form.reset(); // joins whatever is left; must return
     }
 
+    void closing_withACardThatStoppedAnswering_stillFinishes() {
+        FormSandbox box;
+        CardFixture card;
+        QVERIFY2(card.ok(), qPrintable(card.error()));
+        auto form = box.makeForm();
+        QVERIFY(form->mySerialCom().isOpen());
+        CardFaults silent;
+        silent.silent = true;
+        card.sim().setFaults(silent);
+        CountState& s = form->state();
+        s._sendContinue = true;
+        form->startSendThread([&] {
+            while (s._sendContinue)
+                form->setCounter(QString::number(form->mySerialCom().GetCount()));
+        });
+        QElapsedTimer t;
+        t.start();
+        form->getNextItem(1); // no such row: reported, nothing sent
+        QVERIFY(form->close());
+        QVERIFY(t.elapsed() < 10000);
+        QVERIFY(!form->mySerialCom().isOpen());
+    }
+
     void destroyedWithoutClosing_endsItsThreads() {
         FormSandbox box;
         auto form = box.makeForm();
