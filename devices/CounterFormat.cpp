@@ -50,16 +50,20 @@ CounterFormat::CounterFormat(cropData* data, QWidget* parent)
     layout->addLayout(buttons);
 }
 
-int CounterFormat::valveClose() const { return setup::toInt(lblnDelay->text(), 0); }
-void CounterFormat::setvalveClose(int ms) { lblnDelay->setText(QString::number(ms)); }
+int CounterFormat::valveClose() const {
+    return setup::toInt(lblnDelay->text(), 0);
+}
+void CounterFormat::setvalveClose(int ms) {
+    lblnDelay->setText(QString::number(ms));
+}
 
 void CounterFormat::editDelay() {
     if (!store || !authoPrompt(*store, this, "Wrong Authorized Code"))
         return;
     DigitkeyBoard1 pad(this);
     QString value;
-    delayStatus = setup::askNumber(pad, "Valve delay time:", kMinDelay, kMaxDelay, QString::number(valveClose()),
-                                   &value) == DialogResult::OK;
+    delayStatus = setup::askNumber(pad, "Valve delay time:", kMinDelay, kMaxDelay,
+                                   QString::number(valveClose()), &value) == DialogResult::OK;
     if (delayStatus)
         lblnDelay->setText(value);
 }
@@ -75,7 +79,9 @@ void CounterFormat::finish(DialogResult result) {
     done(result == DialogResult::OK ? QDialog::Accepted : QDialog::Rejected);
 }
 
-void CounterFormat::reject() { finish(DialogResult::Cancel); }
+void CounterFormat::reject() {
+    finish(DialogResult::Cancel);
+}
 
 void CounterFormat::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

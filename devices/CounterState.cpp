@@ -123,26 +123,49 @@ CounterState::CounterState(cropData* data, CounterCard* card, QWidget* parent)
     countThread.start("Read Count Thread", [this] { readLoop(); });
 }
 
-CounterState::~CounterState() { stopReading(); }
+CounterState::~CounterState() {
+    stopReading();
+}
 
 QString CounterState::valveText(int state) {
     switch (state) {
-    case CounterCard::ValveOpening: return "Valve is opening !";
-    case CounterCard::ValveOpen: return "Opened";
-    case CounterCard::ValveClosing: return "Valve is closing!";
-    case CounterCard::ValveClosed: return "Closed";
-    default: return "Valve State unknown !";
+    case CounterCard::ValveOpening:
+        return "Valve is opening !";
+    case CounterCard::ValveOpen:
+        return "Opened";
+    case CounterCard::ValveClosing:
+        return "Valve is closing!";
+    case CounterCard::ValveClosed:
+        return "Closed";
+    default:
+        return "Valve State unknown !";
     }
 }
 
-QString CounterState::turntableSpeed() const { return tbSpeed->text(); }
-void CounterState::setturntableSpeed(const QString& v) { tbSpeed->setText(v); }
-QString CounterState::valveState() const { return lblValveState->text(); }
-void CounterState::setvalveState(const QString& v) { lblValveState->setText(v); }
-QString CounterState::envelopeState() const { return lblGateState->text(); }
-void CounterState::setenvelopeState(const QString& v) { lblGateState->setText(v); }
-QString CounterState::delayTime() const { return lblnDelay->text(); }
-void CounterState::setdelayTime(const QString& v) { lblnDelay->setText(v); }
+QString CounterState::turntableSpeed() const {
+    return tbSpeed->text();
+}
+void CounterState::setturntableSpeed(const QString& v) {
+    tbSpeed->setText(v);
+}
+QString CounterState::valveState() const {
+    return lblValveState->text();
+}
+void CounterState::setvalveState(const QString& v) {
+    lblValveState->setText(v);
+}
+QString CounterState::envelopeState() const {
+    return lblGateState->text();
+}
+void CounterState::setenvelopeState(const QString& v) {
+    lblGateState->setText(v);
+}
+QString CounterState::delayTime() const {
+    return lblnDelay->text();
+}
+void CounterState::setdelayTime(const QString& v) {
+    lblnDelay->setText(v);
+}
 
 bool CounterState::waitStop(int ms) {
     std::unique_lock<std::mutex> lock(m_stopMutex);

@@ -76,8 +76,12 @@ void moreButton::valveState(int iValve) {
         showValve(false);
 }
 
-QString moreButton::valueZer() const { return tbCount->text(); }
-void moreButton::setvalueZer(const QString& v) { tbCount->setText(v); }
+QString moreButton::valueZer() const {
+    return tbCount->text();
+}
+void moreButton::setvalueZer(const QString& v) {
+    tbCount->setText(v);
+}
 
 void moreButton::toggleValve() {
     if (!myCard)

@@ -24,8 +24,9 @@ CropParafile::CropParafile(cropData* iH, QWidget* parent)
     cbCrop->setMinimumWidth(320);
     connect(cbCrop, &QComboBox::activated, this, [this](int index) { showCrop(index); });
 
-    const char* captions[6] = {"1.Seed Name",          "2. Sensitivity",   "3. Feed Speed",
-                               "4. Valve close delay time (ms)", "5. Feed HoriGate", "6. Feed VerGate"};
+    const char* captions[6] = {"1.Seed Name",      "2. Sensitivity",
+                               "3. Feed Speed",    "4. Valve close delay time (ms)",
+                               "5. Feed HoriGate", "6. Feed VerGate"};
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(24);
     grid->setVerticalSpacing(12);
@@ -178,7 +179,9 @@ void CropParafile::finish(DialogResult result) {
     done(result == DialogResult::OK ? QDialog::Accepted : QDialog::Rejected);
 }
 
-void CropParafile::reject() { finish(DialogResult::Cancel); }
+void CropParafile::reject() {
+    finish(DialogResult::Cancel);
+}
 
 void CropParafile::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

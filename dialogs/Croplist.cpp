@@ -168,7 +168,9 @@ void Croplist::finish(DialogResult result) {
     done(result == DialogResult::Retry ? QDialog::Rejected : QDialog::Accepted);
 }
 
-void Croplist::reject() { previousPage(); }
+void Croplist::reject() {
+    previousPage();
+}
 
 void Croplist::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape)

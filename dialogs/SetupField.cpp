@@ -46,8 +46,12 @@ int toInt(const QString& text, int fallback) {
     return ok ? v : fallback;
 }
 
-QString fileSafeName(QString name) { return name.remove(QChar(',')); }
+QString fileSafeName(QString name) {
+    return name.remove(QChar(','));
+}
 
-void notice(const QString& text) { Messageframe::showModal({text}); }
+void notice(const QString& text) {
+    Messageframe::showModal({text});
+}
 
 } // namespace setup

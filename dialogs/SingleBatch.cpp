@@ -17,14 +17,22 @@
 
 namespace {
 
-const char* const kCaptions[6] = {"1. Source ID", "2. Packet ID", "3. No. of Packet",
-                                  "4.Seed No./Packet", "5. Location", "6. Remark"};
+const char* const kCaptions[6] = {"1. Source ID",      "2. Packet ID", "3. No. of Packet",
+                                  "4.Seed No./Packet", "5. Location",  "6. Remark"};
 
 // Codes of the packet barcode layout: the field that item k fills.
-enum PacketItem { ItemPacketID = 1, ItemSourceID = 2, ItemCropName = 3, ItemPerPacket = 4, ItemLocation = 5,
-                  ItemRemark = 6 };
+enum PacketItem {
+    ItemPacketID = 1,
+    ItemSourceID = 2,
+    ItemCropName = 3,
+    ItemPerPacket = 4,
+    ItemLocation = 5,
+    ItemRemark = 6
+};
 
-bool isEnter(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
+bool isEnter(const QKeyEvent* key) {
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
 
 bool isModifierOnly(const QKeyEvent* key) {
     switch (key->key()) {
@@ -105,22 +113,50 @@ SingleBatch::~SingleBatch() {
         scpData->myPackAl.clear();
 }
 
-void SingleBatch::passPt(cropData* p) { scpData = p; }
+void SingleBatch::passPt(cropData* p) {
+    scpData = p;
+}
 
-QString SingleBatch::SourceID() const { return tbSourceID->text(); }
-void SingleBatch::setSourceID(const QString& v) { lock(tbSourceID, v); }
-QString SingleBatch::PacketID() const { return tbPacketID->text(); }
-void SingleBatch::setPacketID(const QString& v) { lock(tbPacketID, v); }
-QString SingleBatch::PacketNo() const { return tbPacketNo->text(); }
-void SingleBatch::setPacketNo(const QString& v) { lock(tbPacketNo, v); }
-QString SingleBatch::NoPacket() const { return tbNoPacket->text(); }
-void SingleBatch::setNoPacket(const QString& v) { lock(tbNoPacket, v); }
-QString SingleBatch::Location() const { return tbLocation->text(); }
-void SingleBatch::setLocation(const QString& v) { lock(tbLocation, v); }
-QString SingleBatch::Remark() const { return tbRemark->text(); }
-void SingleBatch::setRemark(const QString& v) { lock(tbRemark, v); }
+QString SingleBatch::SourceID() const {
+    return tbSourceID->text();
+}
+void SingleBatch::setSourceID(const QString& v) {
+    lock(tbSourceID, v);
+}
+QString SingleBatch::PacketID() const {
+    return tbPacketID->text();
+}
+void SingleBatch::setPacketID(const QString& v) {
+    lock(tbPacketID, v);
+}
+QString SingleBatch::PacketNo() const {
+    return tbPacketNo->text();
+}
+void SingleBatch::setPacketNo(const QString& v) {
+    lock(tbPacketNo, v);
+}
+QString SingleBatch::NoPacket() const {
+    return tbNoPacket->text();
+}
+void SingleBatch::setNoPacket(const QString& v) {
+    lock(tbNoPacket, v);
+}
+QString SingleBatch::Location() const {
+    return tbLocation->text();
+}
+void SingleBatch::setLocation(const QString& v) {
+    lock(tbLocation, v);
+}
+QString SingleBatch::Remark() const {
+    return tbRemark->text();
+}
+void SingleBatch::setRemark(const QString& v) {
+    lock(tbRemark, v);
+}
 
-bool SingleBatch::packetidScan(const QString& tem) const { return scpData && scpData->myPackAl.contains(tem); }
+bool SingleBatch::packetidScan(const QString& tem) const {
+    return scpData && scpData->myPackAl.contains(tem);
+}
 
 bool SingleBatch::isNumber(const QString& Dig) {
     for (QChar c : Dig)
@@ -210,15 +246,24 @@ void SingleBatch::packetIdEntered() {
         for (int k = 1; k <= qMin(items, int(layout.size()) - 1); ++k) {
             const QString& item = parts[k - 1];
             switch (layout[k]) {
-            case ItemPacketID: id = item; break;
+            case ItemPacketID:
+                id = item;
+                break;
             case ItemSourceID:
                 sourceId = item;
                 carriesSource = true;
                 break;
-            case ItemPerPacket: perPacket = item; break;
-            case ItemLocation: location = item; break;
-            case ItemRemark: remark = item; break;
-            default: break; // the crop was chosen in the crop list; other items are not used here
+            case ItemPerPacket:
+                perPacket = item;
+                break;
+            case ItemLocation:
+                location = item;
+                break;
+            case ItemRemark:
+                remark = item;
+                break;
+            default:
+                break; // the crop was chosen in the crop list; other items are not used here
             }
         }
         if (carriesSource)

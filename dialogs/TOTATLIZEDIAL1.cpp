@@ -29,9 +29,9 @@ QPixmap counterSketch() {
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(Qt::black, 3));
-    p.drawRect(40, 90, 200, 140);    // body
-    p.drawEllipse(70, 20, 140, 70);  // turntable bowl
-    p.drawRect(120, 230, 40, 20);    // discharge
+    p.drawRect(40, 90, 200, 140);   // body
+    p.drawEllipse(70, 20, 140, 70); // turntable bowl
+    p.drawRect(120, 230, 40, 20);   // discharge
     p.setBrush(QColor(0xE0, 0x30, 0x30));
     p.drawEllipse(200, 110, 26, 26); // vertical gate knob
     p.drawEllipse(55, 110, 26, 26);  // horizontal gate knob
@@ -157,11 +157,21 @@ void TOTATLIZEDIAL1::setCropPara(cropData* iHan, int mode) {
     btSaveSetting->setVisible(batch);
 }
 
-QString TOTATLIZEDIAL1::SenValue() const { return lblSensi->text(); }
-QString TOTATLIZEDIAL1::FeedValue_h() const { return tbFeedHigh->text(); }
-void TOTATLIZEDIAL1::setFeedValue_h(const QString& v) { tbFeedHigh->setText(v); }
-QString TOTATLIZEDIAL1::FeedValue_l() const { return tbFeedLow->text(); }
-void TOTATLIZEDIAL1::setFeedValue_l(const QString& v) { tbFeedLow->setText(v); }
+QString TOTATLIZEDIAL1::SenValue() const {
+    return lblSensi->text();
+}
+QString TOTATLIZEDIAL1::FeedValue_h() const {
+    return tbFeedHigh->text();
+}
+void TOTATLIZEDIAL1::setFeedValue_h(const QString& v) {
+    tbFeedHigh->setText(v);
+}
+QString TOTATLIZEDIAL1::FeedValue_l() const {
+    return tbFeedLow->text();
+}
+void TOTATLIZEDIAL1::setFeedValue_l(const QString& v) {
+    tbFeedLow->setText(v);
+}
 
 void TOTATLIZEDIAL1::editHighSpeed() {
     if (!cropHandle || !authoPrompt(*cropHandle, this))
@@ -200,8 +210,13 @@ void TOTATLIZEDIAL1::saveSetting() {
     // The program is written from row 0 of a store of its own.
     auto programs = std::make_unique<cropData>();
     auto& row = programs->cropParam[0];
-    row = {name.isEmpty() ? QString("Crop-01") : name, cropCell(1), FeedValue_h(), FeedValue_l(), cropCell(3),
-           cropCell(4), cropCell(5)};
+    row = {name.isEmpty() ? QString("Crop-01") : name,
+           cropCell(1),
+           FeedValue_h(),
+           FeedValue_l(),
+           cropCell(3),
+           cropCell(4),
+           cropCell(5)};
     programs->m_iSize = 1;
     if (!programs->writeStoredPrm(cropData::filePath("stored program.txt"), 0)) {
         services::messageBox().show("Save setting is failed !", "Save Setting");
@@ -225,7 +240,9 @@ void TOTATLIZEDIAL1::finish(DialogResult result) {
     done(result == DialogResult::OK ? QDialog::Accepted : QDialog::Rejected);
 }
 
-void TOTATLIZEDIAL1::reject() { finish(DialogResult::Cancel); }
+void TOTATLIZEDIAL1::reject() {
+    finish(DialogResult::Cancel);
+}
 
 void TOTATLIZEDIAL1::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

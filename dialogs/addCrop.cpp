@@ -40,7 +40,9 @@ constexpr int kProgramCell[addCrop::kFields] = {0, 1, 4, 5, 6, 2, 3};
 
 } // namespace
 
-int addCrop::cellOf(int mode, int f) { return (mode == 2 ? kProgramCell : kCropCell)[f - 1]; }
+int addCrop::cellOf(int mode, int f) {
+    return (mode == 2 ? kProgramCell : kCropCell)[f - 1];
+}
 
 addCrop::addCrop(cropData* iH, int iNo, QWidget* parent)
     : QDialog(parent, touch::windowFlags(false)), mode(iNo), crpData(iH) {
@@ -204,7 +206,9 @@ void addCrop::finish(DialogResult result) {
     done(result == DialogResult::OK ? QDialog::Accepted : QDialog::Rejected);
 }
 
-void addCrop::reject() { finish(DialogResult::Cancel); }
+void addCrop::reject() {
+    finish(DialogResult::Cancel);
+}
 
 void addCrop::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

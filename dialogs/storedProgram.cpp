@@ -146,7 +146,9 @@ void storedProgram::finish(DialogResult result) {
     done(result == DialogResult::OK ? QDialog::Accepted : QDialog::Rejected);
 }
 
-void storedProgram::reject() { finish(DialogResult::Cancel); }
+void storedProgram::reject() {
+    finish(DialogResult::Cancel);
+}
 
 void storedProgram::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

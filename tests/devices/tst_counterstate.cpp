@@ -187,7 +187,8 @@ private slots:
         moreButton counting, idle;
         counting.setPara(nullptr, '1');
         idle.setPara(nullptr, '0');
-        QVERIFY(!counting.btZero->isEnabled() && !counting.btValve->isEnabled() && !counting.tbCount->isEnabled());
+        QVERIFY(!counting.btZero->isEnabled() && !counting.btValve->isEnabled() &&
+                !counting.tbCount->isEnabled());
         QVERIFY(idle.btZero->isEnabled() && idle.btValve->isEnabled() && idle.tbCount->isEnabled());
         QCOMPARE(counting.windowTitle(), QString("moreButton"));
         counting.valveState(4);
@@ -202,7 +203,7 @@ private slots:
         moreButton more(&b.store);
         more.setPara(b.card.get(), '0');
         more.valveState(b.card->ValveState()); // 0: unknown, shown as the initial "Opened"
-        more.btValve->click();                  // unknown: closes
+        more.btValve->click();                 // unknown: closes
         QCOMPARE(more.lblValve->text(), QString("Closed"));
         QCOMPARE(b.card->ValveState(), int(CounterCard::ValveClosed));
         more.btValve->click();

@@ -13,7 +13,8 @@ namespace {
 void fillCrops(cropData& store, int n) {
     store.m_iSize = n;
     for (int i = 0; i < n; ++i)
-        store.cropParam[i] = {QString("Crop%1").arg(i + 1), "5", "40", QString::number(100 + i), "12", "13", ""};
+        store.cropParam[i] = {
+            QString("Crop%1").arg(i + 1), "5", "40", QString::number(100 + i), "12", "13", ""};
 }
 
 QStringList visibleButtons(const Croplist& list) {

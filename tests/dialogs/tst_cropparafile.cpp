@@ -156,7 +156,7 @@ private slots:
         store.iDelaytime = 250;
         store.cropParam[3][3] = "180";
         driver::onModal<CropParafile>([](CropParafile* dlg) {
-            dlg->btRemove->click(); // Corn goes; Soybean becomes current
+            dlg->btRemove->click();         // Corn goes; Soybean becomes current
             emit dlg->cbCrop->activated(2); // Wheat
             dlg->btOk->click();
         });

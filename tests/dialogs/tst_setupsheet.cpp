@@ -33,12 +33,18 @@ private slots:
     void lowSpeedRule_data() {
         QTest::addColumn<QString>("high");
         QTest::addColumn<QString>("low");
-        QTest::newRow("30") << "30" << "10";
-        QTest::newRow("10") << "10" << "4";
-        QTest::newRow("11 falls below 4") << "11" << "3";
-        QTest::newRow("1") << "1" << "4";
-        QTest::newRow("200") << "200" << "66";
-        QTest::newRow("not a number") << "fast" << "4";
+        QTest::newRow("30") << "30"
+                            << "10";
+        QTest::newRow("10") << "10"
+                            << "4";
+        QTest::newRow("11 falls below 4") << "11"
+                                          << "3";
+        QTest::newRow("1") << "1"
+                           << "4";
+        QTest::newRow("200") << "200"
+                             << "66";
+        QTest::newRow("not a number") << "fast"
+                                      << "4";
     }
     void lowSpeedRule() {
         QFETCH(QString, high);

@@ -64,25 +64,66 @@ private slots:
         QTest::addColumn<QString>("packetSid"); // store's PacketSID afterwards
         const Layout one{1, 1, 0, 0, 0, 0};
         const Layout threeItems{3, 1, 2, 4, 0, 0};
-        QTest::newRow("one item, whole scan") << one << "P12" << "P12" << "" << "" << "";
-        QTest::newRow("one item, delimiter still splits") << one << "P12;X9" << "P12" << "" << "" << "X9";
-        QTest::newRow("one item, delimiter first is kept") << one << ";P12" << ";P12" << "" << "" << "";
-        QTest::newRow("two items, source first") << Layout{2, 2, 1, 0, 0, 0} << "L7;P5" << "P5" << "" << "" << "L7";
-        QTest::newRow("two items, other source")
-            << Layout{2, 1, 2, 0, 0, 0} << "P5;L8" << "" << "" << "SourceID not Match !" << "L8";
-        QTest::newRow("three items") << threeItems << "P12;L7;50" << "P12" << "50" << "" << "L7";
-        QTest::newRow("three items, other source")
-            << threeItems << "P12;L8;50" << "" << "" << "SourceID not Match !" << "L8";
-        QTest::newRow("three items, no delimiter")
-            << threeItems << "P12" << "" << "" << "Illegal PacketID Barcode !" << "";
-        QTest::newRow("three items, delimiter first")
-            << threeItems << ";P12;L7" << "" << "" << "Illegal PacketID Barcode !" << "";
-        QTest::newRow("three items, two given")
-            << threeItems << "P12;L7" << "" << "" << "Illegal PacketID Barcode !" << "";
-        QTest::newRow("five items in another order")
-            << Layout{5, 2, 1, 5, 6, 4} << "L7;P9;Row3;late;120" << "P9" << "120" << "" << "L7";
-        QTest::newRow("six items, sixth unused")
-            << Layout{6, 1, 2, 4, 0, 0} << "P9;L7;80;a;b;c" << "P9" << "80" << "" << "L7";
+        QTest::newRow("one item, whole scan") << one << "P12"
+                                              << "P12"
+                                              << ""
+                                              << ""
+                                              << "";
+        QTest::newRow("one item, delimiter still splits") << one << "P12;X9"
+                                                          << "P12"
+                                                          << ""
+                                                          << ""
+                                                          << "X9";
+        QTest::newRow("one item, delimiter first is kept") << one << ";P12"
+                                                           << ";P12"
+                                                           << ""
+                                                           << ""
+                                                           << "";
+        QTest::newRow("two items, source first") << Layout{2, 2, 1, 0, 0, 0} << "L7;P5"
+                                                 << "P5"
+                                                 << ""
+                                                 << ""
+                                                 << "L7";
+        QTest::newRow("two items, other source") << Layout{2, 1, 2, 0, 0, 0} << "P5;L8"
+                                                 << ""
+                                                 << ""
+                                                 << "SourceID not Match !"
+                                                 << "L8";
+        QTest::newRow("three items") << threeItems << "P12;L7;50"
+                                     << "P12"
+                                     << "50"
+                                     << ""
+                                     << "L7";
+        QTest::newRow("three items, other source") << threeItems << "P12;L8;50"
+                                                   << ""
+                                                   << ""
+                                                   << "SourceID not Match !"
+                                                   << "L8";
+        QTest::newRow("three items, no delimiter") << threeItems << "P12"
+                                                   << ""
+                                                   << ""
+                                                   << "Illegal PacketID Barcode !"
+                                                   << "";
+        QTest::newRow("three items, delimiter first") << threeItems << ";P12;L7"
+                                                      << ""
+                                                      << ""
+                                                      << "Illegal PacketID Barcode !"
+                                                      << "";
+        QTest::newRow("three items, two given") << threeItems << "P12;L7"
+                                                << ""
+                                                << ""
+                                                << "Illegal PacketID Barcode !"
+                                                << "";
+        QTest::newRow("five items in another order") << Layout{5, 2, 1, 5, 6, 4} << "L7;P9;Row3;late;120"
+                                                     << "P9"
+                                                     << "120"
+                                                     << ""
+                                                     << "L7";
+        QTest::newRow("six items, sixth unused") << Layout{6, 1, 2, 4, 0, 0} << "P9;L7;80;a;b;c"
+                                                 << "P9"
+                                                 << "80"
+                                                 << ""
+                                                 << "L7";
     }
     void scan() {
         QFETCH(Layout, layout);
@@ -138,7 +179,8 @@ private slots:
     void duplicateScan_isClearedAndShown_untilNextKey() {
         cropData store;
         store.PacketBarcode = {1, 1, 0, 0, 0, 0};
-        store.myPackAl << "P01" << "P02";
+        store.myPackAl << "P01"
+                       << "P02";
         ShownForm f(store);
         QVERIFY(f.form.packetidScan("P02"));
         QVERIFY(!f.form.packetidScan("P03"));
@@ -189,11 +231,26 @@ private slots:
         QTest::addColumn<bool>("next");
         QTest::addColumn<QString>("packetsAfter");
         QTest::addColumn<QString>("seedsAfter");
-        QTest::newRow("Ok, empty") << "Ok" << "" << "" << int(DialogResult::OK) << false << "1" << "50";
-        QTest::newRow("Ok, zero") << "Ok" << "0" << "00" << int(DialogResult::OK) << false << "1" << "50";
-        QTest::newRow("Ok, given") << "Ok" << "3" << "120" << int(DialogResult::OK) << false << "3" << "120";
-        QTest::newRow("Next, empty") << "Next" << "" << "" << int(DialogResult::Cancel) << true << "1" << "50";
-        QTest::newRow("Cancel") << "Cancel" << "" << "" << int(DialogResult::Cancel) << false << "" << "";
+        QTest::newRow("Ok, empty") << "Ok"
+                                   << ""
+                                   << "" << int(DialogResult::OK) << false << "1"
+                                   << "50";
+        QTest::newRow("Ok, zero") << "Ok"
+                                  << "0"
+                                  << "00" << int(DialogResult::OK) << false << "1"
+                                  << "50";
+        QTest::newRow("Ok, given") << "Ok"
+                                   << "3"
+                                   << "120" << int(DialogResult::OK) << false << "3"
+                                   << "120";
+        QTest::newRow("Next, empty") << "Next"
+                                     << ""
+                                     << "" << int(DialogResult::Cancel) << true << "1"
+                                     << "50";
+        QTest::newRow("Cancel") << "Cancel"
+                                << ""
+                                << "" << int(DialogResult::Cancel) << false << ""
+                                << "";
     }
     void buttons_defaultsAndResults() {
         QFETCH(QString, button);

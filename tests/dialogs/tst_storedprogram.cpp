@@ -102,7 +102,7 @@ private slots:
         driver::onModal<addCrop>([](addCrop* editor) {
             QCOMPARE(editor->windowTitle(), QString("Edit Crop"));
             QCOMPARE(editor->field[6]->text(), QString("20")); // low speed in field 7
-            QVERIFY(!editor->field[0]->isEnabled());          // the name is locked
+            QVERIFY(!editor->field[0]->isEnabled());           // the name is locked
             editor->btCancel->click();
         });
         list.btEdit->click();
