@@ -79,7 +79,8 @@ public:
     std::array<int, 5> SourceBarcode{};                   // item count, then 4 order numbers
     std::array<int, 6> PacketBarcode{};                   // item count, then 5 order numbers
     std::array<QChar, 4> Delimited{{';', ',', '/', ' '}}; // possible item delimiters
-    int cDelimited = 0;                                   // index into Delimited
+    // Index into Delimited as the file gives it, any digit 0-9: read the character with delimiter().
+    int cDelimited = 0;
     int initBarcode = 0;
     QString Counter_No;
     QChar cMode{u'\0'}; // identification mode '0', '1', '2'
