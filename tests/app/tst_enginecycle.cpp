@@ -1,0 +1,241 @@
+// Whole packet cycles with a simulated operator, the dump, and how the counting thread ends.
+#include "EngineRig.h"
+
+#include "app/CountingRules.h"
+#include "platform/UiCall.h"
+
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+// A feeder that runs, and an operator who discharges each sample soon after it is ready.
+CardMachine::Config feedingMachine(qint64 hopperSeeds) {
+    CardMachine::Config c;
+    c.simulatedOperator = true;
+    c.operatorDelayMs = 300;
+    c.gateOpenMs = 300;
+    c.hopperSeeds = hopperSeeds;
+    return c;
+}
+} // namespace
+
+class EngineCycleTest : public QObject {
+    Q_OBJECT
+private slots:
+    void singleBatch_countsEveryPacketThenDumpsRemainder() {
+        EngineRig rig(feedingMachine(75));
+        QVERIFY(rig.ok());
+        rig.store.setfeedSpeed_h("10");
+        rig.store.setfeedSpeed_l("8");
+        rig.planRow("3", "20");
+        rig.state.iCurrentNo = 1;
+        rig.view.setFeedSpeed("10");
+        rig.start('1');
+
+        QVERIFY(rig.waitFor([&] { return rig.state.fCountMode == '4'; }, 30000));
+        if (rig.fixture.machine().packets() != std::vector<int>{20, 20, 20})
+            qDebug().noquote() << rig.view.log().join("\n");
+        QCOMPARE(rig.fixture.machine().packets(), (std::vector<int>{20, 20, 20}));
+        QVERIFY(rig.waitFor([&] { return rig.view.has("setFeedSpeedenable(true)"); }, 15000));
+        QCOMPARE(rig.state.fCountMode.load(), '1');
+
+        // 75 seeds fed, 60 packed: the dump measured the other 15.
+        QCOMPARE(rig.store.Inventory, QString("15"));
+        QCOMPARE(rig.store.myInventory.value("S1").strRemainder, QString("15"));
+        const auto row = rig.view.row(1);
+        QVERIFY(row.checked);
+        QCOMPARE(row.cells[3], QString("3| 3"));
+        QCOMPARE(row.cells[8], QString("15"));
+        QVERIFY(rig.state.iDone);
+        QCOMPARE(rig.fixture.machine().cardSpeed(), 0);
+        QCOMPARE(rig.view.args("samready"), QStringList({"", "", ""}));
+        QVERIFY(rig.view.has("setSampleState(Waiting..., #f0f0f0)"));
+        QVERIFY(rig.view.has("setMore(true)"));
+        QCOMPARE(rig.card->GetCount(), 0);
+        QVERIFY(rig.stop());
+    }
+
+    void multipleBatch_advancesRowsAndArmsEach() {
+        EngineRig rig(feedingMachine(70));
+        QVERIFY(rig.ok());
+        rig.store.setfeedSpeed_h("10");
+        rig.store.setfeedSpeed_l("8");
+        rig.planRow("2", "20");
+        rig.planRow("1", "20");
+        rig.view.setFeedSpeed("10");
+        rig.start('2');
+
+        QVERIFY(rig.waitFor([&] { return rig.state.fCountMode == '4'; }, 30000));
+        if (rig.fixture.machine().packets() != std::vector<int>{20, 20, 20}) {
+            qDebug().noquote() << rig.view.log().join("\n");
+        }
+        QCOMPARE(rig.fixture.machine().packets(), (std::vector<int>{20, 20, 20}));
+        QVERIFY(rig.view.has("getNextItem(2)"));
+        QVERIFY(rig.view.row(1).checked);
+        QVERIFY(rig.view.row(2).checked);
+        QCOMPARE(colourName(rig.view.row(1).colour), colourName(colours::green()));
+        QCOMPARE(rig.view.args("samready"), QStringList({"Discharge Sample !", "Discharge Sample !",
+                                                         "Discharge Sample !"}));
+        QVERIFY(rig.waitFor([&] { return rig.view.has("setFeedSpeedenable(true)"); }, 15000));
+        QCOMPARE(rig.state.fCountMode.load(), '2');
+        QCOMPARE(rig.store.myInventory.value("S1").strRemainder, QString("10"));
+        QCOMPARE(rig.view.row(2).cells[8], QString("10"));
+        QCOMPARE(rig.view.row(1).cells[3], QString("2| 2"));
+        QVERIFY(rig.view.has("setNext(true)"));
+        QVERIFY(rig.stop());
+    }
+
+    // The quiet timer counts whole seconds of a monotonic clock; here a fake one that the test moves,
+    // starting just before a turn of the day.
+    void dump_endsOnlyAfterMoreThanThreeQuietSeconds() {
+        EngineRig rig;
+        QVERIFY(rig.ok());
+        std::atomic<qint64> now{86398};
+        rig.engine.setSecondsClock([&] { return now.load(); });
+        rig.planRow("3", "10");
+        rig.state.iCurrentNo = 1;
+        rig.start('1');
+        rig.engine.Dump("Dumping...");
+        QCOMPARE(rig.state.fCountMode.load(), '4');
+        QVERIFY(rig.waitFor([&] { return rig.fixture.machine().cardSpeed() == 500; }));
+        QVERIFY(rig.showCount(7));
+        rig.settle(400); // the quiet timer starts at 86398
+
+        now = 86401;
+        rig.settle(400);
+        QCOMPARE(rig.state.fCountMode.load(), '4');
+        now = 86402;
+        QVERIFY(rig.waitFor([&] { return rig.view.has("setFeedSpeedenable(true)"); }));
+        QCOMPARE(rig.state.fCountMode.load(), '1');
+        QCOMPARE(rig.store.Inventory, QString("7"));
+        QCOMPARE(rig.store.myInventory.value("S1").strRemainder, QString("7"));
+        QVERIFY(rig.view.has("setRemainder(7)"));
+        QCOMPARE(rig.fixture.machine().cardSpeed(), 0);
+        QCOMPARE(rig.fixture.machine().count(), 0);
+    }
+
+    // A count change restarts the quiet time.
+    void dump_countChangeRestartsQuietTimer() {
+        EngineRig rig;
+        QVERIFY(rig.ok());
+        std::atomic<qint64> now{1000};
+        rig.engine.setSecondsClock([&] { return now.load(); });
+        rig.planRow("3", "10");
+        rig.start('1');
+        rig.engine.Dump("Dumping...");
+        QVERIFY(rig.showCount(3));
+        rig.settle(400);
+        now = 1003;
+        QVERIFY(rig.showCount(5)); // starts again at 1003
+        rig.settle(400);
+        now = 1006;
+        rig.settle(400);
+        QCOMPARE(rig.state.fCountMode.load(), '4');
+        now = 1007;
+        QVERIFY(rig.waitFor([&] { return rig.view.has("setFeedSpeedenable(true)"); }));
+        QCOMPARE(rig.state.fCountMode.load(), '1');
+        QCOMPARE(rig.store.Inventory, QString("5"));
+    }
+
+    void dumpButton_recordsNoRemainderAndResetsBatchCount() {
+        EngineRig rig;
+        QVERIFY(rig.ok());
+        std::atomic<qint64> now{50};
+        rig.engine.setSecondsClock([&] { return now.load(); });
+        rig.planRow("3", "10");
+        rig.state.iCurrentNo = 1;
+        rig.state.iCountBatch = 3;
+        rig.state.iBatchNo = 5;
+        rig.start('1');
+        rig.state.idumpFlag = true;
+        rig.engine.Dump("Dumping and Clean...");
+        QVERIFY(rig.showCount(9));
+        rig.settle(400);
+        now = 60;
+        QVERIFY(rig.waitFor([&] { return rig.view.has("setFeedSpeedenable(true)"); }));
+        QCOMPARE(rig.state.fCountMode.load(), '1');
+        QCOMPARE(rig.state.iCountBatch.load(), 0);
+        QVERIFY(!rig.state.idumpFlag);
+        QVERIFY(rig.store.Inventory.isEmpty());
+        QVERIFY(!rig.store.myInventory.contains("S1"));
+        QCOMPARE(rig.view.count("setRemainder"), 0);
+    }
+
+    void dump_secondStartWhileDumpingIsIgnored() {
+        EngineRig rig;
+        QVERIFY(rig.ok());
+        rig.planRow("3", "10");
+        rig.state.fCountMode = '2';
+        rig.engine.Dump("Dumping...");
+        rig.engine.Dump("Dumping and Clean...");
+        QCOMPARE(rig.state.fCountMode.load(), '4');
+        QCOMPARE(rig.state.oldfCountMode.load(), '2');
+        QCOMPARE(rig.view.count("setSampleState"), 1);
+    }
+
+    void sendContinueFalse_endsPromptlyWhileSampleReadyPromptIsUp() {
+        EngineRig rig;
+        QVERIFY(rig.ok());
+        rig.planRow("3", "10");
+        rig.start('1');
+        QVERIFY(rig.showCount(6));
+        QVERIFY(rig.showCount(0));
+        QVERIFY(rig.waitFor([&] { return rig.view.sprdOpen(); }));
+        rig.state._sendContinue = false;
+        QVERIFY(rig.thread.join(1000));
+        QVERIFY(!rig.view.sprdOpen()); // not left up for a count that has ended
+    }
+
+    void sendContinueFalse_endsPromptlyWhileEngineNoticeIsUp() {
+        EngineRig rig;
+        QVERIFY(rig.ok());
+        CardFaults faults;
+        faults.errorCommands = {22}; // re-arming fails
+        rig.planRow("3", "10");
+        rig.dialogs->holdOpen = true;
+        rig.start('1');
+        QVERIFY(rig.showCount(6));
+        QVERIFY(rig.showCount(0));
+        rig.fixture.sim().setFaults(faults);
+        rig.gate(true);
+        rig.fixture.machine().setGateOpen(false);
+        QVERIFY(rig.waitFor([&] { return rig.dialogs->open.load(); }));
+        QCOMPARE(rig.dialogs->shown(), QStringList{"Send Close valve at Zero failed"});
+        rig.state._sendContinue = false;
+        QVERIFY(rig.thread.join(1000));
+        QVERIFY(!rig.dialogs->open);
+    }
+
+    // A card that stops answering mid-count: every read fails, the screen keeps being served and the
+    // thread still ends when asked.
+    void silentCard_neverHangsScreenOrThread() {
+        EngineRig rig;
+        QVERIFY(rig.ok());
+        rig.card->setReplyTimeoutMs(300);
+        rig.planRow("3", "10");
+        rig.start('2');
+        QVERIFY(rig.showCount(4));
+        CardFaults silent;
+        silent.silent = true;
+        rig.fixture.sim().setFaults(silent);
+        rig.fixture.machine().setCount(9);
+
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(20);
+        QElapsedTimer t;
+        t.start();
+        ui::waitUntil([&] { return t.elapsed() >= 1500; });
+        QVERIFY(ticks >= 30); // the interface thread was never blocked for long
+        QCOMPARE(rig.state.oldCount.load(), 4);
+        QVERIFY(rig.engine.running());
+
+        t.restart();
+        QVERIFY(rig.stop(3000));
+        QVERIFY(t.elapsed() < 1500);
+    }
+};
+
+QTEST_MAIN(EngineCycleTest)
+#include "tst_enginecycle.moc"
