@@ -68,6 +68,7 @@ void CountingEngine::sendRoutine() {
     m_lastPacket = false;
     m_quietOn = false;
     m_sampleRowPos = -1;
+    m_codeRecorded = false;
     m_view.setCounter("0");
 
     while (keepGoing()) {
@@ -183,7 +184,10 @@ bool CountingEngine::pollMultiple(Poll& p) {
         if (m_card.GetEnvelopeSensorState() == CounterCard::GateOpened) {
             p.sensorActive = true;
             discharge(p);
-        } else if (chamberEmpty() && valveClosed() && !m_lastPacket) {
+            return m_s.iDone;
+        }
+        m_codeRecorded = false;
+        if (chamberEmpty() && valveClosed() && !m_lastPacket) {
             if (reopen(p))
                 return true;
         } else if (chamberEmpty() && valveOpen() && !m_lastPacket) {

@@ -221,8 +221,11 @@ void CountingEngine::discharge(Poll& p) {
         m_card.setChamber(0);
         if (m_view.sprdOpen())
             m_view.closeSprd();
-        if (p.mode == '2' && p.store.cMode == '2' && p.count > 0)
+        // Once per opening of the gate: the rows are not switched back and forth while it stays open.
+        if (p.mode == '2' && p.store.cMode == '2' && p.count > 0 && !m_codeRecorded) {
             packetCodeRecord(p);
+            m_codeRecorded = true;
+        }
         if (p.count > 0)
             m_s.bEnvelopFlag = true;
     }
