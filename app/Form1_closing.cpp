@@ -70,7 +70,9 @@ void Form1::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void Form1::closeTFH() { closeinitObject(); }
+void Form1::closeTFH() {
+    closeinitObject();
+}
 
 void Form1::closeinitObject() {
     m_cs._sendContinue = false;

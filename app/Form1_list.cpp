@@ -16,13 +16,17 @@
 namespace {
 
 const QStringList kTotalizeColumns{"No", "SourceID", "Seed", "Location", "Count", "Remarks"};
-const QStringList kBatchColumns{"No",      "SourceID", "PacketID",     "Packet No", "No/Packet",
+const QStringList kBatchColumns{"No",       "SourceID", "PacketID",     "Packet No", "No/Packet",
                                 "Location", "Remarks",  "SubstituteID", "Remainder"};
 const QStringList kRemoteTotalizeColumns{"No", "SourceID", "Seed", "Count", "Remarks"};
 const QStringList kRemoteBatchColumns{"No", "SourceID", "Packet No", "No/Packet", "Remainder", "Remarks"};
 
-bool isBatchMode(char m) { return m == '1' || m == '2' || m == '3'; }
-bool isRemoteBatch(char m) { return m == '6' || m == '7'; }
+bool isBatchMode(char m) {
+    return m == '1' || m == '2' || m == '3';
+}
+bool isRemoteBatch(char m) {
+    return m == '6' || m == '7';
+}
 
 using countrules::wholeNumber;
 
@@ -79,26 +83,30 @@ void Form1::listControlRemove() {
     m_list->setColumns({});
     // Everything the counting screen may hold goes, whatever the mode now is (a dump, for one, has
     // replaced the mode that built the screen). The count-mode label belongs to the start screen.
-    for (QWidget* w : {static_cast<QWidget*>(btMore), static_cast<QWidget*>(lblCount),
-                       static_cast<QWidget*>(lblCountNo), static_cast<QWidget*>(btDone),
-                       static_cast<QWidget*>(btDump), static_cast<QWidget*>(m_list->widget()),
-                       static_cast<QWidget*>(lblSpeedRange), static_cast<QWidget*>(lblSampleState),
-                       static_cast<QWidget*>(lblSpeed), static_cast<QWidget*>(tbFeedSpeed),
-                       static_cast<QWidget*>(btStart), static_cast<QWidget*>(btGoNext),
-                       static_cast<QWidget*>(btDecrease), static_cast<QWidget*>(btIncrease),
-                       static_cast<QWidget*>(lblID), static_cast<QWidget*>(tbIDinput),
+    for (QWidget* w : {static_cast<QWidget*>(btMore),          static_cast<QWidget*>(lblCount),
+                       static_cast<QWidget*>(lblCountNo),      static_cast<QWidget*>(btDone),
+                       static_cast<QWidget*>(btDump),          static_cast<QWidget*>(m_list->widget()),
+                       static_cast<QWidget*>(lblSpeedRange),   static_cast<QWidget*>(lblSampleState),
+                       static_cast<QWidget*>(lblSpeed),        static_cast<QWidget*>(tbFeedSpeed),
+                       static_cast<QWidget*>(btStart),         static_cast<QWidget*>(btGoNext),
+                       static_cast<QWidget*>(btDecrease),      static_cast<QWidget*>(btIncrease),
+                       static_cast<QWidget*>(lblID),           static_cast<QWidget*>(tbIDinput),
                        static_cast<QWidget*>(lblBarcodeTotal), static_cast<QWidget*>(lblBatch),
-                       static_cast<QWidget*>(lblPacket), static_cast<QWidget*>(lblBatchNo),
-                       static_cast<QWidget*>(lblPacketNo), static_cast<QWidget*>(btNext),
+                       static_cast<QWidget*>(lblPacket),       static_cast<QWidget*>(lblBatchNo),
+                       static_cast<QWidget*>(lblPacketNo),     static_cast<QWidget*>(btNext),
                        static_cast<QWidget*>(btExit)})
         putOnScreen(w, false);
 }
 
 // ---- Rows ---------------------------------------------------------------------------------------------
 
-QTreeWidgetItem* Form1::findRow(int number) const { return m_list->findRow(number); }
+QTreeWidgetItem* Form1::findRow(int number) const {
+    return m_list->findRow(number);
+}
 
-void Form1::makeCurrent(int number) { subItemFirst = findRow(number); }
+void Form1::makeCurrent(int number) {
+    subItemFirst = findRow(number);
+}
 
 int Form1::currentRowNumber() const {
     if (!subItemFirst)
@@ -131,7 +139,9 @@ ResultRows Form1::resultRows() {
 bool Form1::planFits(int rows) {
     if (rows <= CountState::kMaxPlanRows)
         return true;
-    showMessage({QString("A plan holds at most %1 rows; %2 were asked for !").arg(CountState::kMaxPlanRows).arg(rows)});
+    showMessage({QString("A plan holds at most %1 rows; %2 were asked for !")
+                     .arg(CountState::kMaxPlanRows)
+                     .arg(rows)});
     return false;
 }
 
@@ -152,10 +162,19 @@ void Form1::setlstvNewrow(const QString& text) {
             m_cpData->SourceID = "B0" + QString::number(number);
             QStringList cells{m_cpData->SourceID};
             if (text == "0")
-                cells << ResultList::cell(subItemFirst, 2) << m_cpData->PacketNo << m_cpData->NoperPacket << ""
-                      << "" << "" << "";
+                cells << ResultList::cell(subItemFirst, 2) << m_cpData->PacketNo << m_cpData->NoperPacket
+                      << ""
+                      << ""
+                      << ""
+                      << "";
             else
-                cells << "" << "" << "" << "" << "" << "" << "";
+                cells << ""
+                      << ""
+                      << ""
+                      << ""
+                      << ""
+                      << ""
+                      << "";
             QTreeWidgetItem* row = m_list->addRow(number, cells);
             ResultList::setColor(row, ResultList::red());
             subItemFirst = row;
@@ -187,7 +206,8 @@ void Form1::addRemoteRows(const QString&) {
         const int number = ++m_cs.iTotal;
         m_cs.iCurrentNo = 1;
         const RemoteBatch& b = m_remoteBatches.front();
-        QTreeWidgetItem* row = m_list->addRow(number, {"B00" + QString::number(number), b.packets, b.seeds, "", ""});
+        QTreeWidgetItem* row =
+            m_list->addRow(number, {"B00" + QString::number(number), b.packets, b.seeds, "", ""});
         m_cs.iBatchNo = m_cpData->iBacNo;
         ResultList::setColor(row, ResultList::red());
         getNextItem(number);
@@ -279,7 +299,8 @@ int Form1::getsubBatchNo(const QString& str) {
     for (int k = 0; k < batchNo; ++k) {
         const int r = total - batchNo + k + 1;
         subItemFirst = findRow(r);
-        if (subItemFirst && ResultList::cell(subItemFirst, 1) == str && !ResultList::isChecked(subItemFirst)) {
+        if (subItemFirst && ResultList::cell(subItemFirst, 1) == str &&
+            !ResultList::isChecked(subItemFirst)) {
             m_cs.iCurbatch[size_t(found++)] = r;
             ResultList::setColor(subItemFirst, ResultList::blueViolet());
             m_list->scrollTo(subItemFirst);

@@ -28,21 +28,26 @@ void Form1::buildMenus() {
 
     optionMenu = bar->addMenu("&Option");
     optionMenu->setFont(touch::largeFont(16));
-    viewSampledDataToolStripMenuItem = entry(optionMenu, "viewSampledDataToolStripMenuItem", "View Sampled Data");
+    viewSampledDataToolStripMenuItem =
+        entry(optionMenu, "viewSampledDataToolStripMenuItem", "View Sampled Data");
     saveAsToolStripMenuItem = entry(optionMenu, "saveAsToolStripMenuItem", "Save As");
     printToolStripMenuItem = entry(optionMenu, "printToolStripMenuItem", "Print");
     printToolStripMenuItem->setEnabled(false);
     optionMenu->addSeparator();
     editSeedParaToolStripMenuItem = entry(optionMenu, "editSeedParaToolStripMenuItem", "Edit Seed Para");
-    editStoredParaToolStripMenuItem = entry(optionMenu, "editStoredParaToolStripMenuItem", "Edit stored Para");
+    editStoredParaToolStripMenuItem =
+        entry(optionMenu, "editStoredParaToolStripMenuItem", "Edit stored Para");
     optionMenu->addSeparator();
     exitToolStripMenuItem = entry(optionMenu, "exitToolStripMenuItem", "Exit to Desktop ");
 
     setCounterMenu = bar->addMenu("&Set Counter");
     setCounterMenu->setFont(touch::largeFont(16));
-    barcodeFormatToolStripMenuItem = entry(setCounterMenu, "barcodeFormatToolStripMenuItem", "Barcode Format");
-    batchCountModeToolStripMenuItem = entry(setCounterMenu, "batchCountModeToolStripMenuItem", "Batch Count Mode");
-    valveDelayTimeToolStripMenuItem = entry(setCounterMenu, "valveDelayTimeToolStripMenuItem", "Valve Delay time");
+    barcodeFormatToolStripMenuItem =
+        entry(setCounterMenu, "barcodeFormatToolStripMenuItem", "Barcode Format");
+    batchCountModeToolStripMenuItem =
+        entry(setCounterMenu, "batchCountModeToolStripMenuItem", "Batch Count Mode");
+    valveDelayTimeToolStripMenuItem =
+        entry(setCounterMenu, "valveDelayTimeToolStripMenuItem", "Valve Delay time");
     substituteToolStripMenuItem = entry(setCounterMenu, "substituteToolStripMenuItem", "Substitute");
     // Never offered: the layout and the batch defaults are edited outside the station.
     barcodeFormatToolStripMenuItem->setEnabled(false);
@@ -50,7 +55,8 @@ void Form1::buildMenus() {
 
     helpMenu = bar->addMenu("&Help");
     helpMenu->setFont(touch::largeFont(16));
-    viewCountedSampleToolStripMenuItem = entry(helpMenu, "viewCountedSampleToolStripMenuItem", "View Counted Sample");
+    viewCountedSampleToolStripMenuItem =
+        entry(helpMenu, "viewCountedSampleToolStripMenuItem", "View Counted Sample");
     checkInventoryToolStripMenuItem = entry(helpMenu, "checkInventoryToolStripMenuItem", "Check Inventory");
     userGuideToolStripMenuItem = entry(helpMenu, "userGuideToolStripMenuItem", "User Guide");
     aboutToolStripMenuItem = entry(helpMenu, "aboutToolStripMenuItem", "About");
@@ -103,7 +109,8 @@ void Form1::enablemenuItem() {
 }
 
 void Form1::hideFirstItems() {
-    for (QPushButton* b : {ID_bnTOTALIZE, ID_bnBATCH, ID_bnCOUNTERSTATE, ID_btnLoadfile, ID_btnRemote, btSignInOut}) {
+    for (QPushButton* b :
+         {ID_bnTOTALIZE, ID_bnBATCH, ID_bnCOUNTERSTATE, ID_btnLoadfile, ID_btnRemote, btSignInOut}) {
         showControl(b, false);
         b->setEnabled(false);
     }
@@ -111,14 +118,17 @@ void Form1::hideFirstItems() {
 }
 
 void Form1::ShowFirstItems() {
-    for (QPushButton* b : {ID_bnTOTALIZE, ID_bnBATCH, ID_bnCOUNTERSTATE, ID_btnLoadfile, ID_btnRemote, btSignInOut}) {
+    for (QPushButton* b :
+         {ID_bnTOTALIZE, ID_bnBATCH, ID_bnCOUNTERSTATE, ID_btnLoadfile, ID_btnRemote, btSignInOut}) {
         showControl(b, true);
         b->setEnabled(true);
     }
     showControl(lblCountMode, true);
 }
 
-bool Form1::isfeedRun() { return m_card->GetSpeed() != 0; }
+bool Form1::isfeedRun() {
+    return m_card->GetSpeed() != 0;
+}
 
 void Form1::exitToolStripMenuItem_Click() {
     const std::optional<QString> code = m_hooks.askCode();

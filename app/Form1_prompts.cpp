@@ -17,7 +17,8 @@ void Form1::startPrompt(PromptSlot& slot, const std::function<void(WorkerPrompt&
     auto thread = std::make_shared<Worker>();
     std::lock_guard l(m_promptMutex);
     // Threads whose prompt has closed are done with; let them go.
-    std::erase_if(m_warningThreads, [](const std::shared_ptr<Worker>& w) { return !w->running() && w->join(0); });
+    std::erase_if(m_warningThreads,
+                  [](const std::shared_ptr<Worker>& w) { return !w->running() && w->join(0); });
     slot.prompt = prompt;
     slot.thread = thread;
     m_warningThreads.push_back(thread);
@@ -96,9 +97,13 @@ bool Form1::messFrameOpen() const {
     return m_messFrame.prompt != nullptr;
 }
 
-void Form1::closeSprd() { closePrompt(m_sprd); }
+void Form1::closeSprd() {
+    closePrompt(m_sprd);
+}
 
-void Form1::closeMessFrame() { closePrompt(m_messFrame); }
+void Form1::closeMessFrame() {
+    closePrompt(m_messFrame);
+}
 
 void Form1::setSampleInfo(const QString& text) {
     ui::invoke([&] {

@@ -189,7 +189,8 @@ void Form1::buildCountingScreen(QWidget* page) {
     connect(btIncrease, &QPushButton::clicked, this, &Form1::btIncrease_Click);
     connect(tbIDinput, &QLineEdit::returnPressed, this, &Form1::tbIDinput_Enter);
     // The engine reads the box from its own thread; keep its copy current however the text changes.
-    connect(tbFeedSpeed, &QLineEdit::textChanged, this, [this](const QString& t) { m_cs.feedSpeedText.set(t); });
+    connect(tbFeedSpeed, &QLineEdit::textChanged, this,
+            [this](const QString& t) { m_cs.feedSpeedText.set(t); });
 
     for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         putOnScreen(w, false);

@@ -6,8 +6,8 @@
 #include "devices/CounterCard.h"
 #include "dialogs/DigitkeyBoard1.h"
 #include "dialogs/Keyboard.h"
-#include "dialogs/authoDialog.h"
 #include "dialogs/Messageframe.h"
+#include "dialogs/authoDialog.h"
 #include "platform/UiCall.h"
 #include "store/cropData.h"
 
@@ -180,9 +180,13 @@ void Form1::setCountmode() {
         lblCountMode->setText("Count Mode 2:Sample code input and check Packet code required");
 }
 
-void Form1::showMessage(const QStringList& lines) { m_hooks.showMessage(lines); }
+void Form1::showMessage(const QStringList& lines) {
+    m_hooks.showMessage(lines);
+}
 
-void Form1::startupWarning(const QString& text) { showMessage({"Warning !", text, " Please Exit Program !"}); }
+void Form1::startupWarning(const QString& text) {
+    showMessage({"Warning !", text, " Please Exit Program !"});
+}
 
 void Form1::startSendThread(std::function<void()> body) {
     if (m_closing)

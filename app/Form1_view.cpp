@@ -150,4 +150,6 @@ void Form1::sendMessage(const QString&, const QString&, int) {
     // Only the remote link sends; it exists only in remote mode.
 }
 
-QColor Form1::sampleStateOrigColor() const { return origColor; }
+QColor Form1::sampleStateOrigColor() const {
+    return origColor;
+}

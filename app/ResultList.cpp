@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr int kCountRole = Qt::UserRole;      // number of cells the row carries
-constexpr int kExtraRole = Qt::UserRole + 1;  // cells beyond the widget's columns
+constexpr int kCountRole = Qt::UserRole;     // number of cells the row carries
+constexpr int kExtraRole = Qt::UserRole + 1; // cells beyond the widget's columns
 
 // The operator may edit the first cell in place, no other.
 class FirstCellOnly : public QStyledItemDelegate {
@@ -33,7 +33,8 @@ ResultList::ResultList(QWidget* parent) : m_tree(new QTreeWidget(parent)) {
     m_tree->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_tree->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     m_tree->setItemDelegate(new FirstCellOnly(m_tree));
-    m_tree->setStyleSheet("QTreeView::item { border-right: 1px solid #c0c0c0; border-bottom: 1px solid #c0c0c0; }");
+    m_tree->setStyleSheet(
+        "QTreeView::item { border-right: 1px solid #c0c0c0; border-bottom: 1px solid #c0c0c0; }");
     m_tree->header()->setStretchLastSection(false);
     setColumns({});
 }
@@ -79,9 +80,13 @@ QTreeWidgetItem* ResultList::findRow(int number) const {
     return nullptr;
 }
 
-int ResultList::rowCount() const { return m_tree->topLevelItemCount(); }
+int ResultList::rowCount() const {
+    return m_tree->topLevelItemCount();
+}
 
-QTreeWidgetItem* ResultList::rowAt(int index) const { return m_tree->topLevelItem(index); }
+QTreeWidgetItem* ResultList::rowAt(int index) const {
+    return m_tree->topLevelItem(index);
+}
 
 void ResultList::removeRow(QTreeWidgetItem* row) {
     if (!row)
@@ -130,9 +135,13 @@ void ResultList::setCell(QTreeWidgetItem* row, int index, const QString& text) {
         row->setData(0, kCountRole, index + 1);
 }
 
-void ResultList::appendCell(QTreeWidgetItem* row, const QString& text) { setCell(row, cellCount(row), text); }
+void ResultList::appendCell(QTreeWidgetItem* row, const QString& text) {
+    setCell(row, cellCount(row), text);
+}
 
-bool ResultList::isChecked(const QTreeWidgetItem* row) { return row && row->checkState(0) == Qt::Checked; }
+bool ResultList::isChecked(const QTreeWidgetItem* row) {
+    return row && row->checkState(0) == Qt::Checked;
+}
 
 void ResultList::setChecked(QTreeWidgetItem* row, bool checked) {
     if (row)

@@ -25,8 +25,7 @@
 class Form1Test : public QObject {
     Q_OBJECT
 
-    template <class T>
-    static T* visibleWindow() {
+    template <class T> static T* visibleWindow() {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
                 return t;
@@ -47,12 +46,14 @@ private slots:
         const QStringList always{"barcodeFormatToolStripMenuItem", "batchCountModeToolStripMenuItem",
                                  "exitToolStripMenuItem", "printToolStripMenuItem"};
         QTest::newRow("totalize") << '0'
-                                  << always + QStringList{"substituteToolStripMenuItem", "saveAsToolStripMenuItem",
+                                  << always + QStringList{"substituteToolStripMenuItem",
+                                                          "saveAsToolStripMenuItem",
                                                           "viewSampledDataToolStripMenuItem"};
         for (char m : {'1', '2', '3'})
             QTest::newRow(QByteArray("batch ") + m)
-                << m << always + QStringList{"saveAsToolStripMenuItem", "viewSampledDataToolStripMenuItem",
-                                             "tbFeedSpeed"};
+                << m
+                << always + QStringList{"saveAsToolStripMenuItem", "viewSampledDataToolStripMenuItem",
+                                        "tbFeedSpeed"};
         QTest::newRow("remote") << '6' << always;
     }
     void menus_enableRulesPerMode() {
@@ -60,11 +61,16 @@ private slots:
         QFETCH(QStringList, disabled);
         FormSandbox box;
         auto form = box.makeForm();
-        const QStringList checked{"barcodeFormatToolStripMenuItem",  "batchCountModeToolStripMenuItem",
-                                  "exitToolStripMenuItem",           "printToolStripMenuItem",
-                                  "substituteToolStripMenuItem",     "saveAsToolStripMenuItem",
-                                  "viewSampledDataToolStripMenuItem", "valveDelayTimeToolStripMenuItem",
-                                  "editSeedParaToolStripMenuItem",   "tbFeedSpeed"};
+        const QStringList checked{"barcodeFormatToolStripMenuItem",
+                                  "batchCountModeToolStripMenuItem",
+                                  "exitToolStripMenuItem",
+                                  "printToolStripMenuItem",
+                                  "substituteToolStripMenuItem",
+                                  "saveAsToolStripMenuItem",
+                                  "viewSampledDataToolStripMenuItem",
+                                  "valveDelayTimeToolStripMenuItem",
+                                  "editSeedParaToolStripMenuItem",
+                                  "tbFeedSpeed"};
         auto enabled = [&](const QString& name) {
             if (auto* a = form->findChild<QAction*>(name))
                 return a->isEnabled();
@@ -128,7 +134,8 @@ private slots:
         QVERIFY(!form->hasCurrentRow());
         QVERIFY(form->cpData().Location.isEmpty() && form->cpData().Remark.isEmpty());
         QVERIFY(form->cpData().NoperPacket.isEmpty() && form->cpData().PacketNo.isEmpty());
-        QCOMPARE(form->lblCountMode->text(), QString("Count Mode 2:Sample code input and check Packet code required"));
+        QCOMPARE(form->lblCountMode->text(),
+                 QString("Count Mode 2:Sample code input and check Packet code required"));
         QVERIFY(form->isOnScreen(form->ID_bnBATCH) && form->isOnScreen(form->lblCountMode));
         // "Counter State" comes back even after a failed card bring-up.
         QVERIFY(form->ID_bnCOUNTERSTATE->isEnabled());
@@ -253,7 +260,8 @@ private slots:
         auto form = box.makeForm();
         Worker engine;
         engine.start("Send Thread", [&] {
-            form->messgF({"Warning", "Speed or feeding size of gates need for adjusting", "Empty seed in bottom chamber"});
+            form->messgF({"Warning", "Speed or feeding size of gates need for adjusting",
+                          "Empty seed in bottom chamber"});
         });
         QVERIFY(engine.join(5000));
         QVERIFY(form->messFrameOpen());
@@ -382,7 +390,8 @@ private slots:
 
 private:
     static QStringList always_disabled() {
-        return {"barcodeFormatToolStripMenuItem", "batchCountModeToolStripMenuItem", "printToolStripMenuItem"};
+        return {"barcodeFormatToolStripMenuItem", "batchCountModeToolStripMenuItem",
+                "printToolStripMenuItem"};
     }
 };
 

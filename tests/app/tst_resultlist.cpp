@@ -20,8 +20,9 @@ class ResultListTest : public QObject {
     // Rows 1..n of a batch count; packets and seeds cells hold small numbers that look like row numbers.
     void addBatchRows(int n, const QString& source = "SRC") {
         for (int i = 1; i <= n; ++i) {
-            form->list().addRow(form->state().iTotal + 1, {source, "P" + QString::number(i), QString::number(i),
-                                                            QString::number(13 - i), "", "", "", ""});
+            form->list().addRow(form->state().iTotal + 1,
+                                {source, "P" + QString::number(i), QString::number(i),
+                                 QString::number(13 - i), "", "", "", ""});
             ++form->state().iTotal;
         }
     }
@@ -201,10 +202,14 @@ private slots:
         QTest::addColumn<bool>("firstChecked");
         QTest::addColumn<int>("found");
         QTest::addColumn<int>("current");
-        QTest::newRow("match") << "P2" << "SRC" << false << 1 << 2;
-        QTest::newRow("other source") << "P2" << "OTHER" << false << 0 << 3;
-        QTest::newRow("unknown packet") << "P9" << "SRC" << false << 0 << 3;
-        QTest::newRow("finished row") << "P1" << "SRC" << true << 0 << 3;
+        QTest::newRow("match") << "P2"
+                               << "SRC" << false << 1 << 2;
+        QTest::newRow("other source") << "P2"
+                                      << "OTHER" << false << 0 << 3;
+        QTest::newRow("unknown packet") << "P9"
+                                        << "SRC" << false << 0 << 3;
+        QTest::newRow("finished row") << "P1"
+                                      << "SRC" << true << 0 << 3;
     }
     void findPacket_needsPacketIdSourceAndNoCheckMark() {
         QFETCH(QString, packetId);
@@ -293,24 +298,25 @@ private slots:
         QTest::addColumn<QStringList>("columns");
         QTest::addColumn<QStringList>("onScreen");
         QTest::addColumn<QStringList>("offScreen");
-        const QStringList batchCols{"No",      "SourceID", "PacketID",     "Packet No", "No/Packet",
+        const QStringList batchCols{"No",       "SourceID", "PacketID",     "Packet No", "No/Packet",
                                     "Location", "Remarks",  "SubstituteID", "Remainder"};
         QTest::newRow("totalize, no codes")
             << '0' << QChar('0') << QStringList{"No", "SourceID", "Seed", "Location", "Count", "Remarks"}
-            << QStringList{"btStart", "btDone", "btDump", "btMore", "btDecrease", "btIncrease", "lblBarcodeTotal"}
+            << QStringList{"btStart",    "btDone",     "btDump",         "btMore",
+                           "btDecrease", "btIncrease", "lblBarcodeTotal"}
             << QStringList{"btGoNext", "btNext", "tbIDinput", "lblBatchNo"};
-        QTest::newRow("batch, no codes") << '1' << QChar('0') << batchCols
-                                         << QStringList{"btNext", "lblBatchNo", "lblPacketNo", "btDone"}
-                                         << QStringList{"tbIDinput", "lblID", "btStart"};
-        QTest::newRow("batch, codes") << '2' << QChar('2') << batchCols
-                                      << QStringList{"btNext", "tbIDinput", "lblID", "lblPacket"}
-                                      << QStringList{"btStart", "btGoNext"};
-        QTest::newRow("remote totalize") << '5' << QChar('0')
-                                         << QStringList{"No", "SourceID", "Seed", "Count", "Remarks"}
-                                         << QStringList{"tbFeedSpeed", "lblCountNo"}
-                                         << QStringList{"btExit", "btDone", "btNext"};
+        QTest::newRow("batch, no codes")
+            << '1' << QChar('0') << batchCols << QStringList{"btNext", "lblBatchNo", "lblPacketNo", "btDone"}
+            << QStringList{"tbIDinput", "lblID", "btStart"};
+        QTest::newRow("batch, codes")
+            << '2' << QChar('2') << batchCols << QStringList{"btNext", "tbIDinput", "lblID", "lblPacket"}
+            << QStringList{"btStart", "btGoNext"};
+        QTest::newRow("remote totalize")
+            << '5' << QChar('0') << QStringList{"No", "SourceID", "Seed", "Count", "Remarks"}
+            << QStringList{"tbFeedSpeed", "lblCountNo"} << QStringList{"btExit", "btDone", "btNext"};
         QTest::newRow("remote batch")
-            << '7' << QChar('1') << QStringList{"No", "SourceID", "Packet No", "No/Packet", "Remainder", "Remarks"}
+            << '7' << QChar('1')
+            << QStringList{"No", "SourceID", "Packet No", "No/Packet", "Remainder", "Remarks"}
             << QStringList{"lblBatchNo", "lblPacketNo"} << QStringList{"btExit", "btDone"};
     }
     void countingScreen_perMode() {

@@ -54,8 +54,8 @@ private slots:
                  QStringList({firstWarning, "Initinal Countercard Failed !", "Initial STups Failed !"}));
         QVERIFY(!form->mySerialCom().isOpen());
         QVERIFY(!form->ID_bnCOUNTERSTATE->isEnabled());
-        for (QPushButton* b : {form->ID_bnTOTALIZE, form->ID_bnBATCH, form->ID_btnLoadfile, form->ID_btnRemote,
-                               form->btSignInOut}) {
+        for (QPushButton* b : {form->ID_bnTOTALIZE, form->ID_bnBATCH, form->ID_btnLoadfile,
+                               form->ID_btnRemote, form->btSignInOut}) {
             QVERIFY(b->isEnabled());
             QVERIFY(form->isOnScreen(b));
         }
@@ -109,7 +109,8 @@ private slots:
         QVERIFY(form->mySerialCom().isOpen());
         // Valve delay, both outputs off, valve closed then opened (each followed by its output),
         // speed 50 then 0, count zeroed and read back.
-        QCOMPARE(commandsFrom(card.sim().requests(), 27), QList<int>({27, 4, 4, 20, 4, 23, 4, 16, 16, 19, 18}));
+        QCOMPARE(commandsFrom(card.sim().requests(), 27),
+                 QList<int>({27, 4, 4, 20, 4, 23, 4, 16, 16, 19, 18}));
         QCOMPARE(form->mySerialCom().GetCount(), 0);
     }
 
@@ -132,7 +133,8 @@ private slots:
         f.errorCommands = {failingCommand};
         card.sim().setFaults(f);
         auto form = box.makeForm();
-        QCOMPARE(box.warningTexts(), QStringList({warning, "Initinal Countercard Failed !", "Initial STups Failed !"}));
+        QCOMPARE(box.warningTexts(),
+                 QStringList({warning, "Initinal Countercard Failed !", "Initial STups Failed !"}));
         QVERIFY(!form->ID_bnCOUNTERSTATE->isEnabled());
         // The bring-up stops at the failing step.
         QCOMPARE(commandsFrom(card.sim().requests(), 27).last(), failingCommand);
@@ -141,8 +143,10 @@ private slots:
     void counterNumber_statusItemShowsTheFileValue_data() {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("status");
-        QTest::newRow("empty") << "Counter_No=" << "Counter: ";
-        QTest::newRow("three") << "Counter_No=3" << "Counter: 3";
+        QTest::newRow("empty") << "Counter_No="
+                               << "Counter: ";
+        QTest::newRow("three") << "Counter_No=3"
+                               << "Counter: 3";
     }
     void counterNumber_statusItemShowsTheFileValue() {
         QFETCH(QString, line);
