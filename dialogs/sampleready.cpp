@@ -68,7 +68,10 @@ sampleready::sampleready(cropData& cp, QWidget* parent) : QDialog(parent, touch:
         });
     };
 
-    setDia(QString(), QChar('8'));
+    // Until setDia: "Sample Ready !" alone, identification still due.
+    lblOPTION->hide();
+    lblPacketCode->hide();
+    tbPacket->hide();
 }
 
 void sampleready::setDia(const QString& name, QChar fM) {
