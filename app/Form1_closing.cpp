@@ -64,7 +64,9 @@ void Form1::closeEvent(QCloseEvent* event) {
     // 2. Inventory.
     m_cpData->writeInventory(cropData::filePath("Inventory_TS.txt"));
     // 3. Counting data file.
-    records::writeCount(m_list->rows(), m_cs.fCountMode, m_cs.iTotal);
+    // During a dump the rows still have the layout of the mode the dump returns to.
+    const char mode = m_cs.fCountMode == '4' ? m_cs.oldfCountMode.load() : m_cs.fCountMode.load();
+    records::writeCount(m_list->rows(), mode, m_cs.iTotal);
     // 4. Threads and ports.
     closeTFH();
     event->accept();

@@ -328,6 +328,18 @@ private slots:
         QVERIFY(!form->mySerialCom().isOpen());
     }
 
+    void closing_duringADump_keepsTheFinishedRows() {
+        FormSandbox box;
+        auto form = box.makeForm();
+        form->state().fCountMode = '4';
+        form->state().oldfCountMode = '2';
+        form->list().addRow(1, {"SRC", "P1", "2", "50", "", "", "", ""});
+        ResultList::setChecked(form->list().findRow(1), true);
+        form->state().iTotal = 1;
+        QVERIFY(form->close());
+        QVERIFY(readFile(cropData::Path_Data() + "/" + records::kDataFileName).contains("SRC,\tP1,\t2,\t50"));
+    }
+
     void closing_whileTheEngineWaitsForAModalWindowDoesNotDeadlock() {
         FormSandbox box;
         auto form = box.makeForm();
