@@ -299,8 +299,8 @@ public:
     QAction* checkInventoryToolStripMenuItem;
     QAction* userGuideToolStripMenuItem;
     QAction* aboutToolStripMenuItem;
-    QAction* counterNoToolStripMenuItem;  // "Counter: " + Counter_No
-    QAction* operatorToolStripMenuItem;   // "Operator ID : ", hidden until an operator signs in
+    QAction* counterNoToolStripMenuItem; // "Counter: " + Counter_No
+    QAction* operatorToolStripMenuItem;  // "Operator ID : ", hidden until an operator signs in
 
     std::unique_ptr<DigitkeyBoard1> digitkeyBoard;
     std::unique_ptr<Keyboard> keyboardDial;
