@@ -50,11 +50,12 @@ std::optional<Form1::SetupValues> Form1::setupSheetDialog(int mode) {
 Form1::PacketAnswer Form1::packetFormDialog(const PacketEntry& preset) {
     if (actionDialogs.packetForm)
         return actionDialogs.packetForm(preset);
-    if (!singleBatch1) {
+    if (!singleBatch1)
         singleBatch1 = std::make_shared<SingleBatch>(this);
-        singleBatch1->passPt(m_cpData.get());
-    }
     SingleBatch& form = *singleBatch1;
+    // Bound to the store only while shown: the form may outlive the store when the window goes, and
+    // its disposal would then reach into it. The window forgets the packet IDs itself.
+    form.passPt(m_cpData.get());
     form.setSourceID(preset.sourceId);
     for (QLineEdit* box : {form.tbPacketNo, form.tbNoPacket, form.tbLocation, form.tbRemark}) {
         box->clear();
@@ -71,6 +72,7 @@ Form1::PacketAnswer Form1::packetFormDialog(const PacketEntry& preset) {
         form.tbPacketID->setFocus();
     }
     const DialogResult r = form.ShowDialog();
+    form.passPt(nullptr);
     PacketAnswer a;
     a.button = r == DialogResult::OK ? PacketButton::Ok : (form.iNext ? PacketButton::Next : PacketButton::Cancel);
     a.entry = {form.SourceID(), form.PacketID(), form.PacketNo(), form.NoPacket(), form.Location(), form.Remark(),

@@ -98,11 +98,12 @@ void Form1::idSourceCode(const QString& code) {
             FocuseID();
         } else {
             cp.PacketID = code;
+            cp.myPackAl.clear();
             singleBatch1 = std::make_shared<SingleBatch>(this);
-            singleBatch1->passPt(m_cpData.get());
             singleBatch1->setSourceID(cp.SourceID);
             batchCount();
             singleBatch1.reset();
+            cp.myPackAl.clear();
         }
         return;
     }

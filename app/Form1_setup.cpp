@@ -196,8 +196,9 @@ void Form1::Batch_Click() {
     setSampleState("Waiting...", origColor);
     m_cs.newCount = 0;
     m_cs.oldCount = 0;
+    // A new packet entry form: the packet IDs of the last one are forgotten.
+    cp.myPackAl.clear();
     singleBatch1 = std::make_shared<SingleBatch>(this);
-    singleBatch1->passPt(m_cpData.get());
     tbFeedSpeed->setText(cp.feedSpeed_h());
     startCountingThread();
     disablemenuItem();

@@ -1,0 +1,301 @@
+// Whole counts on the simulated machine: the real window, its card over a pseudo-terminal, the
+// operator's clicks and the scanner's keys, from the start screen to the dump and the inventory.
+#include "StationDriver.h"
+#include "app/CountingRules.h"
+#include "dialogs/sampleready.h"
+#include "store/cropData.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <numeric>
+
+using PB = Form1::PacketButton;
+
+class EndToEndTest : public QObject {
+    Q_OBJECT
+
+    static int sum(const std::vector<int>& v) { return std::accumulate(v.begin(), v.end(), 0); }
+    // Each packet got its sample: n packets of at least seeds each. (A seed fed while the valve
+    // re-opens above a gate still open may fall straight through into the packet.)
+    static bool packetsOf(const std::vector<int>& packets, size_t n, int seeds) {
+        if (packets.size() != n)
+            return false;
+        for (int p : packets)
+            if (p < seeds || p > seeds + 3)
+                return false;
+        return true;
+    }
+
+private slots:
+    void totalize_noCodes_sourcesCountedUntilTheDump() {
+        StationDriver st(StationDriver::operatedMachine(400));
+        QVERIFY2(st.ok(), qPrintable(st.error()));
+        Form1& f = *st.form;
+        st.identification('0');
+
+        st.click(f.ID_bnTOTALIZE);
+        QCOMPARE(st.keyboardPrompts, QList<QString>({"Operator:"}));
+        QCOMPARE(f.operatorToolStripMenuItem->text(), QString("Operator: tester"));
+        QCOMPARE(f.lblCountMode->text(), QString("Totalize Count"));
+        QCOMPARE(st.cells(1), QStringList({"1", "S0001", "Wheat", "", "", ""}));
+        QCOMPARE(st.colour(1), ResultList::red());
+        QCOMPARE(f.btStart->text(), QString("Start"));
+        QVERIFY(f.isOnScreen(f.btStart));
+        QVERIFY(!f.isOnScreen(f.btGoNext));
+        QVERIFY(!f.isOnScreen(f.ID_bnTOTALIZE));
+        QCOMPARE(st.machine().cardSpeed(), 0);
+
+        // Start: the feeder runs at the high speed.
+        st.click(f.btStart);
+        QCOMPARE(f.btStart->text(), QString("Pause"));
+        QVERIFY(f.isOnScreen(f.btGoNext));
+        QCOMPARE(st.sampleState(), QString("Counting..."));
+        QVERIFY(st.waitFor([&] { return st.countShown().toInt() >= 20; }));
+
+        // Next Count: row 1 finished with its count, row 2 counting at once.
+        st.click(f.btGoNext);
+        const QString first = st.cells(1).value(4);
+        QVERIFY(first.toInt() >= 20);
+        QVERIFY(st.checked(1));
+        QCOMPARE(st.colour(1), ResultList::green());
+        QCOMPARE(st.remainderOf("S0001"), first);
+        QCOMPARE(st.cells(2).value(1), QString("S0002"));
+        QCOMPARE(st.colour(2), ResultList::red());
+        QVERIFY(st.waitFor([&] { return st.countShown().toInt() >= 10; }));
+
+        // Pause, then Done: row 2 keeps what was counted.
+        st.click(f.btStart);
+        QCOMPARE(f.btStart->text(), QString("Start"));
+        QVERIFY(!f.isOnScreen(f.btGoNext));
+        QCOMPARE(st.machine().cardSpeed(), 0);
+        QVERIFY(st.waitFor([&] { return st.countShown() == QString::number(st.machine().count()); }));
+        const QString second = st.countShown();
+        st.click(f.btDone);
+        QCOMPARE(st.cells(2).value(4), second);
+        QVERIFY(st.checked(2));
+        QCOMPARE(st.remainderOf("S0002"), second);
+        QCOMPARE(st.countShown(), QString("0"));
+        QCOMPARE(st.sampleState(), QString("Waiting"));
+        QCOMPARE(st.machine().count(), 0);
+
+        // Start after Done adds row S0003; with nothing counted, Done removes it again.
+        st.machine().setHopperSeeds(0);
+        st.click(f.btStart);
+        QCOMPARE(st.cells(3).value(1), QString("S0003"));
+        QCOMPARE(st.state().iTotal.load(), 3);
+        st.settle(300);
+        st.click(f.btDone);
+        QVERIFY(st.cells(3).isEmpty());
+        QCOMPARE(st.rowCount(), 2);
+        QCOMPARE(st.state().iTotal.load(), 2);
+        QVERIFY(st.remainderOf("S0003").isEmpty());
+
+        // The dump empties the feeder and records no remainder.
+        st.click(f.btDump);
+        QVERIFY(st.waitForDumpEnd());
+        QCOMPARE(st.state().fCountMode.load(), '0');
+        QVERIFY(f.btStart->isEnabled());
+        QCOMPARE(st.machine().cardSpeed(), 0);
+        QCOMPARE(st.remainderOf("S0002"), second);
+        QVERIFY(st.messages().size() <= 1); // the UPS warning at start-up only
+    }
+
+    void totalize_scannedSourceCodes_rowsFromTheCodes() {
+        StationDriver st(StationDriver::operatedMachine(400));
+        QVERIFY2(st.ok(), qPrintable(st.error()));
+        Form1& f = *st.form;
+        st.identification('1');
+        st.store().SourceBarcode = {2, 1, 2, 0, 0}; // source ID; crop
+
+        st.click(f.ID_bnTOTALIZE);
+        QVERIFY(f.isOnScreen(f.tbIDinput));
+        QVERIFY(f.isOnScreen(f.lblID));
+        QCOMPARE(f.lblID->text(), QString("Source Code:"));
+        QVERIFY(!f.isOnScreen(f.btStart));
+        QCOMPARE(st.rowCount(), 0);
+
+        // A code that does not fit the layout is refused and nothing starts.
+        const int before = int(st.messages().size());
+        st.scan("SRC1");
+        QCOMPARE(st.messages().value(before), QStringList({"BarCode format does not match ! Please Exit Program !"}));
+        QCOMPARE(st.rowCount(), 0);
+        QVERIFY(st.state().iDone);
+
+        st.scan("SRC1;Corn");
+        QCOMPARE(st.cells(1), QStringList({"1", "SRC1", "Corn", "", "", ""}));
+        QVERIFY(!st.state().iDone);
+        QVERIFY(!f.tbIDinput->isEnabled());
+        QVERIFY(f.isOnScreen(f.btStart));
+        QCOMPARE(f.btStart->text(), QString("Pause"));
+        QVERIFY(st.waitFor([&] { return st.countShown().toInt() >= 15; }));
+        st.click(f.btDone);
+        const QString first = st.cells(1).value(4);
+        QVERIFY(first.toInt() >= 15);
+        QCOMPARE(st.remainderOf("SRC1"), first);
+        QVERIFY(f.isOnScreen(f.tbIDinput) && f.tbIDinput->isEnabled() && f.tbIDinput->text().isEmpty());
+
+        st.scan("SRC2;Rice");
+        QCOMPARE(st.cells(2).mid(1, 2), QStringList({"SRC2", "Rice"}));
+        QVERIFY(st.waitFor([&] { return st.countShown().toInt() >= 5; }));
+        st.click(f.btDone);
+        QVERIFY(st.checked(2));
+        QVERIFY(!st.remainderOf("SRC2").isEmpty());
+
+        st.click(f.btDump);
+        QVERIFY(st.waitForDumpEnd());
+        QVERIFY(f.isOnScreen(f.tbIDinput) && f.tbIDinput->isEnabled());
+        QCOMPARE(st.rowCount(), 2);
+    }
+
+    void batch_noCodes_singleThenMultiplePlanThroughThePacketForm() {
+        StationDriver st(StationDriver::operatedMachine(200));
+        QVERIFY2(st.ok(), qPrintable(st.error()));
+        Form1& f = *st.form;
+        st.identification('0');
+
+        // One batch of 5 packets of 10 seeds: a single batch.
+        st.packetAnswers = {StationDriver::packet(PB::Ok, "5", "10")};
+        st.click(f.ID_bnBATCH);
+        QCOMPARE(st.packetPresets.size(), 1);
+        QCOMPARE(st.packetPresets[0].sourceId, QString("B01"));
+        QCOMPARE(st.packetPresets[0].packetId, QString("P01"));
+        QVERIFY(st.packetPresets[0].packetIdLocked);
+        QCOMPARE(f.lblCountMode->text(), QString("SingleBatch Mode"));
+        QCOMPARE(st.state().fCountMode.load(), '1');
+        QCOMPARE(st.cells(1).mid(0, 5), QStringList({"1", "B01", "P01", "5| 1", "10"}));
+        QCOMPARE(st.colour(1), ResultList::red());
+        QVERIFY(f.isOnScreen(f.btNext) && !f.btNext->isEnabled());
+        QVERIFY(f.btDone->isEnabled());
+
+        QVERIFY(st.waitForDumpEnd(60000));
+        QVERIFY2(packetsOf(st.packets(), 5, 10), qPrintable(QTest::toString(st.packets())));
+        QVERIFY(st.checked(1));
+        QCOMPARE(st.colour(1), ResultList::green());
+        QCOMPARE(st.cells(1).value(3), QString("5| 5"));
+        QCOMPARE(st.machine().hopperSeeds(), qint64(0));
+        QVERIFY(f.btNext->isEnabled());
+
+        // The operator empties the dumped seeds from the chamber and fills the hopper again.
+        st.machine().setGateOpen(true);
+        st.machine().setGateOpen(false);
+        const size_t firstPlan = st.packets().size();
+        st.machine().setHopperSeeds(100);
+
+        // Next, Next, Ok: three batches of one source each, a multiple batch.
+        st.packetAnswers = {StationDriver::packet(PB::Next, "1", "10"), StationDriver::packet(PB::Next, "2", "10"),
+                            StationDriver::packet(PB::Ok, "1", "10")};
+        st.click(f.btNext);
+        QCOMPARE(st.packetPresets.size(), 4);
+        for (int k = 1; k <= 3; ++k) {
+            QCOMPARE(st.packetPresets[k].packetId, "P0" + QString::number(k));
+            QCOMPARE(st.packetPresets[k].sourceId, "B0" + QString::number(k + 1));
+            QCOMPARE(st.cells(k + 1).value(1), "B0" + QString::number(k + 1));
+            QCOMPARE(st.cells(k + 1).value(2), "P0" + QString::number(k));
+        }
+        QCOMPARE(f.lblCountMode->text(), QString("MultipleBatch Mode"));
+        QCOMPARE(st.state().fCountMode.load(), '2');
+        QCOMPARE(st.cells(2).value(3), QString("1| 1"));
+        QCOMPARE(st.colour(3), ResultList::blueViolet());
+
+        QVERIFY(st.waitForDumpEnd(60000));
+        const std::vector<int> all = st.packets();
+        QVERIFY2(packetsOf(std::vector<int>(all.begin() + firstPlan, all.end()), 4, 10), qPrintable(QTest::toString(all)));
+        for (int r = 2; r <= 4; ++r) {
+            QVERIFY(st.checked(r));
+            QCOMPARE(st.colour(r), ResultList::green());
+        }
+        QCOMPARE(st.remainderOf("B04"), QString::number(100 - sum(std::vector<int>(all.begin() + firstPlan, all.end()))));
+        QCOMPARE(st.cells(4).value(8), st.remainderOf("B04"));
+        QCOMPARE(st.state().fCountMode.load(), '2');
+        QVERIFY(f.btNext->isEnabled());
+    }
+
+    void batch_packetCodes_prearrangedPlanVerifiedInPromptAndIdBox() {
+        StationDriver st(StationDriver::operatedMachine(200));
+        QVERIFY2(st.ok(), qPrintable(st.error()));
+        Form1& f = *st.form;
+        st.machine().setSimulatedOperator(false); // the gate opens once the packet is identified
+        st.identification('2');
+        st.store().iBacNo = 2;
+        st.store().iPacNo = 2;
+        st.store().iNoPac = 30;
+
+        st.click(f.ID_bnBATCH);
+        QVERIFY(f.isOnScreen(f.tbIDinput) && f.tbIDinput->hasFocus());
+        QCOMPARE(f.lblID->text(), QString("Source Code:"));
+        QVERIFY(!f.isOnScreen(f.btNext));
+
+        st.scan("SRC9");
+        QCOMPARE(st.rowCount(), 2);
+        for (int r = 1; r <= 2; ++r)
+            QCOMPARE(st.cells(r).mid(1, 4), QStringList({"SRC9", "", "2", "30"}));
+        QCOMPARE(f.lblCountMode->text(), QString("MultipleBatch Mode"));
+        QCOMPARE(f.lblID->text(), QString("Packet Code:"));
+        QCOMPARE(st.state().iCodeinput_Flag.load(), 1);
+        QCOMPARE(st.colour(1), ResultList::red());
+        QVERIFY(!st.state().iDone);
+
+        auto discharge = [&] {
+            st.machine().setGateOpen(true);
+            QVERIFY(st.waitFor([&] { return st.samplePrompt() == nullptr; }));
+            st.settle(300);
+            st.machine().setGateOpen(false);
+        };
+        auto sampleUp = [&] { return st.machine().sampleReady() && st.samplePrompt() != nullptr; };
+        auto typeInPrompt = [&](const QString& code) {
+            auto* prompt = qobject_cast<sampleready*>(st.samplePrompt());
+            QVERIFY(prompt);
+            QVERIFY2(prompt->tbPacket->isVisible(), qPrintable(prompt->lblOPTION->text()));
+            QTest::keyClicks(prompt->tbPacket, code);
+            QTest::keyClick(prompt->tbPacket, Qt::Key_Return);
+            QCOMPARE(prompt->lblOPTION->text(), QString("ID Ok,Discharge Sample!"));
+        };
+
+        // Packet 1: scanned into the ID box while it is counted.
+        QVERIFY(f.tbIDinput->isEnabled());
+        st.scan("P1;SRC9");
+        QCOMPARE(st.sampleState(), QString("Barcode Ok"));
+        QCOMPARE(st.cells(1).value(2), QString("P1"));
+        QVERIFY(!f.tbIDinput->isEnabled());
+        QVERIFY(st.waitFor(sampleUp));
+        discharge();
+
+        // Packet 2: nothing scanned before the sample was ready; the prompt asks for the code.
+        QVERIFY(st.waitFor(sampleUp));
+        typeInPrompt("P2;SRC9");
+        discharge();
+        QVERIFY(st.waitFor([&] { return st.checked(1); }));
+        QCOMPARE(st.colour(1), ResultList::green());
+        QCOMPARE(st.cells(1).value(2), QString("P2"));
+
+        // Row 2. A packet code of another source is refused in the ID box.
+        QVERIFY(st.waitFor([&] { return f.tbIDinput->isEnabled() && f.tbIDinput->isVisible(); }));
+        const int before = int(st.messages().size());
+        st.scan("P3;SRC1");
+        QCOMPARE(st.messages().value(before), QStringList({"ID does not Match! Please Exit Program !"}));
+        QVERIFY(!st.state().bIDFlag);
+        st.scan("P3;SRC9");
+        QVERIFY(st.waitFor(sampleUp));
+        discharge();
+        QVERIFY(st.waitFor(sampleUp));
+        typeInPrompt("P4;SRC9");
+        discharge();
+
+        QVERIFY(st.waitForDumpEnd(60000));
+        QVERIFY2(packetsOf(st.packets(), 4, 30), qPrintable(QTest::toString(st.packets())));
+        QVERIFY(st.checked(2));
+        QCOMPARE(st.colour(2), ResultList::green());
+        QCOMPARE(st.cells(2).value(2), QString("P4"));
+        QCOMPARE(st.remainderOf("SRC9"), QString::number(200 - sum(st.packets())));
+        QCOMPARE(st.cells(2).value(8), st.remainderOf("SRC9"));
+        // Ready for the next source.
+        QCOMPARE(f.lblID->text(), QString("Source Code:"));
+        QVERIFY(f.tbIDinput->isEnabled());
+    }
+};
+
+QTEST_MAIN(EndToEndTest)
+#include "tst_endtoend.moc"
