@@ -268,7 +268,10 @@ void Form1::btMore_Click() {
             }
             emptyCard();
             const ResultRows rows = m_list->rows();
-            results::saveEfile(rows, m_cs, cp);
+            results::Prompts prompts;
+            prompts.notice = [this](const QString& text) { showMessage({text}); };
+            prompts.question = [this](const QString& a, const QString& b) { return askQuestion(a, b); };
+            results::saveEfile(rows, m_cs, cp, prompts);
             // A save that was cancelled or failed still leaves the results in the counting data file.
             if (!m_cs.iFile_Save)
                 results::writeCount(rows, m_cs);

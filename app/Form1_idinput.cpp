@@ -72,8 +72,7 @@ void Form1::idSourceCode(const QString& code) {
         } else {
             showMessage({"Start failed! Try again !"});
             removeListRow(row);
-            tbIDinput->setEnabled(true);
-            tbIDinput->setFocus();
+            FocuseID(); // enabled and emptied for the next scan
         }
         return;
     }

@@ -1,0 +1,320 @@
+// Set-ups from the start screen and the counting screen's actions around them, on a simulated card:
+// signing in and out, going back, entering and cancelling a batch plan, refused starts, "Done" with a
+// substitute, and leaving a count through "More..." with unsaved results.
+#include "StationDriver.h"
+#include "app/CountingRules.h"
+#include "devices/CardProtocol.h"
+#include "dialogs/Messageframe.h"
+#include "platform/Services.h"
+#include "store/cropData.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+using PB = Form1::PacketButton;
+
+namespace {
+
+// A machine whose feeder feeds nothing: these tests are about the screen and the card's answers.
+CardMachine::Config idleMachine() {
+    CardMachine::Config c = StationDriver::operatedMachine(0);
+    c.simulatedOperator = false;
+    return c;
+}
+
+// The card answers SetSpeed with this screen speed, whatever was asked.
+void speedAnswer(StationDriver& st, int screenSpeed) {
+    CardFaults f;
+    const qint32 card = screenSpeed * 5 / 2;
+    QByteArray data(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        data[i] = char((card >> (8 * i)) & 0xFF);
+    f.replyData[cardprotocol::CmdSetSpeed] = data;
+    st.sim().setFaults(f);
+}
+
+class RecordingFileDialogs : public IFileDialogs {
+public:
+    FileDialogResult openFile(const FileDialogRequest&) override { return {}; }
+    FileDialogResult saveFile(const FileDialogRequest& r) override {
+        ++saves;
+        title = r.title;
+        return {};
+    }
+    int saves = 0;
+    QString title;
+};
+
+QStringList lastMessage(const StationDriver& st) {
+    const auto m = st.messages();
+    return m.isEmpty() ? QStringList() : m.last();
+}
+
+} // namespace
+
+class SetupTest : public QObject {
+    Q_OBJECT
+
+    // A totalize count with no source codes, set up and waiting for "Start".
+    static void setUpTotalize(StationDriver& st) {
+        st.identification('0');
+        st.click(st.form->ID_bnTOTALIZE);
+        QCOMPARE(st.state().fCountMode.load(), '0');
+    }
+
+private slots:
+    void signInAndOut() {
+        StationDriver st(idleMachine());
+        QVERIFY2(st.ok(), qPrintable(st.error()));
+        Form1& f = *st.form;
+
+        st.cancelKeyboard = true;
+        st.click(f.btSignInOut);
+        QCOMPARE(f.btSignInOut->text(), QString("Log In"));
+        QVERIFY(!f.operatorToolStripMenuItem->isVisible());
+
+        st.cancelKeyboard = false;
+        st.operatorName = "";
+        st.click(f.btSignInOut);
+        QCOMPARE(st.keyboardPrompts.last(), QString("Operator: "));
+        QCOMPARE(f.btSignInOut->text(), QString("Log Out"));
+        QCOMPARE(cropData::Operator_Name.get(), QString("001"));
+        QCOMPARE(f.operatorToolStripMenuItem->text(), QString("Operator: 001"));
+        QVERIFY(f.operatorToolStripMenuItem->isVisible());
+
+        cropData::authoCode_input.set(cropData::authoCode.get());
+        st.click(f.btSignInOut);
+        QCOMPARE(f.btSignInOut->text(), QString("Log In"));
+        QVERIFY(cropData::Operator_Name.get().isEmpty());
+        QCOMPARE(f.operatorToolStripMenuItem->text(), QString("Operator: "));
+        QVERIFY(!f.operatorToolStripMenuItem->isVisible());
+        QVERIFY(!f.cpData().isAutho());
+    }
+
+    void setUp_goingBack() {
+        StationDriver st(idleMachine());
+        QVERIFY2(st.ok(), qPrintable(st.error()));
+        Form1& f = *st.form;
+        st.identification('0');
+
+        // Signed in only for this set-up: back from the crop list asks for the operator again, and
+        // cancelling that leaves the start screen with no operator.
+        std::deque<std::optional<QString>> names{QString("amy"), std::nullopt};
+        f.actionDialogs.keyboard = [&](const QString& prompt) {
+            st.keyboardPrompts << prompt;
+            auto n = names.front();
+            names.pop_front();
+            return n;
+        };
+        st.cropFlags = {"Back"};
+        st.click(f.ID_bnTOTALIZE);
+        QCOMPARE(st.keyboardPrompts, QList<QString>({"Operator:", "Operator:"}));
+        QCOMPARE(st.cropListShown, 1);
+        QCOMPARE(st.state().fCountMode.load(), '8');
+        QVERIFY(cropData::Operator_Name.get().isEmpty());
+        QVERIFY(!f.operatorToolStripMenuItem->isVisible());
+        QVERIFY(f.isOnScreen(f.ID_bnTOTALIZE));
+
+        // "Back" on the set-up sheet shows the crop list again, not the start screen.
+        names = {QString("amy")};
+        st.sheetAccepted = {false, true};
+        st.click(f.ID_bnBATCH);
+        QCOMPARE(st.cropListShown, 3);
+        QCOMPARE(st.sheetShown, 2);
+        QCOMPARE(f.btSignInOut->text(), QString("Log Out"));
+        QVERIFY(!f.isOnScreen(f.btSignInOut));
+        QCOMPARE(cropData::Operator_Name.get(), QString("amy"));
+    }
+
+    void setUp_storedProgramSkipsTheSheet() {
+        StationDriver st(idleMachine());
+        QVERIFY2(st.ok(), qPrintable(st.error()));
+        st.identification('1');
+        st.cropFlags = {"storePrm"};
+        st.click(st.form->ID_bnBATCH);
+        QCOMPARE(st.sheetShown, 0);
+        QCOMPARE(st.form->lblCountMode->text(), QString("Batch Mode"));
+        QVERIFY(st.form->isOnScreen(st.form->tbIDinput));
+        QVERIFY(!st.form->isOnScreen(st.form->btNext));
+    }
+
+    void batchPlan_cancelRemovesItsRows() {
+        StationDriver st(idleMachine());
+        QVERIFY2(st.ok(), qPrintable(st.error()));
+        Form1& f = *st.form;
+        st.identification('0');
+        st.packetAnswers = {StationDriver::packet(PB::Next, "2", "10"), StationDriver::packet(PB::Next, "1", "20"),
+                            StationDriver::packet(PB::Cancel, "", "")};
+        st.click(f.ID_bnBATCH);
+        QCOMPARE(st.packetPresets.size(), 3);
+        QCOMPARE(st.packetPresets[2].packetId, QString("P03"));
+        QCOMPARE(st.rowCount(), 0);
+        QCOMPARE(st.state().iTotal.load(), 0);
+        QCOMPARE(st.state().iBatchNo.load(), 0);
+        QVERIFY(st.state().iDone);
+        QVERIFY(f.isOnScreen(f.btNext) && f.btNext->isEnabled());
+        QCOMPARE(st.machine().cardSpeed(), 0);
+        QVERIFY(st.store().myPackAl.contains("P01"));
+
+        // "Next" offers a new plan that starts after the rows that remain.
+        st.packetAnswers = {StationDriver::packet(PB::Ok, "4", "10")};
+        st.click(f.btNext);
+        QCOMPARE(st.cells(1).mid(0, 4), QStringList({"1", "B01", "P01", "4| 1"}));
+        QCOMPARE(f.lblCountMode->text(), QString("SingleBatch Mode"));
+        QVERIFY(!st.state().iDone);
+        QVERIFY(!f.btNext->isEnabled());
+    }
+
+    void startRefused_whenTheCardDoesNotConfirmTheSpeed() {
+        StationDriver st(idleMachine());
+        QVERIFY2(st.ok(), qPrintable(st.error()));
+        Form1& f = *st.form;
+        st.identification('1');
+        st.click(f.ID_bnTOTALIZE);
+
+        speedAnswer(st, 5);
+        st.scan("SRC1");
+        QCOMPARE(lastMessage(st), QStringList({"Start failed! Try again !"}));
+        QCOMPARE(st.rowCount(), 0);
+        QCOMPARE(st.state().iTotal.load(), 0);
+        QVERIFY(st.state().iDone);
+        QVERIFY(f.tbIDinput->isEnabled());
+
+        // A second scan starts the count once the card follows.
+        st.sim().setFaults({});
+        st.scan("SRC1");
+        QCOMPARE(st.cells(1).value(1), QString("SRC1"));
+        QVERIFY(!st.state().iDone);
+        QCOMPARE(f.btStart->text(), QString("Pause"));
+
+        // Pausing while the card does not stop changes nothing.
+        speedAnswer(st, 20);
+        st.click(f.btStart);
+        QCOMPARE(lastMessage(st), QStringList({"Start failed! Try again!"}));
+        QCOMPARE(f.btStart->text(), QString("Pause"));
+
+        // "Done" while the card does not stop: told, and "Save As" offered again.
+        st.click(f.btDone);
+        QCOMPARE(lastMessage(st), QStringList({"Stepper motor stop failed !"}));
+        QVERIFY(f.saveAsToolStripMenuItem->isEnabled());
+        QVERIFY(!st.state().iDone);
+    }
+
+    void done_singleBatchWithSubstitute_data() {
+        QTest::addColumn<bool>("substitute");
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("substitute confirmed") << true << true;
+        QTest::newRow("substitute cancelled") << true << false;
+        QTest::newRow("no substitute") << false << false;
+    }
+    void done_singleBatchWithSubstitute() {
+        QFETCH(bool, substitute);
+        QFETCH(bool, confirmed);
+        StationDriver st(idleMachine());
+        QVERIFY2(st.ok(), qPrintable(st.error()));
+        Form1& f = *st.form;
+        st.identification('1');
+        st.store().PacketBarcode = {1, 1, 0, 0, 0, 0};
+        st.packetAnswers = {StationDriver::packet(PB::Ok, "3", "10", "PK7")};
+        st.click(f.ID_bnBATCH);
+        st.scan("SRC5");
+        QCOMPARE(st.cells(1).mid(0, 5), QStringList({"1", "SRC5", "PK7", "3| 1", "10"}));
+        QVERIFY(!st.state().iDone);
+        // Four seeds counted: the feeder has dropped to the low speed.
+        st.machine().setCount(4);
+        QVERIFY(st.waitFor([&] { return st.countShown() == "4" && st.machine().cardSpeed() == 20; }, 5000));
+
+        st.answers = {substitute};
+        QStringList warning;
+        bool warningWasUp = false;
+        f.actionDialogs.substitute = [&] {
+            warningWasUp = !warning.isEmpty() && !f.messFrameOpen();
+            return Form1::SubstituteAnswer{confirmed, "SUB1", true};
+        };
+        if (substitute) {
+            // The operator reads the discharge-bar warning and dismisses it.
+            QTimer::singleShot(300, this, [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* m = qobject_cast<Messageframe*>(w); m && m->isVisible()) {
+                        warning << m->label1->text() << m->label2->text() << m->label3->text();
+                        m->btYes->click();
+                    }
+            });
+        }
+        st.click(f.btDone);
+        QCOMPARE(st.questions.value(0), QStringList({"Substitute ?", "Use another seed to finish this batch count"}));
+        QCOMPARE(st.machine().cardSpeed() > 0, substitute && confirmed);
+        if (substitute) {
+            QCOMPARE(warning, QStringList({"Lift Discharge Bar", "to clear bottom chamber", "before going to next step"}));
+            QVERIFY(warningWasUp);
+        }
+        if (substitute && confirmed) {
+            QCOMPARE(st.cells(1).value(3), QString("3| 1| 1"));
+            QCOMPARE(st.cells(1).value(6), QString("1p |4"));
+            QCOMPARE(st.cells(1).value(7), QString("Matched. SUB1"));
+            QCOMPARE(st.store().sSubsti, QString("SUB1"));
+            QVERIFY(!st.state().iDone);
+            QVERIFY(!st.state().b_substituteFlag);
+            QCOMPARE(st.countShown(), QString("0"));
+            QVERIFY(!st.checked(1));
+        } else {
+            QVERIFY(st.state().iDone);
+            QVERIFY(st.checked(1));
+            QCOMPARE(st.colour(1), ResultList::purple());
+            QCOMPARE(st.remainderOf("SRC5"), QString("Empty"));
+            QVERIFY(f.tbIDinput->isEnabled());
+        }
+        QVERIFY(f.saveAsToolStripMenuItem->isEnabled());
+    }
+
+    void more_homePageWithUnsavedResults_data() {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("not saved") << false;
+        QTest::newRow("save offered, cancelled") << true;
+    }
+    void more_homePageWithUnsavedResults() {
+        QFETCH(bool, save);
+        StationDriver st(StationDriver::operatedMachine(-1));
+        QVERIFY2(st.ok(), qPrintable(st.error()));
+        Form1& f = *st.form;
+        auto dialogs = std::make_unique<RecordingFileDialogs>();
+        RecordingFileDialogs* files = dialogs.get();
+        services::setFileDialogs(std::move(dialogs));
+        setUpTotalize(st);
+        st.click(f.btStart);
+        QVERIFY(st.waitFor([&] { return st.countShown().toInt() >= 5; }));
+
+        QChar moreMode;
+        f.actionDialogs.more = [&](QChar mode, const QString& count, int) {
+            moreMode = mode;
+            return Form1::MoreAnswer{true, count};
+        };
+        st.answers = {save};
+        st.click(f.btMore);
+        QCOMPARE(moreMode, QChar('0'));
+        QCOMPARE(st.questions.value(0), QStringList({"Data Has not been saved !", "Do you want to save ?"}));
+        QCOMPARE(files->saves, save ? 1 : 0);
+        QCOMPARE(st.machine().cardSpeed(), 0);
+        // The row was finished with what was counted, and the results are in the counting data file
+        // even when the save was cancelled.
+        QFile data(cropData::Path_Data() + "/Zolt_Data.txt");
+        QVERIFY(data.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(data.readAll()).contains("S0001") == save);
+        // Back on the start screen, still signed in.
+        QCOMPARE(st.state().fCountMode.load(), '8');
+        QVERIFY(f.isOnScreen(f.ID_bnTOTALIZE));
+        QVERIFY(f.isOnScreen(f.btSignInOut));
+        QCOMPARE(f.btSignInOut->text(), QString("Log Out"));
+        QCOMPARE(st.rowCount(), 0);
+        services::setFileDialogs(nullptr);
+    }
+};
+
+QTEST_MAIN(SetupTest)
+#include "tst_setup.moc"
