@@ -1,6 +1,7 @@
 // Set-ups from the start screen and the counting screen's actions around them, on a simulated card:
 // signing in and out, going back, entering and cancelling a batch plan, refused starts, "Done" with a
 // substitute, and leaving a count through "More..." with unsaved results.
+#include "SetupScript.h"
 #include "StationDriver.h"
 #include "app/CountingRules.h"
 #include "devices/CardProtocol.h"
@@ -95,6 +96,41 @@ private slots:
         QCOMPARE(f.operatorToolStripMenuItem->text(), QString("Operator: "));
         QVERIFY(!f.operatorToolStripMenuItem->isVisible());
         QVERIFY(!f.cpData().isAutho());
+    }
+
+    void signIn_onTheStationsOwnKeyboard() {
+        StationDriver st(idleMachine());
+        QVERIFY2(st.ok(), qPrintable(st.error()));
+        Form1& f = *st.form;
+        f.actionDialogs.keyboard = nullptr; // the real keyboard
+        script::keyboard("bob");
+        st.click(f.btSignInOut);
+        QVERIFY(driver::idle());
+        QCOMPARE(driver::timeouts(), 0);
+        QCOMPARE(f.btSignInOut->text(), QString("Log Out"));
+        QCOMPARE(f.operatorToolStripMenuItem->text(), QString("Operator: bob"));
+    }
+
+    void prearrangedPlan_feederNotConfirmed_staysArmed() {
+        StationDriver st(idleMachine());
+        QVERIFY2(st.ok(), qPrintable(st.error()));
+        Form1& f = *st.form;
+        st.identification('2');
+        st.store().iBacNo = 3;
+        st.store().iPacNo = 2;
+        st.store().iNoPac = 40;
+        st.click(f.ID_bnBATCH);
+        speedAnswer(st, 5);
+        st.sandbox().clearMessages();
+        st.scan("SRC3");
+        QCOMPARE(lastMessage(st), QStringList({" Start failed !"}));
+        QCOMPARE(st.rowCount(), 3);
+        QCOMPARE(st.state().iCurbatch[0].load(), 1);
+        QCOMPARE(st.state().iCurbatch[2].load(), 3);
+        QCOMPARE(st.machine().armedTarget(), 40);
+        QVERIFY(!st.state().iDone);
+        QCOMPARE(f.lblID->text(), QString("Packet Code:"));
+        QVERIFY(f.tbIDinput->isEnabled() && f.tbIDinput->hasFocus());
     }
 
     void setUp_goingBack() {
