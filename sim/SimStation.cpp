@@ -43,6 +43,12 @@ bool prepare(const QString& stationFolder, const QString& port, const QString& d
             return false;
         }
     }
+#ifdef ZOLT_USER_GUIDE_SOURCE
+    // The operator's guide, as an installed station has it.
+    const QString guide = root + "Help File/" + QFileInfo(ZOLT_USER_GUIDE_SOURCE).fileName();
+    if (!QFileInfo::exists(guide))
+        QFile::copy(ZOLT_USER_GUIDE_SOURCE, guide);
+#endif
     const QString ports = stationFolder + "/ports";
     QDir().mkpath(ports);
     const QString link = ports + "/" + port;
