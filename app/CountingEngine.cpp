@@ -30,7 +30,7 @@ void CountingEngine::setSecondsClock(std::function<qint64()> clock) {
         m_secondsClock = std::move(clock);
 }
 
-bool CountingEngine::keepGoing() const { return m_s._sendContinue && !m_stopped && !ui::closing(); }
+bool CountingEngine::keepGoing() const { return m_s._sendContinue && !m_stopped; }
 
 bool CountingEngine::withStore(const std::function<void(cropData&)>& fn) {
     if (ui::isUiThread()) {
