@@ -70,7 +70,8 @@ void Form1::btStart_Click() {
     m_cs.iFile_Save = false;
 }
 
-// ---- "Next Count" ------------------------------------------------------------------------------------------
+// ---- "Next Count"
+// ------------------------------------------------------------------------------------------
 
 void Form1::btGoNext_Click() {
     cropData& cp = *m_cpData;
@@ -115,7 +116,8 @@ void Form1::btGoNext_Click() {
     m_cs.iFile_Save = false;
 }
 
-// ---- "Done" ------------------------------------------------------------------------------------------------
+// ---- "Done"
+// ------------------------------------------------------------------------------------------------
 
 void Form1::btDone_Click() {
     cropData& cp = *m_cpData;
@@ -189,7 +191,8 @@ void Form1::btDone_Click() {
                         break;
                     QTreeWidgetItem* row = findRow(m_cs.iCurbatch[size_t(pos)]);
                     if (row && !ResultList::isChecked(row))
-                        ResultList::setCell(row, kSubstitute, (s.matched ? "Matched. " : "not Matched ! ") + s.code);
+                        ResultList::setCell(row, kSubstitute,
+                                            (s.matched ? "Matched. " : "not Matched ! ") + s.code);
                 }
                 subItemFirst = current;
                 m_card->SetCount(0);
@@ -215,7 +218,8 @@ void Form1::btDone_Click() {
         setSaveas(true);
 }
 
-// ---- "Dump" ------------------------------------------------------------------------------------------------
+// ---- "Dump"
+// ------------------------------------------------------------------------------------------------
 
 void Form1::btDump_Click() {
     m_cs.idumpFlag = true;
@@ -223,7 +227,8 @@ void Form1::btDump_Click() {
     m_engine->Dump("Dumping and Clean...");
 }
 
-// ---- "More..." -----------------------------------------------------------------------------------------------
+// ---- "More..."
+// -----------------------------------------------------------------------------------------------
 
 void Form1::btMore_Click() {
     cropData& cp = *m_cpData;
@@ -259,7 +264,8 @@ void Form1::btMore_Click() {
                 } else if (subItemFirst) {
                     ResultList::setCell(subItemFirst, kPackets,
                                         ResultList::cell(subItemFirst, kPackets) + "/" + lblPacketNo->text());
-                    ResultList::setCell(subItemFirst, kSeeds, ResultList::cell(subItemFirst, kSeeds) + "/" + counted);
+                    ResultList::setCell(subItemFirst, kSeeds,
+                                        ResultList::cell(subItemFirst, kSeeds) + "/" + counted);
                     ResultList::setCell(subItemFirst, kRemarks, "inComplete");
                     ResultList::setCell(subItemFirst, kRemainder, "Empty");
                     ResultList::setChecked(subItemFirst, true);
@@ -291,7 +297,8 @@ void Form1::btMore_Click() {
     m_cs.iCodeinput_Flag = 0;
 }
 
-// ---- "Next" -------------------------------------------------------------------------------------------------
+// ---- "Next"
+// -------------------------------------------------------------------------------------------------
 
 void Form1::btNext_Click() {
     cropData& cp = *m_cpData;

@@ -74,9 +74,10 @@ Form1::PacketAnswer Form1::packetFormDialog(const PacketEntry& preset) {
     const DialogResult r = form.ShowDialog();
     form.passPt(nullptr);
     PacketAnswer a;
-    a.button = r == DialogResult::OK ? PacketButton::Ok : (form.iNext ? PacketButton::Next : PacketButton::Cancel);
-    a.entry = {form.SourceID(), form.PacketID(), form.PacketNo(), form.NoPacket(), form.Location(), form.Remark(),
-               preset.packetIdLocked};
+    a.button =
+        r == DialogResult::OK ? PacketButton::Ok : (form.iNext ? PacketButton::Next : PacketButton::Cancel);
+    a.entry = {form.SourceID(), form.PacketID(), form.PacketNo(),      form.NoPacket(),
+               form.Location(), form.Remark(),   preset.packetIdLocked};
     return a;
 }
 

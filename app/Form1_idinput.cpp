@@ -40,11 +40,20 @@ void Form1::idSourceCode(const QString& code) {
             return idError(kFormatError);
         QStringList cells;
         switch (cp.SourceBarcode[0]) {
-        case 1: cells = {cp.SourceID, cp.cropParam[size_t(cp.iSelected())][0], "", "", ""}; break;
-        case 2: cells = {cp.SourceID, cp.Cropname, "", "", ""}; break;
-        case 3: cells = {cp.SourceID, cp.Cropname, cp.Location, "", ""}; break;
-        case 4: cells = {cp.SourceID, cp.Cropname, cp.Location, "", cp.Remark}; break;
-        default: break;
+        case 1:
+            cells = {cp.SourceID, cp.cropParam[size_t(cp.iSelected())][0], "", "", ""};
+            break;
+        case 2:
+            cells = {cp.SourceID, cp.Cropname, "", "", ""};
+            break;
+        case 3:
+            cells = {cp.SourceID, cp.Cropname, cp.Location, "", ""};
+            break;
+        case 4:
+            cells = {cp.SourceID, cp.Cropname, cp.Location, "", cp.Remark};
+            break;
+        default:
+            break;
         }
         QTreeWidgetItem* row = addEntryRow(cells);
         lblBarcodeTotal->clear();

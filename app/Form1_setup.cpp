@@ -244,7 +244,8 @@ void Form1::batchCount() {
     const QChar mode = cp.cMode;
     auto fillRow = [](QTreeWidgetItem* row, const PacketEntry& e, const QString& substitute,
                       const QString& inventory) {
-        const QStringList cells{e.packetId, e.packetNo, e.noPacket, e.location, e.remark, substitute, inventory};
+        const QStringList cells{e.packetId, e.packetNo, e.noPacket, e.location,
+                                e.remark,   substitute, inventory};
         for (int i = 0; i < cells.size(); ++i)
             ResultList::setCell(row, i + 2, cells[i]);
     };

@@ -75,6 +75,10 @@ void Form1::stepSpeed(int delta) {
         setFeedSpeed(QString::number(v));
 }
 
-void Form1::btDecrease_Click() { stepSpeed(-1); }
+void Form1::btDecrease_Click() {
+    stepSpeed(-1);
+}
 
-void Form1::btIncrease_Click() { stepSpeed(+1); }
+void Form1::btIncrease_Click() {
+    stepSpeed(+1);
+}

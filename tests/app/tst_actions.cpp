@@ -55,11 +55,21 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("high");
         QTest::addColumn<QString>("low");
-        QTest::newRow("3 accepted, feeder stopped") << "3" << false << -1 << "" << "3" << "8";
-        QTest::newRow("2 refused") << "2" << false << -1 << "Input less than 2 is invalid !" << "20" << "8";
-        QTest::newRow("0 refused") << "0" << true << -1 << "Input less than 2 is invalid !" << "20" << "8";
-        QTest::newRow("41 while running") << "41" << true << -1 << "" << "41" << "13";
-        QTest::newRow("41 answered with 42") << "41" << true << 42 << "" << "41" << "13";
+        QTest::newRow("3 accepted, feeder stopped") << "3" << false << -1 << ""
+                                                    << "3"
+                                                    << "8";
+        QTest::newRow("2 refused") << "2" << false << -1 << "Input less than 2 is invalid !"
+                                   << "20"
+                                   << "8";
+        QTest::newRow("0 refused") << "0" << true << -1 << "Input less than 2 is invalid !"
+                                   << "20"
+                                   << "8";
+        QTest::newRow("41 while running") << "41" << true << -1 << ""
+                                          << "41"
+                                          << "13";
+        QTest::newRow("41 answered with 42") << "41" << true << 42 << ""
+                                             << "41"
+                                             << "13";
     }
     void feedSpeedKeypad() {
         QFETCH(QString, entered);
@@ -139,11 +149,16 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("after");
         QTest::addColumn<int>("cardSpeed"); // the speed the feeder was given afterwards
-        QTest::newRow("minus at 0") << "0" << false << -1 << "Minimum valve is 0 !" << "0" << 0;
-        QTest::newRow("plus at 250") << "250" << false << +1 << "Maximum value is 250 !" << "250" << 0;
-        QTest::newRow("plus at 249") << "249" << false << +1 << "" << "250" << 0;
-        QTest::newRow("minus while running") << "20" << true << -1 << "" << "19" << 19;
-        QTest::newRow("plus while running") << "20" << true << +1 << "" << "21" << 21;
+        QTest::newRow("minus at 0") << "0" << false << -1 << "Minimum valve is 0 !"
+                                    << "0" << 0;
+        QTest::newRow("plus at 250") << "250" << false << +1 << "Maximum value is 250 !"
+                                     << "250" << 0;
+        QTest::newRow("plus at 249") << "249" << false << +1 << ""
+                                     << "250" << 0;
+        QTest::newRow("minus while running") << "20" << true << -1 << ""
+                                             << "19" << 19;
+        QTest::newRow("plus while running") << "20" << true << +1 << ""
+                                            << "21" << 21;
     }
     void minusAndPlus() {
         QFETCH(QString, box);
@@ -184,7 +199,6 @@ private slots:
         QVERIFY(st.messages().isEmpty());
         QCOMPARE(f.tbFeedSpeed->text(), QString("20"));
     }
-
 };
 
 QTEST_MAIN(ActionsTest)

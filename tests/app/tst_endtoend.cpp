@@ -120,7 +120,8 @@ private slots:
         // A code that does not fit the layout is refused and nothing starts.
         const int before = int(st.messages().size());
         st.scan("SRC1");
-        QCOMPARE(st.messages().value(before), QStringList({"BarCode format does not match ! Please Exit Program !"}));
+        QCOMPARE(st.messages().value(before),
+                 QStringList({"BarCode format does not match ! Please Exit Program !"}));
         QCOMPARE(st.rowCount(), 0);
         QVERIFY(st.state().iDone);
 
@@ -185,7 +186,8 @@ private slots:
         st.machine().setHopperSeeds(100);
 
         // Next, Next, Ok: three batches of one source each, a multiple batch.
-        st.packetAnswers = {StationDriver::packet(PB::Next, "1", "10"), StationDriver::packet(PB::Next, "2", "10"),
+        st.packetAnswers = {StationDriver::packet(PB::Next, "1", "10"),
+                            StationDriver::packet(PB::Next, "2", "10"),
                             StationDriver::packet(PB::Ok, "1", "10")};
         st.click(f.btNext);
         QCOMPARE(st.packetPresets.size(), 4);
@@ -202,12 +204,14 @@ private slots:
 
         QVERIFY(st.waitForDumpEnd(60000));
         const std::vector<int> all = st.packets();
-        QVERIFY2(packetsOf(std::vector<int>(all.begin() + firstPlan, all.end()), 4, 10), qPrintable(QTest::toString(all)));
+        QVERIFY2(packetsOf(std::vector<int>(all.begin() + firstPlan, all.end()), 4, 10),
+                 qPrintable(QTest::toString(all)));
         for (int r = 2; r <= 4; ++r) {
             QVERIFY(st.checked(r));
             QCOMPARE(st.colour(r), ResultList::green());
         }
-        QCOMPARE(st.remainderOf("B04"), QString::number(100 - sum(std::vector<int>(all.begin() + firstPlan, all.end()))));
+        QCOMPARE(st.remainderOf("B04"),
+                 QString::number(100 - sum(std::vector<int>(all.begin() + firstPlan, all.end()))));
         QCOMPARE(st.cells(4).value(8), st.remainderOf("B04"));
         QCOMPARE(st.state().fCountMode.load(), '2');
         QVERIFY(f.btNext->isEnabled());

@@ -185,7 +185,8 @@ private slots:
         QVERIFY2(st.ok(), qPrintable(st.error()));
         Form1& f = *st.form;
         st.identification('0');
-        st.packetAnswers = {StationDriver::packet(PB::Next, "2", "10"), StationDriver::packet(PB::Next, "1", "20"),
+        st.packetAnswers = {StationDriver::packet(PB::Next, "2", "10"),
+                            StationDriver::packet(PB::Next, "1", "20"),
                             StationDriver::packet(PB::Cancel, "", "")};
         st.click(f.ID_bnBATCH);
         QCOMPARE(st.packetPresets.size(), 3);
@@ -284,10 +285,12 @@ private slots:
             });
         }
         st.click(f.btDone);
-        QCOMPARE(st.questions.value(0), QStringList({"Substitute ?", "Use another seed to finish this batch count"}));
+        QCOMPARE(st.questions.value(0),
+                 QStringList({"Substitute ?", "Use another seed to finish this batch count"}));
         QCOMPARE(st.machine().cardSpeed() > 0, substitute && confirmed);
         if (substitute) {
-            QCOMPARE(warning, QStringList({"Lift Discharge Bar", "to clear bottom chamber", "before going to next step"}));
+            QCOMPARE(warning, QStringList({"Lift Discharge Bar", "to clear bottom chamber",
+                                           "before going to next step"}));
             QVERIFY(warningWasUp);
         }
         if (substitute && confirmed) {

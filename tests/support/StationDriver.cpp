@@ -104,8 +104,12 @@ StationDriver::~StationDriver() {
     }
 }
 
-cropData& StationDriver::store() { return form->cpData(); }
-CountState& StationDriver::state() { return form->state(); }
+cropData& StationDriver::store() {
+    return form->cpData();
+}
+CountState& StationDriver::state() {
+    return form->state();
+}
 
 void StationDriver::identification(QChar cMode) {
     cropData& cp = store();
@@ -116,8 +120,8 @@ void StationDriver::identification(QChar cMode) {
     form->setCountmode();
 }
 
-Form1::PacketAnswer StationDriver::packet(Form1::PacketButton button, const QString& packets, const QString& seeds,
-                                          const QString& packetId) {
+Form1::PacketAnswer StationDriver::packet(Form1::PacketButton button, const QString& packets,
+                                          const QString& seeds, const QString& packetId) {
     Form1::PacketAnswer a;
     a.button = button;
     a.entry.packetId = packetId;
@@ -127,7 +131,8 @@ Form1::PacketAnswer StationDriver::packet(Form1::PacketButton button, const QStr
 }
 
 void StationDriver::click(QPushButton* button) {
-    QVERIFY2(button->isVisible() && button->isEnabled(), qPrintable(button->objectName() + " cannot be clicked"));
+    QVERIFY2(button->isVisible() && button->isEnabled(),
+             qPrintable(button->objectName() + " cannot be clicked"));
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
@@ -142,7 +147,9 @@ bool StationDriver::waitFor(const std::function<bool()>& pred, int timeoutMs) {
     return ui::waitUntil(pred, timeoutMs, 10);
 }
 
-void StationDriver::settle(int ms) { ui::sleepMs(ms); }
+void StationDriver::settle(int ms) {
+    ui::sleepMs(ms);
+}
 
 bool StationDriver::waitForDumpEnd(int timeoutMs) {
     if (!waitFor([this] { return state().fCountMode == '4'; }, timeoutMs))
@@ -150,7 +157,9 @@ bool StationDriver::waitForDumpEnd(int timeoutMs) {
     return waitFor([this] { return state().fCountMode != '4' && sampleState() == "Waiting..."; }, timeoutMs);
 }
 
-int StationDriver::rowCount() const { return form->list().rowCount(); }
+int StationDriver::rowCount() const {
+    return form->list().rowCount();
+}
 
 QStringList StationDriver::cells(int rowNumber) const {
     const QTreeWidgetItem* row = form->list().findRow(rowNumber);
@@ -172,9 +181,13 @@ QColor StationDriver::colour(int rowNumber) const {
     return row ? ResultList::color(row) : QColor();
 }
 
-QString StationDriver::countShown() const { return form->lblCountNo->text(); }
+QString StationDriver::countShown() const {
+    return form->lblCountNo->text();
+}
 
-QString StationDriver::sampleState() const { return form->lblSampleState->text(); }
+QString StationDriver::sampleState() const {
+    return form->lblSampleState->text();
+}
 
 QString StationDriver::remainderOf(const QString& sourceId) const {
     const auto& inv = form->cpData().myInventory;

@@ -38,10 +38,10 @@ public:
     void identification(QChar cMode);
 
     // ---- Scripted dialogs ------------------------------------------------------------------------------
-    QString operatorName = "tester";               // keyboard at sign-in (nothing: cancelled)
+    QString operatorName = "tester"; // keyboard at sign-in (nothing: cancelled)
     bool cancelKeyboard = false;
-    std::deque<QString> cropFlags;                 // crop list answers; "Next" when none is left
-    std::deque<bool> sheetAccepted;                // set-up sheet: true OK, false "Back"; OK when none
+    std::deque<QString> cropFlags;  // crop list answers; "Next" when none is left
+    std::deque<bool> sheetAccepted; // set-up sheet: true OK, false "Back"; OK when none
     Form1::SetupValues sheet{"20", "8", "5"};
     std::deque<Form1::PacketAnswer> packetAnswers; // packet entry form; Cancel when none is left
     QList<Form1::PacketEntry> packetPresets;       // what the form was shown with
@@ -51,8 +51,8 @@ public:
     int cropListShown = 0;
     int sheetShown = 0;
 
-    static Form1::PacketAnswer packet(Form1::PacketButton button, const QString& packets, const QString& seeds,
-                                      const QString& packetId = QString());
+    static Form1::PacketAnswer packet(Form1::PacketButton button, const QString& packets,
+                                      const QString& seeds, const QString& packetId = QString());
 
     // ---- Operator --------------------------------------------------------------------------------------
     void click(QPushButton* button);
