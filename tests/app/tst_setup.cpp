@@ -5,7 +5,10 @@
 #include "StationDriver.h"
 #include "app/CountingRules.h"
 #include "devices/CardProtocol.h"
+#include "dialogs/Croplist.h"
 #include "dialogs/Messageframe.h"
+#include "dialogs/SingleBatch.h"
+#include "dialogs/TOTATLIZEDIAL1.h"
 #include "platform/Services.h"
 #include "store/cropData.h"
 
@@ -109,6 +112,43 @@ private slots:
         QCOMPARE(driver::timeouts(), 0);
         QCOMPARE(f.btSignInOut->text(), QString("Log Out"));
         QCOMPARE(f.operatorToolStripMenuItem->text(), QString("Operator: bob"));
+    }
+
+    void batchSetUp_onTheStationsOwnDialogs() {
+        StationDriver st(idleMachine());
+        QVERIFY2(st.ok(), qPrintable(st.error()));
+        Form1& f = *st.form;
+        st.identification('0');
+        f.actionDialogs = {};
+        QString crop, high;
+        QStringList packetForm;
+        script::keyboard("bob");
+        driver::onModal<Croplist>([&](Croplist* list) {
+            crop = list->sButton[0]->text();
+            list->sButton[0]->click();
+        });
+        driver::onModal<TOTATLIZEDIAL1>([&](TOTATLIZEDIAL1* sheet) {
+            high = sheet->FeedValue_h();
+            sheet->btOK->click();
+        });
+        driver::onModal<SingleBatch>([&](SingleBatch* form) {
+            packetForm << form->SourceID() << form->PacketID()
+                       << (form->tbPacketID->isReadOnly() ? "locked" : "open");
+            form->tbPacketNo->setText("3");
+            form->tbNoPacket->setText("60");
+            form->btOk->click();
+        });
+        st.click(f.ID_bnBATCH);
+        QVERIFY(driver::idle());
+        QCOMPARE(driver::timeouts(), 0);
+        QCOMPARE(cropData::Operator_Name.get(), QString("bob"));
+        QVERIFY(!crop.isEmpty());
+        QCOMPARE(st.store().Cropname, crop);
+        QCOMPARE(st.store().feedSpeed_h(), high);
+        QCOMPARE(packetForm, QStringList({"B01", "P01", "locked"}));
+        QCOMPARE(st.cells(1).mid(1, 4), QStringList({"B01", "P01", "3| 1", "60"}));
+        QCOMPARE(f.lblCountMode->text(), QString("SingleBatch Mode"));
+        QVERIFY(!st.state().iDone);
     }
 
     void prearrangedPlan_feederNotConfirmed_staysArmed() {
