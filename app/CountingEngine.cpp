@@ -23,14 +23,18 @@ void CountingEngine::setDialogs(std::unique_ptr<EngineDialogs> dialogs) {
         m_dialogs = std::move(dialogs);
 }
 
-void CountingEngine::setRemoteCommandClear(std::function<void()> clear) { m_clearRemoteCommand = std::move(clear); }
+void CountingEngine::setRemoteCommandClear(std::function<void()> clear) {
+    m_clearRemoteCommand = std::move(clear);
+}
 
 void CountingEngine::setSecondsClock(std::function<qint64()> clock) {
     if (clock)
         m_secondsClock = std::move(clock);
 }
 
-bool CountingEngine::keepGoing() const { return m_s._sendContinue && !m_stopped; }
+bool CountingEngine::keepGoing() const {
+    return m_s._sendContinue && !m_stopped;
+}
 
 bool CountingEngine::withStore(const std::function<void(cropData&)>& fn) {
     if (ui::isUiThread()) {
@@ -55,9 +59,13 @@ bool CountingEngine::snapshot(Snapshot& snap) {
     });
 }
 
-void CountingEngine::pause(int ms) { ui::sleepMs(ms); }
+void CountingEngine::pause(int ms) {
+    ui::sleepMs(ms);
+}
 
-bool CountingEngine::feedBoxStopped() const { return m_s.feedSpeedText.get().trimmed() == QLatin1String("0"); }
+bool CountingEngine::feedBoxStopped() const {
+    return m_s.feedSpeedText.get().trimmed() == QLatin1String("0");
+}
 
 void CountingEngine::sendRoutine() {
     m_running = true;
@@ -146,9 +154,15 @@ bool CountingEngine::readCount(Poll& p) {
     return true;
 }
 
-bool CountingEngine::chamberEmpty() const { return m_card.Chamber() == 0; }
-bool CountingEngine::valveOpen() const { return m_card.ValveState() == CounterCard::ValveOpen; }
-bool CountingEngine::valveClosed() const { return m_card.ValveState() == CounterCard::ValveClosed; }
+bool CountingEngine::chamberEmpty() const {
+    return m_card.Chamber() == 0;
+}
+bool CountingEngine::valveOpen() const {
+    return m_card.ValveState() == CounterCard::ValveOpen;
+}
+bool CountingEngine::valveClosed() const {
+    return m_card.ValveState() == CounterCard::ValveClosed;
+}
 
 bool CountingEngine::pollSingle(Poll& p) {
     if (readCount(p)) {

@@ -105,6 +105,6 @@ private:
     bool m_lastPacket = false;
     std::atomic<bool> m_quietOn{false};
     qint64 m_quietStart = 0;
-    int m_sampleRowPos = -1; // plan position of the row whose sample waits in the chamber
+    int m_sampleRowPos = -1;     // plan position of the row whose sample waits in the chamber
     bool m_codeRecorded = false; // the packet code of this opening of the gate has been recorded
 };

@@ -11,7 +11,9 @@
 using namespace countrules;
 
 namespace {
-bool isBatchMode(char m) { return m == '1' || m == '2' || m == '3'; }
+bool isBatchMode(char m) {
+    return m == '1' || m == '2' || m == '3';
+}
 } // namespace
 
 QChar CountingEngine::cMode() {

@@ -15,8 +15,12 @@ namespace {
 const QString kVerify = QStringLiteral("Verify Packet Code !");
 } // namespace
 
-int CountingEngine::packetDisplay() const { return wholeNumber(m_s.packetNoText.get()).value_or(0); }
-int CountingEngine::batchDisplay() const { return wholeNumber(m_s.batchNoText.get()).value_or(0); }
+int CountingEngine::packetDisplay() const {
+    return wholeNumber(m_s.packetNoText.get()).value_or(0);
+}
+int CountingEngine::batchDisplay() const {
+    return wholeNumber(m_s.batchNoText.get()).value_or(0);
+}
 
 void CountingEngine::countChanged(Poll& p) {
     if (p.count == m_s.oldCount)
@@ -39,8 +43,7 @@ void CountingEngine::packetComplete(Poll& p) {
     m_s.iPacket = packet;
     m_view.setDone(false);
 
-    const QString name =
-        samplePromptName(p.mode, p.store.cMode, m_s.bIDFlag, packet > m_s.itPacketNo);
+    const QString name = samplePromptName(p.mode, p.store.cMode, m_s.bIDFlag, packet > m_s.itPacketNo);
     m_view.setSampleState("", colours::green());
     if (name == kVerify)
         withStore([](cropData& cp) { cp.PacketID.clear(); });
@@ -200,7 +203,8 @@ void CountingEngine::countRising(Poll& p) {
             m_slowLatch = true;
         }
     }
-    if (p.mode != '1' && !m_s.iDone && m_lastPacket && count > n / 3 && valveClosed() && m_card.Chamber() == 1)
+    if (p.mode != '1' && !m_s.iDone && m_lastPacket && count > n / 3 && valveClosed() &&
+        m_card.Chamber() == 1)
         m_view.setFeedSpeed("0");
 }
 
@@ -270,7 +274,8 @@ bool CountingEngine::reopen(Poll& p) {
         return false;
     const int n = p.n;
     if (p.count > n + 5) {
-        m_view.messgF({"Warning", "Speed or feeding size of gates need for adjusting", "Empty seed in bottom chamber"});
+        m_view.messgF(
+            {"Warning", "Speed or feeding size of gates need for adjusting", "Empty seed in bottom chamber"});
         return true;
     }
     if (p.mode == '1') {

@@ -29,11 +29,13 @@ std::optional<QString> cappedHighSpeed(int s, int h, int n) {
 }
 
 QString samplePromptName(char mode, char cMode, bool idVerified, bool rowsLastPacket) {
-    const QString verifyOr = idVerified ? QStringLiteral("Discharge Sample !") : QStringLiteral("Verify Packet Code !");
+    const QString verifyOr =
+        idVerified ? QStringLiteral("Discharge Sample !") : QStringLiteral("Verify Packet Code !");
     if (cMode == '2')
         return (mode == '3' && !rowsLastPacket) ? QString() : verifyOr;
     if (mode == '2')
-        return cMode == '1' ? (idVerified ? QStringLiteral("ID Ok,Discharge Sample !") : QStringLiteral("Verify Packet Code !"))
+        return cMode == '1' ? (idVerified ? QStringLiteral("ID Ok,Discharge Sample !")
+                                          : QStringLiteral("Verify Packet Code !"))
                             : QStringLiteral("Discharge Sample !");
     if (mode == '3' && rowsLastPacket && cMode == '1')
         return verifyOr;

@@ -22,7 +22,9 @@ QString recoveryLowSpeed(int highSpeed);
 std::optional<QString> cappedHighSpeed(int sensitivity, int highSpeed, int n);
 
 // The dump's quiet timer: more than 3 whole seconds without change.
-inline bool quietLongEnough(qint64 startSec, qint64 nowSec) { return nowSec - startSec > 3; }
+inline bool quietLongEnough(qint64 startSec, qint64 nowSec) {
+    return nowSec - startSec > 3;
+}
 
 // Name given to the sample-ready prompt when a packet completes, in count mode '1', '2' or '3', with
 // identification mode cMode, the packet-code flag, and whether it was the row's last packet.
@@ -35,9 +37,19 @@ std::optional<int> wholeNumber(const QString& text);
 
 // The named colours of the sample-state indicator and the result rows.
 namespace colours {
-inline QColor red() { return QColor(0xFF, 0x00, 0x00); }
-inline QColor green() { return QColor(0x00, 0x80, 0x00); }
-inline QColor lightPink() { return QColor(0xFF, 0xB6, 0xC1); }
-inline QColor purple() { return QColor(0x80, 0x00, 0x80); }
-inline QColor blueViolet() { return QColor(0x8A, 0x2B, 0xE2); }
+inline QColor red() {
+    return QColor(0xFF, 0x00, 0x00);
+}
+inline QColor green() {
+    return QColor(0x00, 0x80, 0x00);
+}
+inline QColor lightPink() {
+    return QColor(0xFF, 0xB6, 0xC1);
+}
+inline QColor purple() {
+    return QColor(0x80, 0x00, 0x80);
+}
+inline QColor blueViolet() {
+    return QColor(0x8A, 0x2B, 0xE2);
+}
 } // namespace colours

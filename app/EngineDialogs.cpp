@@ -6,12 +6,12 @@
 #include "platform/Worker.h"
 #include "platform/WorkerPrompt.h"
 
-
 namespace {
 
 // Shows a window through prompt on a helper thread and waits for it, taking it down as soon as
 // keepWaiting() turns false.
-void showWatched(WorkerPrompt& prompt, const std::function<void()>& show, const EngineDialogs::KeepWaiting& keepWaiting) {
+void showWatched(WorkerPrompt& prompt, const std::function<void()>& show,
+                 const EngineDialogs::KeepWaiting& keepWaiting) {
     Worker helper;
     helper.start("Engine Prompt", show);
     while (!helper.join(50)) {
@@ -28,13 +28,15 @@ public:
     bool adjustParameters(QString& feedSpeed, QString& noPerPacket, const KeepWaiting& keepWaiting) override;
     void notice(const QString& text, const KeepWaiting& keepWaiting) override {
         WorkerPrompt prompt;
-        showWatched(prompt, [&] { Messageframe::showFromWorker(prompt, {text}); }, keepWaiting);
+        showWatched(
+            prompt, [&] { Messageframe::showFromWorker(prompt, {text}); }, keepWaiting);
     }
 };
 
 } // namespace
 
-bool StationDialogs::adjustParameters(QString& feedSpeed, QString& noPerPacket, const KeepWaiting& keepWaiting) {
+bool StationDialogs::adjustParameters(QString& feedSpeed, QString& noPerPacket,
+                                      const KeepWaiting& keepWaiting) {
     WorkerPrompt prompt;
     bool confirmed = false;
     QString speed = feedSpeed;
@@ -68,4 +70,6 @@ bool StationDialogs::adjustParameters(QString& feedSpeed, QString& noPerPacket, 
     return confirmed;
 }
 
-std::unique_ptr<EngineDialogs> EngineDialogs::makeDefault() { return std::make_unique<StationDialogs>(); }
+std::unique_ptr<EngineDialogs> EngineDialogs::makeDefault() {
+    return std::make_unique<StationDialogs>();
+}

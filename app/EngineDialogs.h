@@ -14,7 +14,8 @@ public:
 
     // "Adjust parameters" with "Feeding Speed" and "No per Paqcket", prefilled. True when confirmed;
     // the two values are then replaced by the entered ones.
-    virtual bool adjustParameters(QString& feedSpeed, QString& noPerPacket, const KeepWaiting& keepWaiting) = 0;
+    virtual bool adjustParameters(QString& feedSpeed, QString& noPerPacket,
+                                  const KeepWaiting& keepWaiting) = 0;
     // A notice of one text, waited for until dismissed.
     virtual void notice(const QString& text, const KeepWaiting& keepWaiting) = 0;
 

@@ -44,7 +44,9 @@ class BenchView : public ViewUpdate {
 public:
     BenchView(CountState& s, CounterCard& card) : m_s(s), m_card(card) {}
 
-    void setCounter(const QString& t) override { ui::invoke([&] { m_s.counterText.set(t); }); }
+    void setCounter(const QString& t) override {
+        ui::invoke([&] { m_s.counterText.set(t); });
+    }
     void setFeedSpeed(const QString& v) override {
         ui::invoke([&] {
             m_s.feedSpeedText.set(v);
@@ -52,8 +54,12 @@ public:
         });
     }
     void setFeedSpeedenable(bool) override { nothing(); }
-    void setPacketNo(const QString& t) override { ui::invoke([&] { m_s.packetNoText.set(t); }); }
-    void setBatchNo(const QString& t) override { ui::invoke([&] { m_s.batchNoText.set(t); }); }
+    void setPacketNo(const QString& t) override {
+        ui::invoke([&] { m_s.packetNoText.set(t); });
+    }
+    void setBatchNo(const QString& t) override {
+        ui::invoke([&] { m_s.batchNoText.set(t); });
+    }
     void setSampleState(const QString&, const QColor&) override { nothing(); }
     void setSampleStateColor(const QColor&) override { nothing(); }
     void setNext(bool) override { nothing(); }
@@ -102,7 +108,9 @@ public:
     std::atomic<int> prompts{0};
 
 private:
-    static void nothing() { ui::invoke([] {}); }
+    static void nothing() {
+        ui::invoke([] {});
+    }
     CountState& m_s;
     CounterCard& m_card;
     std::atomic<bool> m_sprd{false};
@@ -112,7 +120,8 @@ private:
 double cpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // The child: a simulated card with an operator who empties each sample soon after it is ready.
@@ -248,16 +257,17 @@ int main(int argc, char** argv) {
     const double packetsPerMinute = r.packets / minutes;
     const double seedRate = r.feederOnMs > 0 ? r.seedsFed / (r.feederOnMs / 60000.0) : 0; // seeds per minute
     const double ideal = seedRate / kSeeds;
-    std::printf("count mode '%c': batch of %d packets of %d seeds, high speed 50, low 20 (simulated card, operator "
-                "100 ms + gate 400 ms)\n",
-                mode, kPackets, kSeeds);
+    std::printf(
+        "count mode '%c': batch of %d packets of %d seeds, high speed 50, low 20 (simulated card, operator "
+        "100 ms + gate 400 ms)\n",
+        mode, kPackets, kSeeds);
     std::printf("  packets discharged        %d (%d of exactly %d seeds)\n", r.packets, r.packetsOk, kSeeds);
     std::printf("  time to batch finish      %.2f s\n", seconds);
-    std::printf("  seeds fed / feeder on     %lld / %.2f s (%.0f seeds/min)\n", r.seedsFed, r.feederOnMs / 1000.0,
-                seedRate);
-    std::printf("  packets per minute        %.2f (ideal %.2f, ratio %.3f, target >= 0.95)\n", packetsPerMinute,
-                ideal, ideal > 0 ? packetsPerMinute / ideal : 0.0);
-    std::printf("  station CPU while counting %.3f s over %.2f s = %.2f%% of one core (target < 2%%)\n", cpu, seconds,
-                100.0 * cpu / seconds);
+    std::printf("  seeds fed / feeder on     %lld / %.2f s (%.0f seeds/min)\n", r.seedsFed,
+                r.feederOnMs / 1000.0, seedRate);
+    std::printf("  packets per minute        %.2f (ideal %.2f, ratio %.3f, target >= 0.95)\n",
+                packetsPerMinute, ideal, ideal > 0 ? packetsPerMinute / ideal : 0.0);
+    std::printf("  station CPU while counting %.3f s over %.2f s = %.2f%% of one core (target < 2%%)\n", cpu,
+                seconds, 100.0 * cpu / seconds);
     return 0;
 }

@@ -16,7 +16,8 @@ namespace {
 const QString kVerify = QStringLiteral("Verify Packet Code !");
 } // namespace
 
-sampleready::sampleready(cropData& cp, QWidget* parent) : QDialog(parent, touch::windowFlags(true)), cpData(cp) {
+sampleready::sampleready(cropData& cp, QWidget* parent)
+    : QDialog(parent, touch::windowFlags(true)), cpData(cp) {
     setWindowTitle("Sample Ready");
     setModal(true);
 
@@ -96,9 +97,13 @@ void sampleready::setDia(const QString& name, QChar fM) {
     adjustSize();
 }
 
-void sampleready::ShowDialog() { exec(); }
+void sampleready::ShowDialog() {
+    exec();
+}
 
-void sampleready::closeD() { done(QDialog::Rejected); }
+void sampleready::closeD() {
+    done(QDialog::Rejected);
+}
 
 void sampleready::setSampleInf(const QString& inf) {
     lblOPTION->setText(inf);

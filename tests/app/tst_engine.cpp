@@ -98,9 +98,10 @@ private slots:
         rig.gate(false);
         if (warns) {
             QVERIFY(rig.waitFor([&] { return rig.view.messFrameOpen(); }));
-            QCOMPARE(rig.view.args("messgF"),
-                     QStringList{"Warning | Speed or feeding size of gates need for adjusting | Empty seed in "
-                                 "bottom chamber"});
+            QCOMPARE(
+                rig.view.args("messgF"),
+                QStringList{"Warning | Speed or feeding size of gates need for adjusting | Empty seed in "
+                            "bottom chamber"});
             rig.settle(300);
             QCOMPARE(rig.view.count("setSampleState"), 0);
             QCOMPARE(rig.fixture.sim().received(22), armsBefore);

@@ -74,8 +74,8 @@ private slots:
         QVERIFY(rig.view.row(1).checked);
         QVERIFY(rig.view.row(2).checked);
         QCOMPARE(colourName(rig.view.row(1).colour), colourName(colours::green()));
-        QCOMPARE(rig.view.args("samready"), QStringList({"Discharge Sample !", "Discharge Sample !",
-                                                         "Discharge Sample !"}));
+        QCOMPARE(rig.view.args("samready"),
+                 QStringList({"Discharge Sample !", "Discharge Sample !", "Discharge Sample !"}));
         QVERIFY(rig.waitFor([&] { return rig.view.has("setFeedSpeedenable(true)"); }, 15000));
         QCOMPARE(rig.state.fCountMode.load(), '2');
         QCOMPARE(rig.store.myInventory.value("S1").strRemainder, QString("10"));

@@ -18,9 +18,15 @@ private slots:
         QTest::addColumn<QString>("colour");
         const QString pink = colourName(colours::lightPink());
         const QString green = colourName(colours::green());
-        QTest::newRow("nothing scanned") << false << "" << "! Not Scanned" << "not match" << pink;
-        QTest::newRow("other code scanned") << false << "PX9" << "! PX9" << "not match" << pink;
-        QTest::newRow("verified") << true << "PX9" << "PX9" << "" << green;
+        QTest::newRow("nothing scanned") << false << ""
+                                         << "! Not Scanned"
+                                         << "not match" << pink;
+        QTest::newRow("other code scanned") << false << "PX9"
+                                            << "! PX9"
+                                            << "not match" << pink;
+        QTest::newRow("verified") << true << "PX9"
+                                  << "PX9"
+                                  << "" << green;
     }
     void packetCodeRecord_goesToTheRowWhoseSampleWasDischarged() {
         QFETCH(bool, verified);
@@ -60,7 +66,7 @@ private slots:
         QCOMPARE(first.cells[6], remark);
         QCOMPARE(colourName(first.colour), colour);
         QCOMPARE(rig.view.row(2).cells[2], QString()); // the row being counted is untouched
-        QCOMPARE(rig.view.currentRow(), 2);             // and current again
+        QCOMPARE(rig.view.currentRow(), 2);            // and current again
     }
 
     // The gate opened while the first row is counted (valve open, no sample waiting): the mark goes to
@@ -175,12 +181,24 @@ private slots:
         QTest::addColumn<QString>("sensitivity");
         QTest::addColumn<QString>("high");
         QTest::addColumn<QString>("result");
-        QTest::newRow("N=26 unchanged") << 26 << "6" << "31" << "31";
-        QTest::newRow("N=25 S6 31 -> 30") << 25 << "6" << "31" << "30";
-        QTest::newRow("N=25 S4 21 -> 20") << 25 << "4" << "21" << "20";
-        QTest::newRow("N=25 S2 11 -> 10") << 25 << "2" << "11" << "10";
-        QTest::newRow("N=25 S2 10 stays") << 25 << "2" << "10" << "10";
-        QTest::newRow("sensitivity not a number") << 25 << "" << "31" << "31";
+        QTest::newRow("N=26 unchanged") << 26 << "6"
+                                        << "31"
+                                        << "31";
+        QTest::newRow("N=25 S6 31 -> 30") << 25 << "6"
+                                          << "31"
+                                          << "30";
+        QTest::newRow("N=25 S4 21 -> 20") << 25 << "4"
+                                          << "21"
+                                          << "20";
+        QTest::newRow("N=25 S2 11 -> 10") << 25 << "2"
+                                          << "11"
+                                          << "10";
+        QTest::newRow("N=25 S2 10 stays") << 25 << "2"
+                                          << "10"
+                                          << "10";
+        QTest::newRow("sensitivity not a number") << 25 << ""
+                                                  << "31"
+                                                  << "31";
     }
     void adjustSpeed_capsHighSpeedForSmallPackets() {
         QFETCH(int, n);

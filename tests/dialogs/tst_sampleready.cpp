@@ -61,11 +61,18 @@ private slots:
         QTest::addColumn<bool>("fieldShown");
         QTest::addColumn<bool>("identified");
         QTest::addColumn<bool>("formatNotice");
-        QTest::newRow("matching") << 2 << "P7;S1" << "ID Ok,Discharge Sample!" << "P7;S1" << false << true << false;
-        QTest::newRow("other source") << 2 << "P7;S9" << "ID: P7 not match!" << "" << true << false << false;
-        QTest::newRow("no delimiter") << 2 << "P7S1" << "Verify Packet Code !" << "P7S1" << true << false
-                                      << true;
-        QTest::newRow("one-item layout") << 1 << "P7" << "Verify Packet Code !" << "P7" << true << false << true;
+        QTest::newRow("matching") << 2 << "P7;S1"
+                                  << "ID Ok,Discharge Sample!"
+                                  << "P7;S1" << false << true << false;
+        QTest::newRow("other source") << 2 << "P7;S9"
+                                      << "ID: P7 not match!"
+                                      << "" << true << false << false;
+        QTest::newRow("no delimiter") << 2 << "P7S1"
+                                      << "Verify Packet Code !"
+                                      << "P7S1" << true << false << true;
+        QTest::newRow("one-item layout") << 1 << "P7"
+                                         << "Verify Packet Code !"
+                                         << "P7" << true << false << true;
     }
     void verify_scanIsCheckedAgainstTheSource() {
         QFETCH(int, items);

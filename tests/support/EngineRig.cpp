@@ -109,7 +109,9 @@ bool EngineRig::stop(int timeoutMs) {
     return thread.join(timeoutMs);
 }
 
-bool EngineRig::waitFor(const std::function<bool()>& pred, int timeoutMs) { return ui::waitUntil(pred, timeoutMs); }
+bool EngineRig::waitFor(const std::function<bool()>& pred, int timeoutMs) {
+    return ui::waitUntil(pred, timeoutMs);
+}
 
 bool EngineRig::showCount(int count, int timeoutMs) {
     fixture.machine().setCount(count);
@@ -121,4 +123,6 @@ void EngineRig::gate(bool open) {
     settle(400);
 }
 
-void EngineRig::settle(int ms) { ui::sleepMs(ms); }
+void EngineRig::settle(int ms) {
+    ui::sleepMs(ms);
+}

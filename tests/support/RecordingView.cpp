@@ -4,12 +4,16 @@
 #include "platform/UiCall.h"
 #include "store/cropData.h"
 
-QString colourName(const QColor& c) { return c.name(); }
+QString colourName(const QColor& c) {
+    return c.name();
+}
 
 RecordingView::RecordingView(CountState& state, CounterCard* card, cropData* store)
     : m_s(state), m_card(card), m_store(store) {}
 
-void RecordingView::onUi(const std::function<void()>& fn) const { ui::invoke(fn); }
+void RecordingView::onUi(const std::function<void()>& fn) const {
+    ui::invoke(fn);
+}
 
 void RecordingView::record(const QString& op, const QString& arg) {
     std::lock_guard l(m_mutex);
@@ -35,9 +39,13 @@ QStringList RecordingView::args(const QString& op) const {
     return out;
 }
 
-int RecordingView::count(const QString& op) const { return int(args(op).size()); }
+int RecordingView::count(const QString& op) const {
+    return int(args(op).size());
+}
 
-int RecordingView::indexOf(const QString& entry, int from) const { return int(log().indexOf(entry, from)); }
+int RecordingView::indexOf(const QString& entry, int from) const {
+    return int(log().indexOf(entry, from));
+}
 
 int RecordingView::addRow(const QString& source, const QString& packetId, const QString& packets,
                           const QString& seeds) {
@@ -184,9 +192,18 @@ void RecordingView::setlstvNewrow(const QString& text) {
         r.cells = {QString::number(number), "B0" + QString::number(number)};
         if (text == "0") {
             r.cells << packetId << (m_store ? m_store->PacketNo : QString())
-                    << (m_store ? m_store->NoperPacket : QString()) << "" << "" << "" << "";
+                    << (m_store ? m_store->NoperPacket : QString()) << ""
+                    << ""
+                    << ""
+                    << "";
         } else {
-            r.cells << "" << "" << "" << "" << "" << "" << "";
+            r.cells << ""
+                    << ""
+                    << ""
+                    << ""
+                    << ""
+                    << ""
+                    << "";
         }
         r.colour = QColor(0xFF, 0, 0);
         if (m_store)
