@@ -33,8 +33,7 @@ ResultList::ResultList(QWidget* parent) : m_tree(new QTreeWidget(parent)) {
     m_tree->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_tree->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     m_tree->setItemDelegate(new FirstCellOnly(m_tree));
-    m_tree->setStyleSheet(
-        "QTreeView::item { border-right: 1px solid #c0c0c0; border-bottom: 1px solid #c0c0c0; }");
+    // No style sheet rule for the items: one would paint over the row colours (setColor).
     m_tree->header()->setStretchLastSection(false);
     setColumns({});
 }

@@ -4,6 +4,7 @@
 #include "platform/Worker.h"
 #include "store/cropData.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,6 +39,38 @@ private slots:
     void cleanup() {
         form.reset();
         box.reset();
+    }
+
+    // The row colours are what the operator reads the plan by: they must reach the screen, not only
+    // the item's data.
+    void rowColour_isDrawn_data() {
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("being counted") << ResultList::red();
+        QTest::newRow("planned") << ResultList::blueViolet();
+        QTest::newRow("finished") << ResultList::green();
+        QTest::newRow("packet code not matched") << ResultList::lightPink();
+        QTest::newRow("incomplete") << ResultList::purple();
+    }
+    void rowColour_isDrawn() {
+        QFETCH(QColor, colour);
+        QWidget host;
+        ResultList list(&host);
+        list.setColumns({"No", "Source", "Packet", "Packets", "No/Packet", "Location", "Remarks"});
+        QTreeWidgetItem* counted = list.addRow(1, {"SRC", "P1", "3", "10", "", "", "", ""});
+        list.addRow(2, {"SRC", "P2", "3", "10", "", "", "", ""});
+        ResultList::setColor(counted, colour);
+        QCOMPARE(counted->data(6, Qt::BackgroundRole).value<QBrush>().color(), colour);
+
+        QTreeWidget* tree = list.widget();
+        tree->resize(900, 300);
+        host.resize(900, 300);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const QRect rowRect = tree->visualItemRect(counted);
+        QVERIFY(rowRect.isValid());
+        const QPoint p(tree->header()->sectionViewportPosition(6) + 40, rowRect.center().y());
+        const QImage shot = tree->viewport()->grab().toImage();
+        QCOMPARE(QColor(shot.pixel(p)), colour); // an empty cell: only the background there
     }
 
     void lookup_matchesCellZeroExactly() {
