@@ -86,7 +86,8 @@ void CountingEngine::finishDump(int count) {
     if (!m_s.idumpFlag) {
         const QString inventory = QString::number(count);
         withStore([&](cropData& cp) { cp.Inventory = inventory; });
-        if (m_s.iCurrentNo > 0 && m_view.hasCurrentRow()) {
+        // A single batch never advances iCurrentNo: its one row is the source that was dumped.
+        if ((m_s.iCurrentNo > 0 || mode == '1') && m_view.hasCurrentRow()) {
             const QString source = m_view.currentRowCell(1);
             const QDateTime now = QDateTime::currentDateTime();
             withStore([&](cropData& cp) { cp.storeRemainder(source, now); });

@@ -28,7 +28,7 @@ private slots:
         rig.store.setfeedSpeed_h("10");
         rig.store.setfeedSpeed_l("8");
         rig.planRow("3", "20");
-        rig.state.iCurrentNo = 1;
+        rig.state.iCurrentNo = 0; // as the plan's set-up leaves it: a single batch never advances it
         rig.view.setFeedSpeed("10");
         rig.start('1');
 
