@@ -183,10 +183,15 @@ void CountingEngine::noSubstitute() {
     m_view.setlstvColor(colours::purple());
     m_view.setlstvState(true);
 
-    // The source's rows not yet counted are abandoned.
+    // The source's rows not yet counted are abandoned. In the batch modes iCurrentNo is the position of
+    // the row being counted, so the range starts on that row: it keeps the result written above.
+    const int counted = wholeNumber(m_view.currentRowCell(0)).value_or(0);
     const int left = m_s.subBatchNo - m_s.iCurrentNo;
     for (int k = 0; k < left; ++k) {
-        m_view.getcurrentItem(m_s.iCurbatch[0] + m_s.iCurrentNo + k);
+        const int number = m_s.iCurbatch[0] + m_s.iCurrentNo + k;
+        if (number == counted)
+            continue;
+        m_view.getcurrentItem(number);
         m_view.setlstvState(true);
         m_view.setRemark("Abandon count");
         m_view.setCurrentRowCell(7, "No subsitute");

@@ -173,10 +173,11 @@ void Form1::btDone_Click() {
             messgF({"Lift Discharge Bar", "to clear bottom chamber", "before going to next step"});
             ui::waitUntil([this] { return !messFrameOpen(); });
 
+            QTreeWidgetItem* const counted = subItemFirst;
+            const QString packetsBefore = counted ? ResultList::cell(counted, kPackets) : QString();
             if (subItemFirst) {
                 const QString packet = lblPacketNo->text();
-                ResultList::setCell(subItemFirst, kPackets,
-                                    ResultList::cell(subItemFirst, kPackets) + "| " + packet);
+                ResultList::setCell(subItemFirst, kPackets, packetsBefore + "| " + packet);
                 ResultList::setCell(subItemFirst, kRemarks,
                                     packet + "p" + " |" + QString::number(m_card->GetCount()));
             }
@@ -204,6 +205,9 @@ void Form1::btDone_Click() {
                 m_cs.iDone = wasDone;
                 m_cs.b_substituteFlag = false;
             } else {
+                // noSubstitute appends the packet display itself: the packets cell gets it once.
+                if (counted && subItemFirst == counted)
+                    ResultList::setCell(counted, kPackets, packetsBefore);
                 m_engine->noSubstitute();
                 m_cs.b_substituteFlag = false;
             }

@@ -176,6 +176,59 @@ private slots:
         QCOMPARE(log.mid(log.size() - 2), QStringList({"setDone(false)", "setDump(true)"}));
     }
 
+    // "Done" without substitute in the batch modes, where iCurrentNo is the position of the row being
+    // counted: that row is closed as incomplete, a row finished before it keeps its result, and only the
+    // rows after it are abandoned.
+    void noSubstitute_keepsCountedRowsInBatchModes_data() {
+        QTest::addColumn<char>("mode");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("counting"); // row number being counted
+        QTest::newRow("single batch") << '1' << 1 << 1;
+        QTest::newRow("multiple batch, second row") << '2' << 3 << 2;
+    }
+    void noSubstitute_keepsCountedRowsInBatchModes() {
+        QFETCH(char, mode);
+        QFETCH(int, rows);
+        QFETCH(int, counting);
+        EngineRig rig;
+        QVERIFY(rig.ok());
+        rig.store.cMode = '1';
+        for (int r = 1; r <= rows; ++r)
+            rig.planRow("2", "10");
+        for (int r = 1; r < counting; ++r) { // finished earlier
+            rig.view.getcurrentItem(r);
+            rig.view.setlstvColor(colours::green());
+            rig.view.setlstvState(true);
+        }
+        rig.view.getNextItem(counting);
+        rig.state.fCountMode = mode;
+        rig.state.iCurrentNo = counting - 1;
+        rig.state.packetNoText.set("1");
+        rig.state.counterText.set("4");
+
+        rig.engine.noSubstitute();
+
+        for (int r = 1; r < counting; ++r) {
+            const auto row = rig.view.row(r);
+            QCOMPARE(row.cells[6], QString());
+            QCOMPARE(row.cells[7], QString());
+            QCOMPARE(colourName(row.colour), colourName(colours::green()));
+        }
+        const auto counted = rig.view.row(counting);
+        QVERIFY(counted.checked);
+        QCOMPARE(counted.cells[3], QString("2| 1"));
+        QCOMPARE(counted.cells[6], QString("inComplete"));
+        QCOMPARE(counted.cells[7], QString());
+        QCOMPARE(colourName(counted.colour), colourName(colours::purple()));
+        for (int r = counting + 1; r <= rows; ++r) {
+            const auto row = rig.view.row(r);
+            QVERIFY(row.checked);
+            QCOMPARE(row.cells[6], QString("Abandon count"));
+            QCOMPARE(row.cells[7], QString("No subsitute"));
+        }
+        QCOMPARE(rig.store.myInventory.value("S1").strRemainder, QString("Empty"));
+    }
+
     void adjustSpeed_capsHighSpeedForSmallPackets_data() {
         QTest::addColumn<int>("n");
         QTest::addColumn<QString>("sensitivity");

@@ -346,6 +346,10 @@ private slots:
             QVERIFY(st.state().iDone);
             QVERIFY(st.checked(1));
             QCOMPARE(st.colour(1), ResultList::purple());
+            // The packet display is appended once, and the row counted is incomplete, not abandoned.
+            QCOMPARE(st.cells(1).value(3), QString("3| 1| 1"));
+            QCOMPARE(st.cells(1).value(6), QString("inComplete"));
+            QCOMPARE(st.cells(1).value(7), QString());
             QCOMPARE(st.remainderOf("SRC5"), QString("Empty"));
             QVERIFY(f.tbIDinput->isEnabled());
         }
