@@ -83,6 +83,7 @@ private:
     void packetCodeRecord(Poll& p);
     bool reopen(Poll& p);
     void openValveChamberEmpty(Poll& p);
+    bool forgetDischargedSample(const Poll& p);
     bool overfillRecovery(Poll& p);
     void batchFinish(Poll& p);
     bool currentRowUsable();

@@ -292,6 +292,9 @@ bool CountingEngine::reopen(Poll& p) {
         m_view.setDone(true);
         m_card.OpenValve();
         m_card.CloseValveAtCountAndZeroCounter(n);
+        // The next sample starts now; a fast feeder may complete it before the next poll would have
+        // cleared the flags.
+        forgetDischargedSample(p);
         if (feedBoxStopped()) {
             m_view.setFeedSpeed(m_resumeSpeed);
             m_slowLatch = false;
@@ -328,16 +331,17 @@ void CountingEngine::openValveChamberEmpty(Poll& p) {
     }
     if (p.mode == '1')
         return;
-    if (p.store.cMode == '2') {
-        if (m_s.bEnvelopFlag) {
-            m_s.bIDFlag = false;
-            m_s.bEnvelopFlag = false;
-            m_view.FocuseID();
-        }
-    } else if (m_s.iCurrentNo >= 1 && m_s.bEnvelopFlag) {
-        m_s.bIDFlag = false;
-        m_s.bEnvelopFlag = false;
-    }
+    if (forgetDischargedSample(p) && p.store.cMode == '2')
+        m_view.FocuseID();
+}
+
+// The verification of a discharged sample must not pass to the next one. True when it was cleared.
+bool CountingEngine::forgetDischargedSample(const Poll& p) {
+    if (!m_s.bEnvelopFlag || (p.store.cMode != '2' && m_s.iCurrentNo < 1))
+        return false;
+    m_s.bIDFlag = false;
+    m_s.bEnvelopFlag = false;
+    return true;
 }
 
 // The sensor reports the gate open while the overfill warning is up: the row is closed as incomplete

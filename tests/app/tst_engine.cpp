@@ -115,6 +115,32 @@ private slots:
         }
     }
 
+    // Multiple batch with packet codes and a fast feeder: the next sample completes in the first poll
+    // after the valve re-opens. It must still ask for its own packet code.
+    void fastNextSample_startsUnverified() {
+        CardMachine::Config c = CardFixture::quietMachine(); // a feeder that runs, the test at the gate
+        EngineRig rig(c);
+        QVERIFY(rig.ok());
+        rig.store.cMode = '2';
+        rig.planRow("3", "10");
+        rig.view.verifyOnClose = true; // the operator scans each matching code at the prompt
+        rig.state.bIDFlag = false;
+        rig.start('2');
+        rig.fixture.machine().setCount(8); // slowed down, the feeder completes the first sample
+        QVERIFY(rig.waitFor([&] { return rig.view.sprdOpen(); }));
+        QCOMPARE(rig.view.lastPromptName(), QString("Verify Packet Code !"));
+        QVERIFY(rig.waitFor([&] { return rig.fixture.machine().cardSpeed() == 0; })); // stopped ahead
+
+        rig.gate(true);
+        QVERIFY(rig.waitFor([&] { return rig.state.bEnvelopFlag.load(); }));
+        QVERIFY(rig.state.bIDFlag);
+        rig.fixture.machine().setCount(9); // one seed short of the next sample
+        rig.settle(200);
+        rig.fixture.machine().setGateOpen(false);
+        QVERIFY(rig.waitFor([&] { return rig.view.count("samready") == 2; }));
+        QCOMPARE(rig.view.args("samready"), QStringList({"Verify Packet Code !", "Verify Packet Code !"}));
+    }
+
     // Brings a multiple-batch count with N = 10 to the overfill warning.
     static void toOverfill(EngineRig& rig) {
         rig.planRow("3", "10");
