@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 CounterFormat::CounterFormat(cropData* data, QWidget* parent)
-    : QDialog(parent, touch::windowFlags(false)), store(data) {
+    : TouchDialog(parent, touch::windowFlags(false)), store(data) {
     setWindowTitle("Valve action frame");
     setModal(true);
 
@@ -66,24 +66,4 @@ void CounterFormat::editDelay() {
                                    QString::number(valveClose()), &value) == DialogResult::OK;
     if (delayStatus)
         lblnDelay->setText(value);
-}
-
-DialogResult CounterFormat::ShowDialog() {
-    m_result = DialogResult::None;
-    exec();
-    return m_result;
-}
-
-void CounterFormat::finish(DialogResult result) {
-    m_result = result;
-    done(result == DialogResult::OK ? QDialog::Accepted : QDialog::Rejected);
-}
-
-void CounterFormat::reject() {
-    finish(DialogResult::Cancel);
-}
-
-void CounterFormat::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    touch::centreOver(this, touch::openerOf(this));
 }

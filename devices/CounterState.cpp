@@ -52,7 +52,7 @@ QPushButton* iconButton(bool up, QWidget* parent) {
 } // namespace
 
 CounterState::CounterState(cropData* data, CounterCard* card, QWidget* parent)
-    : QDialog(parent, touch::windowFlags(true)), spData(data), counterCard(card) {
+    : TouchDialog(parent, touch::windowFlags(true)), spData(data), counterCard(card) {
     setWindowTitle("CounterState");
     setModal(true);
 
@@ -214,12 +214,6 @@ void CounterState::done(int r) {
     QDialog::done(r);
 }
 
-DialogResult CounterState::ShowDialog() {
-    m_result = DialogResult::None;
-    exec();
-    return m_result;
-}
-
 DialogResult CounterState::openScreen(cropData& store, CounterCard& card, QWidget* parent) {
     CounterState screen(&store, &card, parent);
     screen.setdelayTime(QString::number(store.iDelaytime));
@@ -306,9 +300,4 @@ void CounterState::zeroCount() {
     m_lastCount.store(0);
     if (counterCard)
         counterCard->SetCount(0);
-}
-
-void CounterState::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    touch::centreOver(this, touch::openerOf(this));
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "platform/DialogResult.h"
+#include "dialogs/TouchDialog.h"
 #include "platform/Worker.h"
 
-#include <QDialog>
 #include <QString>
 #include <atomic>
 #include <condition_variable>
@@ -17,8 +16,9 @@ class cropData;
 
 // The Counter State screen: works the card directly outside a count (feed speed, main valve, valve
 // delay) and shows the discharge gate and a hand-drop count, kept current by the read thread
-// "Read Count Thread". The thread ends when the screen closes; closing waits for it.
-class CounterState : public QDialog {
+// "Read Count Thread". The thread ends when the screen closes; closing waits for it. ShowDialog: OK
+// when left by "Exit", Cancel when the window was closed any other way.
+class CounterState : public TouchDialog {
     Q_OBJECT
 public:
     static constexpr int kMaxSpeed = 200;
@@ -28,10 +28,6 @@ public:
     // Starts the read thread, which begins 100 ms later.
     CounterState(cropData* spData, CounterCard* card, QWidget* parent = nullptr);
     ~CounterState() override;
-
-    // OK when left by "Exit", Cancel when the window was closed any other way.
-    DialogResult ShowDialog();
-    DialogResult dialogResult() const { return m_result; }
 
     // The whole visit from the start screen: fills the screen from the store and the card, shows it,
     // stores and sends the new valve delay after "Exit", and always stops the feeder afterwards.
@@ -81,9 +77,6 @@ public:
 public slots:
     void done(int r) override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void readLoop();
     // Waits up to ms; true when the screen is closing.
@@ -93,5 +86,4 @@ private:
     std::condition_variable m_stopCv;
     bool m_stop = false; // guarded by m_stopMutex
     std::atomic<int> m_lastCount{0};
-    DialogResult m_result = DialogResult::None;
 };

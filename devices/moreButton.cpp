@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 moreButton::moreButton(cropData* data, QWidget* parent)
-    : QDialog(parent, touch::windowFlags(false)), spData(data) {
+    : TouchDialog(parent, touch::windowFlags(false)), spData(data) {
     setWindowTitle("moreButton");
     setModal(true);
 
@@ -126,19 +126,12 @@ void moreButton::homePage() {
 }
 
 DialogResult moreButton::ShowDialog() {
-    m_result = DialogResult::None;
-    exec();
+    TouchDialog::ShowDialog();
     if (m_result == DialogResult::None)
         m_result = DialogResult::Cancel;
     return m_result;
 }
 
-void moreButton::finish(DialogResult result) {
-    m_result = result;
-    done(result == DialogResult::OK ? QDialog::Accepted : QDialog::Rejected);
-}
-
-void moreButton::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    touch::centreOver(this, touch::openerOf(this));
+void moreButton::reject() {
+    QDialog::reject();
 }

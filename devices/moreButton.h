@@ -1,9 +1,8 @@
 #pragma once
 
-#include "platform/DialogResult.h"
+#include "dialogs/TouchDialog.h"
 
 #include <QChar>
-#include <QDialog>
 #include <QString>
 
 class CounterCard;
@@ -14,7 +13,7 @@ class cropData;
 
 // The More screen of the counting screen: main valve toggle, zeroing the count, and the way back to
 // the home page. iFlag and iLogFlag tell the counting screen that "Home Page" closed it.
-class moreButton : public QDialog {
+class moreButton : public TouchDialog {
     Q_OBJECT
 public:
     explicit moreButton(cropData* spData = nullptr, QWidget* parent = nullptr);
@@ -24,8 +23,8 @@ public:
     // 2: shown open; 4: shown closed; anything else changes nothing.
     void valveState(int iValve);
 
-    DialogResult ShowDialog();
-    DialogResult dialogResult() const { return m_result; }
+    // Cancel unless "Home Page" closed it.
+    DialogResult ShowDialog() override;
 
     QString valueZer() const;
     void setvalueZer(const QString& v);
@@ -46,12 +45,9 @@ public:
     void zeroCount();
     void homePage();
 
-protected:
-    void showEvent(QShowEvent* event) override;
+public slots:
+    void reject() override; // closes without an answer; ShowDialog makes it Cancel
 
 private:
     void showValve(bool open);
-    void finish(DialogResult result);
-
-    DialogResult m_result = DialogResult::None;
 };

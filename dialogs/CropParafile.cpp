@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 CropParafile::CropParafile(cropData* iH, QWidget* parent)
-    : QDialog(parent, touch::windowFlags(false)), crpData(iH) {
+    : TouchDialog(parent, touch::windowFlags(false)), crpData(iH) {
     setWindowTitle("CropParafile");
     setModal(true);
 
@@ -166,24 +166,8 @@ void CropParafile::removeCurrent() {
     updateButtons();
 }
 
-DialogResult CropParafile::ShowDialog() {
-    m_result = DialogResult::None;
-    exec();
-    return m_result;
-}
-
 void CropParafile::finish(DialogResult result) {
     if (result == DialogResult::Cancel)
         iFlag = false;
-    m_result = result;
-    done(result == DialogResult::OK ? QDialog::Accepted : QDialog::Rejected);
-}
-
-void CropParafile::reject() {
-    finish(DialogResult::Cancel);
-}
-
-void CropParafile::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    touch::centreOver(this, touch::openerOf(this));
+    TouchDialog::finish(result);
 }

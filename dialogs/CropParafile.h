@@ -1,8 +1,7 @@
 #pragma once
 
-#include "platform/DialogResult.h"
+#include "dialogs/TouchDialog.h"
 
-#include <QDialog>
 #include <QString>
 #include <array>
 
@@ -13,8 +12,9 @@ class cropData;
 
 // The crop table editor behind "Edit Seed Para": one crop shown at a time, crops added, edited and
 // removed. It works on its own copy of the table; the caller copies the rows back after OK when
-// iFlag says something changed.
-class CropParafile : public QDialog {
+// iFlag says something changed. ShowDialog: OK ("Ok") or Cancel ("Cancel" or Escape, which also clear
+// iFlag).
+class CropParafile : public TouchDialog {
     Q_OBJECT
 public:
     static constexpr int kRows = 50;
@@ -25,9 +25,6 @@ public:
 
     // iS crops in use, iCu the current crop, strData the store's table (copied).
     void ReciverData(int iS, int iCu, const Table& strData);
-    // OK ("Ok") or Cancel ("Cancel", which also clears iFlag).
-    DialogResult ShowDialog();
-    DialogResult dialogResult() const { return m_result; }
 
     int iCurrent() const { return m_iCurrent; }
     int iSize() const { return m_iSize; }
@@ -46,11 +43,8 @@ public:
     QPushButton* btAdd;
     QPushButton* btRemove;
 
-public slots:
-    void reject() override; // Escape acts as "Cancel"
-
 protected:
-    void showEvent(QShowEvent* event) override;
+    void finish(DialogResult result) override;
 
 private:
     void showCrop(int row);
@@ -58,7 +52,4 @@ private:
     void editCurrent();
     void removeCurrent();
     void updateButtons();
-    void finish(DialogResult result);
-
-    DialogResult m_result = DialogResult::None;
 };

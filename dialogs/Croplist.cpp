@@ -14,7 +14,7 @@
 #include <memory>
 
 Croplist::Croplist(int mode, QWidget* parent)
-    : QDialog(parent, touch::windowFlags(false)), counterMode(mode) {
+    : TouchDialog(parent, touch::windowFlags(false)), counterMode(mode) {
     setWindowTitle("Croplist");
     setModal(true);
 
@@ -157,15 +157,8 @@ void Croplist::runStoredSetting() {
     finish(DialogResult::Cancel);
 }
 
-DialogResult Croplist::ShowDialog() {
-    m_result = DialogResult::None;
-    exec();
-    return m_result;
-}
-
-void Croplist::finish(DialogResult result) {
-    m_result = result;
-    done(result == DialogResult::Retry ? QDialog::Rejected : QDialog::Accepted);
+int Croplist::exitCode(DialogResult result) const {
+    return result == DialogResult::Retry ? QDialog::Rejected : QDialog::Accepted;
 }
 
 void Croplist::reject() {
@@ -176,9 +169,4 @@ void Croplist::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape)
         return;
     QDialog::keyPressEvent(event);
-}
-
-void Croplist::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    touch::centreOver(this, touch::openerOf(this));
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "platform/DialogResult.h"
+#include "dialogs/TouchDialog.h"
 
-#include <QDialog>
 #include <QString>
 #include <array>
 
@@ -12,8 +11,9 @@ class cropData;
 
 // The crop list opened at the start of a count: six crop buttons per page, ">" and "<" to page,
 // "Previous Page" to go back and, in batch counts, "Run Stored Setting" to run a stored program.
-// The choice is written into the store; iFlag tells how the list was left.
-class Croplist : public QDialog {
+// The choice is written into the store; iFlag tells how the list was left. ShowDialog: Retry when left
+// by "Previous Page"; Cancel when a crop was chosen or a stored program was run.
+class Croplist : public TouchDialog {
     Q_OBJECT
 public:
     static constexpr int kPerPage = 6;
@@ -22,9 +22,6 @@ public:
     explicit Croplist(int mode, QWidget* parent = nullptr);
 
     void setCropPara(cropData* iHan);
-    // Retry when left by "Previous Page"; Cancel when a crop was chosen or a stored program was run.
-    DialogResult ShowDialog();
-    DialogResult dialogResult() const { return m_result; }
 
     QString iFlag; // "Back", "Next" or "storePrm"
 
@@ -43,8 +40,9 @@ public:
     QPushButton* btRunStored;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Accepted but for "Previous Page".
+    int exitCode(DialogResult result) const override;
 
 public slots:
     // No window close control and Escape is ignored; a close from elsewhere goes back like "Previous Page".
@@ -57,7 +55,4 @@ private:
     void chooseCrop(int k);
     void previousPage();
     void runStoredSetting();
-    void finish(DialogResult result);
-
-    DialogResult m_result = DialogResult::None;
 };

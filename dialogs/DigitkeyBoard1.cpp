@@ -16,7 +16,7 @@ namespace {
 constexpr int kMaxDigits = 9;
 } // namespace
 
-DigitkeyBoard1::DigitkeyBoard1(QWidget* parent) : QDialog(parent, touch::windowFlags(true)) {
+DigitkeyBoard1::DigitkeyBoard1(QWidget* parent) : TouchDialog(parent, touch::windowFlags(true)) {
     setWindowTitle("Digit Key Pad");
 
     labelENTRY = new QLabel(this);
@@ -63,12 +63,6 @@ DigitkeyBoard1::DigitkeyBoard1(QWidget* parent) : QDialog(parent, touch::windowF
     layout->addWidget(lblnEntry);
     layout->addLayout(keys);
     lblnEntry->setFocus();
-}
-
-DialogResult DigitkeyBoard1::ShowDialog() {
-    m_result = DialogResult::None;
-    exec();
-    return m_result;
 }
 
 QString DigitkeyBoard1::textBoxNum() {
@@ -131,15 +125,6 @@ void DigitkeyBoard1::pressEnter() {
     finish(checkValue() ? DialogResult::OK : DialogResult::Retry);
 }
 
-void DigitkeyBoard1::finish(DialogResult result) {
-    m_result = result;
-    done(int(result));
-}
-
-void DigitkeyBoard1::reject() {
-    finish(DialogResult::Cancel);
-}
-
 bool DigitkeyBoard1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lblnEntry && event->type() == QEvent::FocusIn)
         touch::keepCursorAtEnd(lblnEntry);
@@ -160,7 +145,6 @@ bool DigitkeyBoard1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DigitkeyBoard1::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    touch::centreOver(this, touch::openerOf(this));
+    TouchDialog::showEvent(event);
     lblnEntry->setFocus();
 }

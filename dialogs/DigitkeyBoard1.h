@@ -1,8 +1,7 @@
 #pragma once
 
-#include "platform/DialogResult.h"
+#include "dialogs/TouchDialog.h"
 
-#include <QDialog>
 #include <QtGlobal>
 
 class QLabel;
@@ -16,13 +15,10 @@ class QPushButton;
 // control gives Cancel. A caller may keep one keypad and show it again for each field: limits, prompt,
 // origData and isFirstPress are kept between showings.
 // exec() and finished() carry int(DialogResult) (OK is 1, as QDialog::Accepted).
-class DigitkeyBoard1 : public QDialog {
+class DigitkeyBoard1 : public TouchDialog {
     Q_OBJECT
 public:
     explicit DigitkeyBoard1(QWidget* parent = nullptr);
-
-    DialogResult ShowDialog();
-    DialogResult dialogResult() const { return m_result; }
 
     // Reading with an empty entry puts origData back into it first.
     QString textBoxNum();
@@ -47,15 +43,8 @@ public:
     // value out of range and then puts origData back into the entry.
     bool checkValue();
 
-public slots:
-    void reject() override;
-
 protected:
+    int exitCode(DialogResult result) const override { return int(result); }
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-
-private:
-    void finish(DialogResult result);
-
-    DialogResult m_result = DialogResult::None;
 };

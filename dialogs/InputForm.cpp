@@ -29,7 +29,7 @@ InputForm::InputForm(QWidget* parent) : InputForm(kAlphaTitle, parent) {
     label1->hide();
 }
 
-InputForm::InputForm(const QString& title, QWidget* parent) : QDialog(parent, touch::windowFlags(false)) {
+InputForm::InputForm(const QString& title, QWidget* parent) : TouchDialog(parent, touch::windowFlags(false)) {
     setWindowTitle(title);
 
     label1 = new QLabel("Adjust feeding gate or", this);
@@ -118,12 +118,6 @@ void InputForm::setSize() {
     adjustSize();
 }
 
-DialogResult InputForm::ShowDialog() {
-    m_result = DialogResult::None;
-    exec();
-    return m_result;
-}
-
 void InputForm::editField(int field) {
     QLineEdit* box = field == 1 ? tbText1 : tbText2;
     if (!box->isEnabled())
@@ -176,18 +170,4 @@ bool InputForm::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void InputForm::finish(DialogResult result) {
-    m_result = result;
-    done(int(result));
-}
-
-void InputForm::reject() {
-    finish(DialogResult::Cancel);
-}
-
-void InputForm::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    touch::centreOver(this, touch::openerOf(this));
 }

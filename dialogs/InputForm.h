@@ -1,8 +1,6 @@
 #pragma once
 
-#include "platform/DialogResult.h"
-
-#include <QDialog>
+#include "dialogs/TouchDialog.h"
 
 class QLabel;
 class QLineEdit;
@@ -14,7 +12,7 @@ class QPushButton;
 // speed. A scanner's or keyboard's Enter moves on from field 1 to field 2 and from field 2 to "OK".
 // Nothing is validated; the caller reads txtInput1/txtInput2 after OK. No window close control.
 // exec() and finished() carry int(DialogResult) (OK is 1, as QDialog::Accepted).
-class InputForm : public QDialog {
+class InputForm : public TouchDialog {
     Q_OBJECT
 public:
     // Alphanumeric kind, titled "InputForm", no hint line.
@@ -30,9 +28,6 @@ public:
     // Fits the dialog to the longer label and the longer preset; call after writing the presets.
     void setSize();
 
-    DialogResult ShowDialog();
-    DialogResult dialogResult() const { return m_result; }
-
     bool isNumeric() const;
     bool hasSecondValue() const { return m_twoValues; }
 
@@ -47,17 +42,12 @@ public:
     // Tap on field 1 or 2: opens its keyboard; on OK the field takes the text and the entry moves on.
     void editField(int field);
 
-public slots:
-    void reject() override;
-
 protected:
+    int exitCode(DialogResult result) const override { return int(result); }
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void moveOn(int fromField);
-    void finish(DialogResult result);
 
     bool m_twoValues = true;
-    DialogResult m_result = DialogResult::None;
 };

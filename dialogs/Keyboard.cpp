@@ -13,7 +13,7 @@ namespace {
 const char* const kRows[] = {"1234567890-\\", "qwertyuiop;", "asdfghjkl*", "zxcvbnm`"};
 } // namespace
 
-Keyboard::Keyboard(QWidget* parent) : QDialog(parent, touch::windowFlags(true)) {
+Keyboard::Keyboard(QWidget* parent) : TouchDialog(parent, touch::windowFlags(true)) {
     setWindowTitle("Keyboard");
 
     lblEntry = new QLabel(this);
@@ -85,11 +85,9 @@ QPushButton* Keyboard::addCharKey(const QString& caption, QHBoxLayout* row) {
 }
 
 DialogResult Keyboard::ShowDialog() {
-    m_result = DialogResult::None;
     // A keyboard kept and shown again must not carry the last code's clear text into the next one.
     sTemp.clear();
-    exec();
-    return m_result;
+    return TouchDialog::ShowDialog();
 }
 
 QString Keyboard::textBoxNum() const {
@@ -133,15 +131,6 @@ void Keyboard::toggleCaps() {
     lblnEntry->setFocus();
 }
 
-void Keyboard::finish(DialogResult result) {
-    m_result = result;
-    done(int(result));
-}
-
-void Keyboard::reject() {
-    finish(DialogResult::Cancel);
-}
-
 bool Keyboard::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lblnEntry && event->type() == QEvent::FocusIn)
         touch::keepCursorAtEnd(lblnEntry);
@@ -174,7 +163,6 @@ void Keyboard::showEvent(QShowEvent* event) {
     // Masked mode is set after construction; no paste, drag or context menu into a masked entry.
     lblnEntry->setContextMenuPolicy(bAuth ? Qt::NoContextMenu : Qt::DefaultContextMenu);
     lblnEntry->setAcceptDrops(!bAuth);
-    QDialog::showEvent(event);
-    touch::centreOver(this, touch::openerOf(this));
+    TouchDialog::showEvent(event);
     lblnEntry->setFocus();
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "platform/DialogResult.h"
+#include "dialogs/TouchDialog.h"
 
-#include <QDialog>
 #include <QList>
 
 class QLabel;
@@ -15,13 +14,12 @@ class QPushButton;
 // takes typing from a physical keyboard or a scanner; in masked mode that typing is masked and
 // recorded like key taps, so it reaches the returned code.
 // exec() and finished() carry int(DialogResult) (OK is 1, as QDialog::Accepted).
-class Keyboard : public QDialog {
+class Keyboard : public TouchDialog {
     Q_OBJECT
 public:
     explicit Keyboard(QWidget* parent = nullptr);
 
-    DialogResult ShowDialog();
-    DialogResult dialogResult() const { return m_result; }
+    DialogResult ShowDialog() override;
 
     QString textBoxNum() const;
     void setTextBoxNum(const QString& text);
@@ -44,16 +42,11 @@ public:
     void pressEnter();
     void toggleCaps();
 
-public slots:
-    void reject() override;
-
 protected:
+    int exitCode(DialogResult result) const override { return int(result); }
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     QPushButton* addCharKey(const QString& caption, class QHBoxLayout* row);
-    void finish(DialogResult result);
-
-    DialogResult m_result = DialogResult::None;
 };

@@ -34,7 +34,7 @@ QLabel* makeLine(QWidget* parent) {
 
 } // namespace
 
-Messageframe::Messageframe(Form form) : QDialog(nullptr, touch::windowFlags(false)), m_form(form) {
+Messageframe::Messageframe(Form form) : TouchDialog(nullptr, touch::windowFlags(false)), m_form(form) {
     setWindowTitle("MessageFrame");
     setAttribute(Qt::WA_DeleteOnClose, false);
 
@@ -123,12 +123,6 @@ Messageframe* Messageframe::create(const QStringList& lines) {
     return new Messageframe(a);
 }
 
-DialogResult Messageframe::ShowDialog() {
-    m_result = DialogResult::None;
-    exec();
-    return m_result;
-}
-
 void Messageframe::lbLocation() {
     for (QLabel* line : {label1, label2, label3})
         line->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
@@ -137,11 +131,6 @@ void Messageframe::lbLocation() {
 void Messageframe::closeFrame() {
     if (isVisible())
         finish(DialogResult::None);
-}
-
-void Messageframe::finish(DialogResult result) {
-    m_result = result;
-    done(int(result));
 }
 
 void Messageframe::reject() {
@@ -178,6 +167,7 @@ void Messageframe::closeEvent(QCloseEvent* event) {
 }
 
 void Messageframe::showEvent(QShowEvent* event) {
+    // Centred over the screen, not over the opener.
     QDialog::showEvent(event);
     adjustSize();
     touch::centreOver(this, nullptr);

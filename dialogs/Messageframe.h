@@ -1,8 +1,7 @@
 #pragma once
 
-#include "platform/DialogResult.h"
+#include "dialogs/TouchDialog.h"
 
-#include <QDialog>
 #include <QStringList>
 #include <functional>
 
@@ -17,8 +16,10 @@ class WorkerPrompt;
 //   warning  (three texts) button "Exit", first line on a red band, second text wrapped into the third.
 // Large type, no window close control: it is left through its buttons, Enter (Yes / Exit) or, in the
 // question form only, Escape (No).
+// ShowDialog shows the frame modally on the interface thread and returns Yes or No (None when
+// closeFrame ended it).
 // exec() and finished() carry int(DialogResult) (OK is 1, as QDialog::Accepted).
-class Messageframe : public QDialog {
+class Messageframe : public TouchDialog {
     Q_OBJECT
 public:
     enum class Form { Notice, Question, Warning };
@@ -30,9 +31,6 @@ public:
     Messageframe(const QString& strMsg1, const QString& strMsg2);
     Messageframe(const QString& strMsg1, const QString& strMsg2, const QString& strMsg3);
 
-    // Shows the frame modally on the interface thread and returns Yes or No (None when closeFrame ended it).
-    DialogResult ShowDialog();
-    DialogResult dialogResult() const { return m_result; }
     Form form() const { return m_form; }
 
     // Centres the three lines horizontally.
@@ -63,6 +61,7 @@ public:
     QPushButton* btNo;
 
 protected:
+    int exitCode(DialogResult result) const override { return int(result); }
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -72,9 +71,7 @@ public slots:
 
 private:
     explicit Messageframe(Form form);
-    void finish(DialogResult result);
 
     Form m_form;
     QFrame* m_band;
-    DialogResult m_result = DialogResult::None;
 };

@@ -55,7 +55,7 @@ void lock(QLineEdit* box, const QString& text) {
 
 } // namespace
 
-SingleBatch::SingleBatch(QWidget* parent) : QDialog(parent, touch::windowFlags(false)) {
+SingleBatch::SingleBatch(QWidget* parent) : TouchDialog(parent, touch::windowFlags(false)) {
     setWindowTitle("Single Batch Form");
     setModal(true);
     digitKeyBoard = new DigitkeyBoard1(this);
@@ -355,20 +355,13 @@ void SingleBatch::pressNext() {
 }
 
 DialogResult SingleBatch::ShowDialog() {
-    m_result = DialogResult::None;
     lblDupScan->hide();
-    exec();
-    return m_result;
-}
-
-void SingleBatch::finish(DialogResult result) {
-    m_result = result;
-    done(result == DialogResult::OK ? QDialog::Accepted : QDialog::Rejected);
+    return TouchDialog::ShowDialog();
 }
 
 void SingleBatch::reject() {
     iNext = false;
-    finish(DialogResult::Cancel);
+    TouchDialog::reject();
 }
 
 void SingleBatch::keyPressEvent(QKeyEvent* event) {
@@ -376,9 +369,4 @@ void SingleBatch::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape)
         return;
     QDialog::keyPressEvent(event);
-}
-
-void SingleBatch::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    touch::centreOver(this, touch::openerOf(this));
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "platform/DialogResult.h"
+#include "dialogs/TouchDialog.h"
 
-#include <QDialog>
 #include <QString>
 
 class DigitkeyBoard1;
@@ -15,7 +14,7 @@ class cropData;
 // usually scanned (a scanner types into the focused field and ends with Enter); the counts come from
 // the keypad or typing. "Ok" ends the batch plan, "Next" asks for another packet, "Cancel" abandons it.
 // Disposing of the form empties the store's list of packet IDs used in the batch.
-class SingleBatch : public QDialog {
+class SingleBatch : public TouchDialog {
     Q_OBJECT
 public:
     static constexpr int kMaxPackets = 200;
@@ -28,8 +27,7 @@ public:
     // Binds the settings store; must be called before the form is shown.
     void passPt(cropData* p);
     // OK ("Ok"), Cancel with iNext true ("Next") or Cancel with iNext false ("Cancel").
-    DialogResult ShowDialog();
-    DialogResult dialogResult() const { return m_result; }
+    DialogResult ShowDialog() override;
 
     // Reading gives the field's text; writing sets it and locks the field.
     QString SourceID() const;
@@ -76,7 +74,6 @@ public slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     bool keyInField(QLineEdit* box, QKeyEvent* key);
@@ -86,7 +83,4 @@ private:
     void fillDefaults();
     void pressOk();
     void pressNext();
-    void finish(DialogResult result);
-
-    DialogResult m_result = DialogResult::None;
 };

@@ -53,7 +53,7 @@ QLabel* textLabel(const QString& text, QWidget* parent, bool bold = false) {
 
 } // namespace
 
-TOTATLIZEDIAL1::TOTATLIZEDIAL1(QWidget* parent) : QDialog(parent, touch::windowFlags(false)) {
+TOTATLIZEDIAL1::TOTATLIZEDIAL1(QWidget* parent) : TouchDialog(parent, touch::windowFlags(false)) {
     setWindowTitle("Totalize Setting Dialog");
     setModal(true);
     digitKeyBoard = new DigitkeyBoard1(this);
@@ -226,25 +226,9 @@ void TOTATLIZEDIAL1::saveSetting() {
     btSaveSetting->setEnabled(false);
 }
 
-DialogResult TOTATLIZEDIAL1::ShowDialog() {
-    m_result = DialogResult::None;
-    exec();
-    return m_result;
-}
-
 void TOTATLIZEDIAL1::finish(DialogResult result) {
     btSaveSetting->setText("Save Setting");
     btSaveSetting->setEnabled(true);
     iFlag = result == DialogResult::OK ? "OK" : "Back";
-    m_result = result;
-    done(result == DialogResult::OK ? QDialog::Accepted : QDialog::Rejected);
-}
-
-void TOTATLIZEDIAL1::reject() {
-    finish(DialogResult::Cancel);
-}
-
-void TOTATLIZEDIAL1::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    touch::centreOver(this, touch::openerOf(this));
+    TouchDialog::finish(result);
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "platform/DialogResult.h"
+#include "dialogs/TouchDialog.h"
 
-#include <QDialog>
 #include <QString>
 
 class DigitkeyBoard1;
@@ -13,17 +12,14 @@ class cropData;
 
 // The counter set-up sheet shown after the crop choice: how to set the gates and the sensitivity by
 // hand, the feed speed (high, and low in batch counts) and, in batch counts, "Save Setting" to store
-// the set-up as a program.
-class TOTATLIZEDIAL1 : public QDialog {
+// the set-up as a program. ShowDialog: OK ("OK") or Cancel ("Back" or Escape).
+class TOTATLIZEDIAL1 : public TouchDialog {
     Q_OBJECT
 public:
     explicit TOTATLIZEDIAL1(QWidget* parent = nullptr);
 
     // Shows the current crop of iHan; iMode 0 totalize (high speed only), 1 batch.
     void setCropPara(cropData* iHan, int iMode);
-    // OK ("OK") or Cancel ("Back").
-    DialogResult ShowDialog();
-    DialogResult dialogResult() const { return m_result; }
 
     QString SenValue() const;
     QString FeedValue_h() const;
@@ -54,15 +50,9 @@ public:
     void editLowSpeed();
     void saveSetting();
 
-public slots:
-    void reject() override; // Escape acts as "Back"
-
 protected:
-    void showEvent(QShowEvent* event) override;
+    void finish(DialogResult result) override;
 
 private:
     const QString& cropCell(int cell) const;
-    void finish(DialogResult result);
-
-    DialogResult m_result = DialogResult::None;
 };

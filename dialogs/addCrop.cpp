@@ -45,7 +45,7 @@ int addCrop::cellOf(int mode, int f) {
 }
 
 addCrop::addCrop(cropData* iH, int iNo, QWidget* parent)
-    : QDialog(parent, touch::windowFlags(false)), mode(iNo), crpData(iH) {
+    : TouchDialog(parent, touch::windowFlags(false)), mode(iNo), crpData(iH) {
     setWindowTitle("Add Crop ");
     setModal(true);
     for (int i = 0; i < (mode == 2 ? 7 : 6); ++i)
@@ -193,24 +193,4 @@ void addCrop::accept_() {
     for (int f = 1; f <= shown; ++f)
         strCrop[cellOf(mode, f)] = field[f - 1]->text();
     finish(DialogResult::OK);
-}
-
-DialogResult addCrop::ShowDialog() {
-    m_result = DialogResult::None;
-    exec();
-    return m_result;
-}
-
-void addCrop::finish(DialogResult result) {
-    m_result = result;
-    done(result == DialogResult::OK ? QDialog::Accepted : QDialog::Rejected);
-}
-
-void addCrop::reject() {
-    finish(DialogResult::Cancel);
-}
-
-void addCrop::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    touch::centreOver(this, touch::openerOf(this));
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "platform/DialogResult.h"
+#include "dialogs/TouchDialog.h"
 
-#include <QDialog>
 #include <QStringList>
 #include <array>
 
@@ -14,7 +13,7 @@ class cropData;
 // The parameter editor for one crop or one stored program. Mode 0 adds a crop (the fields open one
 // after the other), mode 1 edits a crop, mode 2 edits a stored program. Every field change asks for
 // the operator code first. strCrop holds the record in the row layout of the mode.
-class addCrop : public QDialog {
+class addCrop : public TouchDialog {
     Q_OBJECT
 public:
     static constexpr int kFields = 7;
@@ -24,8 +23,6 @@ public:
 
     // Loads the fields from strCrop and locks the name; "OK" is enabled unless iNo is 0.
     void setPara(int iNo);
-    DialogResult ShowDialog();
-    DialogResult dialogResult() const { return m_result; }
 
     int mode = 0;
     QStringList strCrop; // 6 cells (crop row) in modes 0 and 1, 7 (stored-program row) in mode 2
@@ -45,19 +42,11 @@ public:
     // Taps screen field f (1-based): the code prompt, then its keyboard or keypad.
     void tapField(int f);
 
-public slots:
-    void reject() override; // Escape acts as "Cancel"
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void enterName();
     void enterNumber(int f, bool askedForCode);
     void updateOk();
     void accept_();
-    void finish(DialogResult result);
 
     bool m_okArmed = false; // add mode: field 6 confirmed since the last refused entry
-    DialogResult m_result = DialogResult::None;
 };

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-authoDialog::authoDialog(QWidget* parent) : QDialog(parent, touch::windowFlags(false)) {
+authoDialog::authoDialog(QWidget* parent) : TouchDialog(parent, touch::windowFlags(false)) {
     setWindowTitle("Authorize Code");
 
     label1 = new QLabel("Authorized Code:", this);
@@ -47,12 +47,6 @@ authoDialog::authoDialog(QWidget* parent) : QDialog(parent, touch::windowFlags(f
     lblnauthoBox->setFocus();
 }
 
-DialogResult authoDialog::ShowDialog() {
-    m_result = DialogResult::None;
-    exec();
-    return m_result;
-}
-
 void authoDialog::lblnauthoBox_Click() {
     Keyboard keyboard(this);
     keyboard.bAuth = true;
@@ -69,16 +63,8 @@ void authoDialog::lblnauthoBox_Click() {
     }
 }
 
-void authoDialog::finish(DialogResult result) {
-    m_result = result;
-    done(int(result));
-}
-
-void authoDialog::reject() {
-    finish(DialogResult::Cancel);
-}
-
 void authoDialog::showEvent(QShowEvent* event) {
+    // Centred over the screen, not over the opener.
     QDialog::showEvent(event);
     touch::centreOver(this, nullptr);
 }

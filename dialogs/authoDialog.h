@@ -1,8 +1,6 @@
 #pragma once
 
-#include "platform/DialogResult.h"
-
-#include <QDialog>
+#include "dialogs/TouchDialog.h"
 
 class QLabel;
 class QPushButton;
@@ -11,13 +9,10 @@ class QPushButton;
 // the caller reads authoCode, which is then never empty. No window close control; left through
 // "Ok" (enabled once a code was entered) or "Cancel".
 // exec() and finished() carry int(DialogResult) (OK is 1, as QDialog::Accepted).
-class authoDialog : public QDialog {
+class authoDialog : public TouchDialog {
     Q_OBJECT
 public:
     explicit authoDialog(QWidget* parent = nullptr);
-
-    DialogResult ShowDialog();
-    DialogResult dialogResult() const { return m_result; }
 
     QString authoCode;
     const QString sLabel = QStringLiteral("Authorized Code :");
@@ -30,14 +25,7 @@ public:
     // Tapping the code box: asks for the code on a masked Keyboard.
     void lblnauthoBox_Click();
 
-public slots:
-    void reject() override;
-
 protected:
+    int exitCode(DialogResult result) const override { return int(result); }
     void showEvent(QShowEvent* event) override;
-
-private:
-    void finish(DialogResult result);
-
-    DialogResult m_result = DialogResult::None;
 };

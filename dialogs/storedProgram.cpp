@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 storedProgram::storedProgram(bool bFlag, QWidget* parent)
-    : QDialog(parent, touch::windowFlags(false)), bEdit(bFlag) {
+    : TouchDialog(parent, touch::windowFlags(false)), bEdit(bFlag) {
     setWindowTitle("storedProgram");
     setModal(true);
 
@@ -133,24 +133,4 @@ void storedProgram::deleteCurrent() {
     setCurrent(0);
     iFlag = true;
     updateButtons();
-}
-
-DialogResult storedProgram::ShowDialog() {
-    m_result = DialogResult::None;
-    exec();
-    return m_result;
-}
-
-void storedProgram::finish(DialogResult result) {
-    m_result = result;
-    done(result == DialogResult::OK ? QDialog::Accepted : QDialog::Rejected);
-}
-
-void storedProgram::reject() {
-    finish(DialogResult::Cancel);
-}
-
-void storedProgram::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    touch::centreOver(this, touch::openerOf(this));
 }

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "platform/DialogResult.h"
-
-#include <QDialog>
+#include "dialogs/TouchDialog.h"
 
 class QLabel;
 class QPushButton;
@@ -11,17 +9,15 @@ class cropData;
 
 // The list of stored programs. Select mode: pick one to run ("Select" opens it in the editor first).
 // Edit mode: edit and delete programs. Works on the rows of the store it is given; iFlag tells the
-// caller that the stored-program file must be rewritten.
-class storedProgram : public QDialog {
+// caller that the stored-program file must be rewritten. ShowDialog: OK after a confirmed "Select";
+// Cancel from "Exit" (or Escape).
+class storedProgram : public TouchDialog {
     Q_OBJECT
 public:
     // bFlag false: select mode; true: edit mode.
     explicit storedProgram(bool bFlag, QWidget* parent = nullptr);
 
     void setPara(cropData* h);
-    // OK after a confirmed "Select"; Cancel from "Exit".
-    DialogResult ShowDialog();
-    DialogResult dialogResult() const { return m_result; }
 
     bool bEdit = false;
     cropData* crpData = nullptr;
@@ -36,12 +32,6 @@ public:
     QPushButton* btDelete;
     QPushButton* btExit;
 
-public slots:
-    void reject() override; // Escape acts as "Exit"
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void fillList();
     void setCurrent(int row);
@@ -50,7 +40,4 @@ private:
     void select();
     void deleteCurrent();
     void updateButtons();
-    void finish(DialogResult result);
-
-    DialogResult m_result = DialogResult::None;
 };
