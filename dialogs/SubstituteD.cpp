@@ -1,15 +1,14 @@
 #include "dialogs/SubstituteD.h"
 
+#include "dialogs/EnterKey.h"
 #include "dialogs/Messageframe.h"
 #include "dialogs/TouchStyle.h"
 #include "dialogs/subsIDlist.h"
 #include "platform/Services.h"
 #include "store/cropData.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,7 +20,7 @@ namespace {
 enum Column { ColNo, ColSource, ColSubstitute, ColCount };
 }
 
-SubstituteD::SubstituteD(QWidget* parent) : QDialog(parent) {
+SubstituteD::SubstituteD(QWidget* parent) : TouchDialog(parent) {
     setWindowTitle("Substitute");
     setWindowFlags(touch::windowFlags(false));
     setModal(true);
@@ -30,7 +29,7 @@ SubstituteD::SubstituteD(QWidget* parent) : QDialog(parent) {
     lblSubCode = new QLabel("Substitute code:", this);
     tbSubCode = new QLineEdit(this);
     tbSubCode->setMinimumHeight(touch::kEntryHeight);
-    tbSubCode->installEventFilter(this);
+    touch::onEnter(tbSubCode, [this](const QString& text) { scanCode(text); });
 
     lblSubIDList = new QLabel("Substitute ID List", this);
     lstvSubID = new QTreeWidget(this);
@@ -102,20 +101,8 @@ void SubstituteD::listSubID(QChar c) {
 }
 
 void SubstituteD::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    touch::centreOver(this, touch::openerOf(this));
+    TouchDialog::showEvent(event);
     tbSubCode->setFocus();
-}
-
-bool SubstituteD::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == tbSubCode && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            scanCode(tbSubCode->text());
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void SubstituteD::focusInput() {

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "platform/DialogResult.h"
+#include "dialogs/TouchDialog.h"
 
 #include <QBrush>
 #include <QChar>
-#include <QDialog>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -18,12 +17,13 @@ class QTreeWidget;
 // "Substitute": asks, when a batch is to be finished with another seed, for the substitute ID, typed,
 // scanned or taken from the substitute list. On OK the caller reads subID, and bFlag, true when the
 // operator accepted a scanned ID found in the list.
-class SubstituteD : public QDialog {
+class SubstituteD : public TouchDialog {
     Q_OBJECT
 public:
     explicit SubstituteD(QWidget* parent = nullptr);
 
-    DialogResult ShowDialog();
+    // OK, or Cancel when closed any other way than by OK.
+    DialogResult ShowDialog() override;
 
     void passPoint(cropData* data) { m_data = data; }
     // Reads the substitute file into the store and lists its entries split at the delimiter in use.
@@ -50,7 +50,6 @@ public:
     QPushButton* btCancel = nullptr;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

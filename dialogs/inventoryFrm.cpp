@@ -1,6 +1,7 @@
 #include "dialogs/inventoryFrm.h"
 
 #include "dialogs/AuthoPrompt.h"
+#include "dialogs/EnterKey.h"
 #include "dialogs/Keyboard.h"
 #include "dialogs/Messageframe.h"
 #include "dialogs/TouchStyle.h"
@@ -10,7 +11,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,7 +21,7 @@ namespace {
 enum Column { ColNo, ColSourceID, ColRemainder, ColTime, ColCount };
 }
 
-inventoryFrm::inventoryFrm(cropData& data, QWidget* parent) : QDialog(parent), m_data(data) {
+inventoryFrm::inventoryFrm(cropData& data, QWidget* parent) : TouchDialog(parent), m_data(data) {
     setWindowTitle("Inventory Form");
     setWindowFlags(touch::windowFlags(false));
     setModal(true);
@@ -31,6 +31,10 @@ inventoryFrm::inventoryFrm(cropData& data, QWidget* parent) : QDialog(parent), m
     tbSourceID = new QLineEdit(this);
     tbSourceID->setMinimumHeight(touch::kEntryHeight);
     tbSourceID->installEventFilter(this);
+    touch::onEnter(tbSourceID, [this](const QString& text) {
+        focusInput();
+        searchSourceID(text);
+    });
 
     lstvInventory = new QTreeWidget(this);
     lstvInventory->setColumnCount(ColCount);
@@ -109,8 +113,7 @@ void inventoryFrm::listInventory() {
 }
 
 void inventoryFrm::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    touch::centreOver(this, touch::openerOf(this));
+    TouchDialog::showEvent(event);
     focusInput();
 }
 
@@ -119,19 +122,9 @@ void inventoryFrm::reject() {
 }
 
 bool inventoryFrm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == tbSourceID) {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                const QString text = tbSourceID->text();
-                focusInput();
-                searchSourceID(text);
-                return true;
-            }
-        } else if (event->type() == QEvent::MouseButtonRelease) {
-            openKeyboard();
-            return true;
-        }
+    if (watched == tbSourceID && event->type() == QEvent::MouseButtonRelease) {
+        openKeyboard();
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

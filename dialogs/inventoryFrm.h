@@ -1,9 +1,8 @@
 #pragma once
 
-#include "platform/DialogResult.h"
+#include "dialogs/TouchDialog.h"
 
 #include <QBrush>
-#include <QDialog>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -18,12 +17,12 @@ class QTreeWidgetItem;
 // "Inventory Form": lists the remainders of the store's inventory, finds a source by the on-screen
 // keyboard or a scan, and deletes entries from the store's map (the caller writes the file).
 // Always ends with OK; iDel tells the caller whether a deletion was confirmed.
-class inventoryFrm : public QDialog {
+class inventoryFrm : public TouchDialog {
     Q_OBJECT
 public:
     explicit inventoryFrm(cropData& data, QWidget* parent = nullptr);
 
-    DialogResult ShowDialog();
+    DialogResult ShowDialog() override;
 
     // 1 once a deletion was confirmed with Yes, whether or not the code prompt let it through.
     int iDel = 0;

@@ -1,15 +1,14 @@
 #include "dialogs/subsIDlist.h"
 
 #include "dialogs/AuthoPrompt.h"
+#include "dialogs/EnterKey.h"
 #include "dialogs/InputForm.h"
 #include "dialogs/Messageframe.h"
 #include "dialogs/TouchStyle.h"
 #include "store/cropData.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,7 +21,7 @@ enum Column { ColNo, ColSource, ColSubstitute, ColCount };
 constexpr int kEntryRole = Qt::UserRole; // the entry text a row stands for
 } // namespace
 
-subsIDlist::subsIDlist(QWidget* parent) : QDialog(parent) {
+subsIDlist::subsIDlist(QWidget* parent) : TouchDialog(parent) {
     setWindowTitle("subsIDlist");
     setWindowFlags(touch::windowFlags(false));
     setModal(true);
@@ -46,7 +45,7 @@ subsIDlist::subsIDlist(QWidget* parent) : QDialog(parent) {
     lblSubID = new QLabel("Substitute ID", this);
     tbSubID = new QLineEdit(this);
     tbSubID->setMinimumHeight(touch::kEntryHeight);
-    tbSubID->installEventFilter(this);
+    touch::onEnter(tbSubID, [this](const QString& text) { scanCode(text); });
 
     btAdd = touch::makeButton("Add", this);
     btDelete = touch::makeButton("Delete", this);
@@ -146,20 +145,8 @@ void subsIDlist::addRow(const QString& sourceId, const QString& substituteId, co
 }
 
 void subsIDlist::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    touch::centreOver(this, touch::openerOf(this));
+    TouchDialog::showEvent(event);
     tbSubID->setFocus();
-}
-
-bool subsIDlist::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == tbSubID && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            scanCode(tbSubID->text());
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void subsIDlist::focusInput() {

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "platform/DialogResult.h"
+#include "dialogs/TouchDialog.h"
 
 #include <QBrush>
 #include <QChar>
-#include <QDialog>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -21,12 +20,13 @@ class QTreeWidgetItem;
 // "subsIDlist": the substitute list editor. Lists the entries of "Substitute code.txt", finds an entry
 // by a scanned source code, adds and deletes entries. OK hands back the entry list (subIDList); the
 // caller stores and writes it. The store's entries are never changed here.
-class subsIDlist : public QDialog {
+class subsIDlist : public TouchDialog {
     Q_OBJECT
 public:
     explicit subsIDlist(QWidget* parent = nullptr);
 
-    DialogResult ShowDialog();
+    // OK, or Cancel when closed any other way than by OK.
+    DialogResult ShowDialog() override;
 
     void passPoint(cropData* data) { m_data = data; }
     // Reads the substitute file into the store and lists its entries split at the delimiter c.
@@ -65,7 +65,6 @@ public:
     QPushButton* btCancel = nullptr;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
