@@ -1,4 +1,5 @@
 #include "DialogDriver.h"
+#include "ListDialogSteps.h"
 #include "TestSupport.h"
 
 #include "app/InventoryMenu.h"
@@ -56,23 +57,9 @@ struct Fixture {
         };
     }
     QTreeWidget* list() const { return form->lstvInventory; }
-    QStringList column(int c) const {
-        QStringList out;
-        for (int r = 0; r < list()->topLevelItemCount(); ++r)
-            out << list()->topLevelItem(r)->text(c);
-        return out;
-    }
-    QList<int> redRows() const {
-        QList<int> out;
-        for (int r = 0; r < list()->topLevelItemCount(); ++r)
-            if (list()->topLevelItem(r)->background(1).color() == QColor(Qt::red))
-                out << r;
-        return out;
-    }
-    void scan(const QString& text) {
-        QTest::keyClicks(form->tbSourceID, text);
-        QTest::keyClick(form->tbSourceID, Qt::Key_Return);
-    }
+    QStringList column(int c) const { return listdlg::column(list(), c); }
+    QList<int> redRows() const { return listdlg::redRows(list()); }
+    void scan(const QString& text) { listdlg::scan(form->tbSourceID, text); }
 };
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "DialogDriver.h"
+#include "ListDialogSteps.h"
 #include "TestSupport.h"
 
 #include "app/InventoryMenu.h"
@@ -16,13 +17,6 @@ namespace {
 
 QString substituteFile() {
     return cropData::filePath("Substitute code.txt");
-}
-
-void writeSubstituteFile(const QStringList& entries) {
-    QStringList lines{"//----//", "// header //"};
-    for (const QString& e : entries)
-        lines << "Source ID=" + e;
-    QVERIFY(textfile::replace(substituteFile(), lines));
 }
 
 QStringList fileEntries() {
@@ -58,7 +52,7 @@ struct Fixture {
 
     explicit Fixture(const QStringList& entries, int delimiterIndex = 0) {
         station.makeStandardFolders();
-        writeSubstituteFile(entries);
+        listdlg::writeSubstituteFile(entries);
         data.cDelimited = delimiterIndex;
         data.SourceBarcode = {1, 1, 0, 0, 0};
         open();
@@ -84,23 +78,9 @@ struct Fixture {
         dlg->listSubID(data.delimiter());
     }
     QTreeWidget* list() const { return dlg->lstvSubID; }
-    QStringList column(int c) const {
-        QStringList out;
-        for (int r = 0; r < list()->topLevelItemCount(); ++r)
-            out << list()->topLevelItem(r)->text(c);
-        return out;
-    }
-    QList<int> redRows() const {
-        QList<int> out;
-        for (int r = 0; r < list()->topLevelItemCount(); ++r)
-            if (list()->topLevelItem(r)->background(1).color() == QColor(Qt::red))
-                out << r;
-        return out;
-    }
-    void scan(const QString& text) {
-        QTest::keyClicks(dlg->tbSubID, text);
-        QTest::keyClick(dlg->tbSubID, Qt::Key_Return);
-    }
+    QStringList column(int c) const { return listdlg::column(list(), c); }
+    QList<int> redRows() const { return listdlg::redRows(list()); }
+    void scan(const QString& text) { listdlg::scan(dlg->tbSubID, text); }
     void add(const QString& source, const QString& substitute) {
         inputSource = source;
         inputSubstitute = substitute;
@@ -364,7 +344,7 @@ private slots:
         TempStation station;
         station.makeStandardFolders();
         MessageBoxScript boxes;
-        writeSubstituteFile({"L1;S1", "L2;S2", "L3;S3"});
+        listdlg::writeSubstituteFile({"L1;S1", "L2;S2", "L3;S3"});
         cropData data;
         data.cDelimited = 0;
         InventoryMenuHooks hooks;
@@ -413,7 +393,7 @@ private slots:
         TempStation station;
         station.makeStandardFolders();
         MessageBoxScript boxes;
-        writeSubstituteFile({"L1;S1"});
+        listdlg::writeSubstituteFile({"L1;S1"});
         cropData data;
         InventoryMenuHooks hooks;
         QStringList notices;

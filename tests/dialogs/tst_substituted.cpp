@@ -1,4 +1,5 @@
 #include "DialogDriver.h"
+#include "ListDialogSteps.h"
 #include "TestSupport.h"
 
 #include "dialogs/SubstituteD.h"
@@ -13,13 +14,6 @@
 
 namespace {
 
-void writeSubstituteFile(const QStringList& entries) {
-    QStringList lines{"//----//", "// header //"};
-    for (const QString& e : entries)
-        lines << "Source ID=" + e;
-    QVERIFY(textfile::replace(cropData::filePath("Substitute code.txt"), lines));
-}
-
 // The prompt over a station whose substitute file holds entries; the source being counted is L1.
 struct Fixture {
     TempStation station;
@@ -31,7 +25,7 @@ struct Fixture {
 
     explicit Fixture(const QStringList& entries, int delimiterIndex = 0) {
         station.makeStandardFolders();
-        writeSubstituteFile(entries);
+        listdlg::writeSubstituteFile(entries);
         data.cDelimited = delimiterIndex;
         data.SourceID = "L1";
         dlg.question = [this](const QString& a, const QString& b) {
@@ -41,16 +35,8 @@ struct Fixture {
         dlg.passPoint(&data);
         dlg.listSubID();
     }
-    QStringList column(int c) const {
-        QStringList out;
-        for (int r = 0; r < dlg.lstvSubID->topLevelItemCount(); ++r)
-            out << dlg.lstvSubID->topLevelItem(r)->text(c);
-        return out;
-    }
-    void scan(const QString& text) {
-        QTest::keyClicks(dlg.tbSubCode, text);
-        QTest::keyClick(dlg.tbSubCode, Qt::Key_Return);
-    }
+    QStringList column(int c) const { return listdlg::column(dlg.lstvSubID, c); }
+    void scan(const QString& text) { listdlg::scan(dlg.tbSubCode, text); }
 };
 
 } // namespace
