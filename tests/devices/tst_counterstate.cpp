@@ -35,16 +35,8 @@ struct Bench {
 class CounterStateTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() {
-        driver::resetTimeouts();
-        cropData::authoCode = "mopwhirly";
-        cropData::authoCode_input = "mopwhirly";
-        cropData::Operator_Name = "";
-    }
-    void cleanup() {
-        QVERIFY(ui::waitUntil([] { return driver::idle(); }, 8000));
-        QCOMPARE(driver::timeouts(), 0);
-    }
+    void init() { script::initWithCodeEntered(); }
+    void cleanup() { driver::verifyAllStepsRanServingHandOvers(); }
 
     void openScreen_valveToggles_exitStoresDelayAndStopsFeeder() {
         Bench b;

@@ -28,16 +28,8 @@ QStringList texts(const addCrop& editor) {
 class AddCropTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() {
-        driver::resetTimeouts();
-        cropData::authoCode = "mopwhirly";
-        cropData::authoCode_input = "mopwhirly";
-        cropData::Operator_Name = "";
-    }
-    void cleanup() {
-        QVERIFY(ui::waitUntil([] { return driver::idle(); }, 8000));
-        QCOMPARE(driver::timeouts(), 0);
-    }
+    void init() { script::initWithCodeEntered(); }
+    void cleanup() { driver::verifyAllStepsRanServingHandOvers(); }
 
     void modes_shapeTheEditor() {
         cropData store;

@@ -38,10 +38,7 @@ private slots:
         driver::resetTimeouts();
         cropData::authoCode = "mopwhirly";
     }
-    void cleanup() {
-        QVERIFY(ui::waitUntil([] { return driver::idle(); }, 8000));
-        QCOMPARE(driver::timeouts(), 0);
-    }
+    void cleanup() { driver::verifyAllStepsRanServingHandOvers(); }
 
     void pages_data() {
         QTest::addColumn<int>("crops");

@@ -49,10 +49,7 @@ private slots:
         cropData::authoCode = "mopwhirly";
         cropData::authoCode_input = "mopwhirly";
     }
-    void cleanup() {
-        QVERIFY(ui::waitUntil([] { return driver::idle(); }, 8000));
-        QCOMPARE(driver::timeouts(), 0);
-    }
+    void cleanup() { driver::verifyAllStepsRanServingHandOvers(); }
 
     void receive_showsCurrentCropOnACopy() {
         cropData store;

@@ -41,10 +41,7 @@ class KeypadTest : public QObject {
     Q_OBJECT
 private slots:
     void init() { driver::resetTimeouts(); }
-    void cleanup() {
-        QVERIFY(driver::idle() || QTest::qWaitFor([] { return driver::idle(); }, 5000));
-        QCOMPARE(driver::timeouts(), 0);
-    }
+    void cleanup() { driver::verifyAllStepsRan(); }
 
     void fresh_defaultsTitleAndKeys() {
         DigitkeyBoard1 pad;

@@ -34,10 +34,7 @@ class SingleBatchTest : public QObject {
     Q_OBJECT
 private slots:
     void init() { driver::resetTimeouts(); }
-    void cleanup() {
-        QVERIFY(ui::waitUntil([] { return driver::idle(); }, 8000));
-        QCOMPARE(driver::timeouts(), 0);
-    }
+    void cleanup() { driver::verifyAllStepsRanServingHandOvers(); }
 
     void isNumber_data() {
         QTest::addColumn<QString>("text");

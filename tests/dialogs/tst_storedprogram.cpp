@@ -35,10 +35,7 @@ private slots:
         driver::resetTimeouts();
         cropData::authoCode = "mopwhirly";
     }
-    void cleanup() {
-        QVERIFY(ui::waitUntil([] { return driver::idle(); }, 8000));
-        QCOMPARE(driver::timeouts(), 0);
-    }
+    void cleanup() { driver::verifyAllStepsRanServingHandOvers(); }
 
     void modes_showTheirButtons() {
         storedProgram select(false), edit(true);

@@ -1,8 +1,11 @@
 #include "DialogDriver.h"
 
+#include "platform/UiCall.h"
+
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QtTest>
 #include <atomic>
 #include <memory>
 
@@ -48,6 +51,16 @@ int timeouts() {
 }
 void resetTimeouts() {
     g_timeouts = 0;
+}
+
+void verifyAllStepsRan() {
+    QVERIFY(idle() || QTest::qWaitFor([] { return idle(); }, 5000));
+    QCOMPARE(timeouts(), 0);
+}
+
+void verifyAllStepsRanServingHandOvers() {
+    QVERIFY(ui::waitUntil([] { return idle(); }, 8000));
+    QCOMPARE(timeouts(), 0);
 }
 
 QPushButton* button(QWidget* dialog, const QString& captionOrName) {

@@ -27,6 +27,11 @@ bool idle();
 int timeouts();
 void resetTimeouts();
 
+// For a test's cleanup: every scheduled step has run (waiting up to 5 s) and none timed out.
+void verifyAllStepsRan();
+// The same, waiting up to 8 s through ui::waitUntil, which keeps serving a worker's hand-overs.
+void verifyAllStepsRanServingHandOvers();
+
 // The button of dialog with exactly this caption (ignoring '&'), or the child with this object name.
 QPushButton* button(QWidget* dialog, const QString& captionOrName);
 // Clicks it; false when there is no such visible, enabled button.

@@ -10,6 +10,7 @@
 #include "dialogs/Keyboard.h"
 #include "dialogs/Messageframe.h"
 #include "dialogs/authoDialog.h"
+#include "store/cropData.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -17,6 +18,15 @@
 #include <memory>
 
 namespace script {
+
+// A test's init: no steps left over, the operator code "mopwhirly" in force and already entered, nobody
+// signed in.
+inline void initWithCodeEntered() {
+    driver::resetTimeouts();
+    cropData::authoCode = "mopwhirly";
+    cropData::authoCode_input = "mopwhirly";
+    cropData::Operator_Name = "";
+}
 
 // Types digits (the first replaces the preset on a fresh keypad) and presses Enter. An empty text
 // presses Enter at once. Records the keypad's prompt and limits when asked.
