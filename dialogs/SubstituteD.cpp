@@ -8,7 +8,6 @@
 #include "store/cropData.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,19 +31,9 @@ SubstituteD::SubstituteD(QWidget* parent) : TouchDialog(parent) {
     touch::onEnter(tbSubCode, [this](const QString& text) { scanCode(text); });
 
     lblSubIDList = new QLabel("Substitute ID List", this);
-    lstvSubID = new QTreeWidget(this);
-    lstvSubID->setColumnCount(ColCount);
-    lstvSubID->setHeaderLabels({"No", "Source ID", "Substitute ID"});
-    lstvSubID->setRootIsDecorated(false);
-    lstvSubID->setUniformRowHeights(true);
-    // Rows tall enough for a finger.
-    lstvSubID->setStyleSheet("QTreeView::item { padding: 10px 4px; }");
-    lstvSubID->setSelectionMode(QAbstractItemView::NoSelection);
-    lstvSubID->setFocusPolicy(Qt::NoFocus);
-    lstvSubID->header()->setStretchLastSection(true);
+    lstvSubID =
+        touch::makeRowList({"No", "Source ID", "Substitute ID"}, this, [this](int row) { selectRow(row); });
     lstvSubID->setMinimumSize(640, 320);
-    connect(lstvSubID, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem* item, int) { selectRow(lstvSubID->indexOfTopLevelItem(item)); });
 
     btOK = touch::makeButton("OK", this);
     btCancel = touch::makeButton("Cancel", this);

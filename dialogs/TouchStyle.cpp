@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTreeWidget>
 #include <QWidget>
 
 namespace touch {
@@ -33,6 +35,22 @@ QPushButton* makeButton(const QString& caption, QWidget* parent) {
     button->setFont(largeFont(kTextPt, true));
     button->setMinimumSize(140, kKeySize);
     return button;
+}
+
+QTreeWidget* makeRowList(const QStringList& headers, QWidget* parent, std::function<void(int row)> onTouch) {
+    auto* list = new QTreeWidget(parent);
+    list->setColumnCount(int(headers.size()));
+    list->setHeaderLabels(headers);
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setStyleSheet("QTreeView::item { padding: 10px 4px; }");
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setFocusPolicy(Qt::NoFocus);
+    list->header()->setStretchLastSection(true);
+    QObject::connect(list, &QTreeWidget::itemClicked, parent, [list, onTouch](QTreeWidgetItem* item, int) {
+        onTouch(list->indexOfTopLevelItem(item));
+    });
+    return list;
 }
 
 Qt::WindowFlags windowFlags(bool withCloseControl) {

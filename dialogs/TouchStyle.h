@@ -3,10 +3,13 @@
 #include <QFont>
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 #include <Qt>
+#include <functional>
 
 class QLineEdit;
 class QPushButton;
+class QTreeWidget;
 class QWidget;
 
 // The look shared by the touch dialogs: large type, keys big enough for a finger, windows kept on top
@@ -26,6 +29,11 @@ QPushButton* makeKey(const QString& caption, QWidget* parent);
 
 // A button of a dialog's button row, large enough for a finger.
 QPushButton* makeButton(const QString& caption, QWidget* parent);
+
+// A flat list of rows tall enough for a finger, with these column headers. It neither selects nor takes
+// the focus (the caller paints its own selection, the scanner's entry keeps the focus); a touch on a
+// row calls onTouch with the row's index.
+QTreeWidget* makeRowList(const QStringList& headers, QWidget* parent, std::function<void(int row)> onTouch);
 
 // Title bar without a close control, or with one; always on top, never in the task bar.
 Qt::WindowFlags windowFlags(bool withCloseControl);

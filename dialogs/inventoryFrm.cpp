@@ -10,7 +10,6 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -36,20 +35,10 @@ inventoryFrm::inventoryFrm(cropData& data, QWidget* parent) : TouchDialog(parent
         searchSourceID(text);
     });
 
-    lstvInventory = new QTreeWidget(this);
-    lstvInventory->setColumnCount(ColCount);
-    lstvInventory->setHeaderLabels({"No", "SourceID", "Remainder", "Store  Time"});
-    lstvInventory->setRootIsDecorated(false);
-    lstvInventory->setUniformRowHeights(true);
-    // Rows tall enough for a finger.
-    lstvInventory->setStyleSheet("QTreeView::item { padding: 10px 4px; }");
     // The red row is the selection; the list never takes the focus away from the scanner's box.
-    lstvInventory->setSelectionMode(QAbstractItemView::NoSelection);
-    lstvInventory->setFocusPolicy(Qt::NoFocus);
-    lstvInventory->header()->setStretchLastSection(true);
+    lstvInventory = touch::makeRowList({"No", "SourceID", "Remainder", "Store  Time"}, this,
+                                       [this](int row) { selectRow(row); });
     lstvInventory->setMinimumSize(860, 400);
-    connect(lstvInventory, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem* item, int) { selectRow(lstvInventory->indexOfTopLevelItem(item)); });
 
     btClose = touch::makeButton("Close", this);
     btDelete = touch::makeButton("Delete", this);

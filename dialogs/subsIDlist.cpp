@@ -8,7 +8,6 @@
 #include "store/cropData.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,20 +26,10 @@ subsIDlist::subsIDlist(QWidget* parent) : TouchDialog(parent) {
     setModal(true);
     setFont(touch::largeFont());
 
-    lstvSubID = new QTreeWidget(this);
-    lstvSubID->setColumnCount(ColCount);
-    lstvSubID->setHeaderLabels({"No", "Source ID", "Substitute ID"});
-    lstvSubID->setRootIsDecorated(false);
-    lstvSubID->setUniformRowHeights(true);
-    // Rows tall enough for a finger.
-    lstvSubID->setStyleSheet("QTreeView::item { padding: 10px 4px; }");
     // The red row is the selection; the list never takes the focus away from the scanner's box.
-    lstvSubID->setSelectionMode(QAbstractItemView::NoSelection);
-    lstvSubID->setFocusPolicy(Qt::NoFocus);
-    lstvSubID->header()->setStretchLastSection(true);
+    lstvSubID =
+        touch::makeRowList({"No", "Source ID", "Substitute ID"}, this, [this](int row) { selectRow(row); });
     lstvSubID->setMinimumSize(640, 360);
-    connect(lstvSubID, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem* item, int) { selectRow(lstvSubID->indexOfTopLevelItem(item)); });
 
     lblSubID = new QLabel("Substitute ID", this);
     tbSubID = new QLineEdit(this);
