@@ -82,6 +82,7 @@ private:
     void discharge(Poll& p);
     void packetCodeRecord(Poll& p);
     bool reopen(Poll& p);
+    void takeSampleBehindValve(Poll& p);
     void openValveChamberEmpty(Poll& p);
     bool forgetDischargedSample(const Poll& p);
     bool overfillRecovery(Poll& p);

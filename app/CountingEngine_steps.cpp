@@ -177,11 +177,16 @@ void CountingEngine::countRising(Poll& p) {
     const int count = p.count;
     const int n = p.n;
     if (p.mode != '3' || (!m_s.iDone && !m_lastPacket)) {
-        // Stop ahead: a sample still waits and enough seeds for a third of the next one are behind the valve.
-        if (m_card.Chamber() == 1 && valveClosed() && count > n / 3 && !feedBoxStopped()) {
+        // Stop ahead: a third of the next sample is behind the shut valve. Also once the chamber has been
+        // emptied: the valve stays shut until the gate closes, and the count must not reach N before then.
+        bool stoppedAhead = false;
+        if (valveClosed() && count > n / 3 && !feedBoxStopped()) {
             m_resumeSpeed = m_s.feedSpeedText.get();
             m_view.setFeedSpeed("0");
-            m_slowLatch = true;
+            stoppedAhead = true;
+            // After the discharge nothing clears the latch before the next sample is counted.
+            if (m_card.Chamber() == 1)
+                m_slowLatch = true;
         }
         // Envelope stop: the gate is open on an emptied chamber while half a sample waits behind the valve.
         const bool sensorActive = m_card.GetEnvelopeSensorState() == CounterCard::GateOpened;
@@ -193,7 +198,7 @@ void CountingEngine::countRising(Poll& p) {
             envelopeStop = true;
         }
         const bool skipSlowDown = p.mode == '3' ? envelopeStop : sensorActive;
-        if (!m_slowLatch && !skipSlowDown && count > slowDownThreshold(p.mode, n)) {
+        if (!m_slowLatch && !skipSlowDown && !stoppedAhead && count > slowDownThreshold(p.mode, n)) {
             if (p.mode == '3' && inMiddleBand('3', n) && wholeNumber(p.store.feedL).value_or(0) > 10) {
                 p.store.feedL = "7";
                 withStore([](cropData& cp) { cp.setfeedSpeed_l("7"); });
@@ -278,8 +283,18 @@ bool CountingEngine::reopen(Poll& p) {
             {"Warning", "Speed or feeding size of gates need for adjusting", "Empty seed in bottom chamber"});
         return true;
     }
+    if (n > 0 && p.count >= n) {
+        takeSampleBehindValve(p);
+        return false;
+    }
     if (p.mode == '1') {
         pause(120);
+        // The feeder may have run on during the wait.
+        if (const int now = m_card.GetCount(); n > 0 && now >= n) {
+            p.count = now;
+            takeSampleBehindValve(p);
+            return false;
+        }
         m_view.setSampleState("Counting...", colours::green());
         m_card.OpenValve();
         pause(20);
@@ -316,6 +331,23 @@ bool CountingEngine::reopen(Poll& p) {
         }
     }
     return false;
+}
+
+// The seeds behind the shut valve already make the next sample: armed now, the card would close past
+// N. They are taken as that sample instead, with the feeder stopped while the valve lets them through.
+void CountingEngine::takeSampleBehindValve(Poll& p) {
+    if (!feedBoxStopped()) {
+        m_resumeSpeed = m_s.feedSpeedText.get();
+        m_view.setFeedSpeed("0");
+    }
+    m_card.OpenValve();
+    pause(50);
+    m_card.CloseValve();
+    m_card.SetCount(0);
+    m_s.newCount = 0;
+    m_view.setCounter("0");
+    p.count = 0;
+    packetComplete(p);
 }
 
 void CountingEngine::openValveChamberEmpty(Poll& p) {

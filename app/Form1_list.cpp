@@ -272,7 +272,9 @@ void Form1::getNextItem(int rowNumber) {
         m_list->scrollTo(subItemFirst);
         arm = true;
     });
-    if (arm)
+    // Behind a shut valve the card would close and restart its count at the target before the sample
+    // waiting in the chamber is out; the engine arms it when it re-opens the valve.
+    if (arm && m_card->ValveState() != CounterCard::ValveClosed)
         m_card->CloseValveAtCountAndZeroCounter(seeds); // result not used
 }
 

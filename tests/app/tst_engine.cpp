@@ -67,17 +67,20 @@ private slots:
         QCOMPARE(rig.fixture.machine().cardSpeed(), 0);
     }
 
-    // After the discharge, the seeds behind the closed valve decide: up to N + 5 the valve re-opens for
-    // the next sample, above it the overfill warning goes up instead.
-    void afterDischarge_reopensUpToNPlusFiveElseWarns_data() {
+    // After the discharge, the seeds behind the closed valve decide: below N the valve re-opens and the
+    // card is armed for the next sample; from N (armed then, the card would close past N) they are taken
+    // as the next sample; above N + 5 the overfill warning goes up instead.
+    void afterDischarge_seedsBehindValveDecideNextStep_data() {
         QTest::addColumn<int>("behindValve");
-        QTest::addColumn<bool>("warns");
-        QTest::newRow("15 re-opens") << 15 << false;
-        QTest::newRow("16 warns") << 16 << true;
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("9 re-arms") << 9 << "re-arms";
+        QTest::newRow("10 is the next sample") << 10 << "next sample";
+        QTest::newRow("15 is the next sample") << 15 << "next sample";
+        QTest::newRow("16 warns") << 16 << "warns";
     }
-    void afterDischarge_reopensUpToNPlusFiveElseWarns() {
+    void afterDischarge_seedsBehindValveDecideNextStep() {
         QFETCH(int, behindValve);
-        QFETCH(bool, warns);
+        QFETCH(QString, outcome);
         EngineRig rig;
         QVERIFY(rig.ok());
         rig.planRow("3", "10");
@@ -96,7 +99,7 @@ private slots:
         const int armsBefore = rig.fixture.sim().received(22);
         rig.view.clearLog();
         rig.gate(false);
-        if (warns) {
+        if (outcome == "warns") {
             QVERIFY(rig.waitFor([&] { return rig.view.messFrameOpen(); }));
             QCOMPARE(
                 rig.view.args("messgF"),
@@ -105,14 +108,41 @@ private slots:
             rig.settle(300);
             QCOMPARE(rig.view.count("setSampleState"), 0);
             QCOMPARE(rig.fixture.sim().received(22), armsBefore);
-        } else {
+        } else if (outcome == "re-arms") {
             QVERIFY(rig.waitFor([&] { return rig.view.has("setSampleState(Counting..., #008000)"); }));
             QVERIFY(rig.waitFor([&] { return rig.card->ValveState() == CounterCard::ValveOpen; }));
             QCOMPARE(rig.fixture.sim().received(22), armsBefore + 1);
             QCOMPARE(rig.fixture.machine().armedTarget(), 10);
             QVERIFY(rig.waitFor([&] { return rig.fixture.machine().cardSpeed() > 0; })); // resumed
             QCOMPARE(rig.view.count("messgF"), 0);
+        } else {
+            // Let through with the valve and shut again at once; the card is not armed past N.
+            QVERIFY(rig.waitFor([&] { return rig.view.has("setPacketNo(3)"); }));
+            QCOMPARE(rig.view.args("samready"), QStringList{"Discharge Sample !"});
+            QCOMPARE(rig.card->Chamber(), 1);
+            QCOMPARE(rig.card->ValveState(), int(CounterCard::ValveClosed));
+            QVERIFY(rig.fixture.machine().valveState() >= CardMachine::Closing);
+            QCOMPARE(rig.fixture.machine().count(), 0);
+            QCOMPARE(rig.fixture.sim().received(22), armsBefore);
+            QCOMPARE(rig.view.count("messgF"), 0);
         }
+    }
+
+    // Once the chamber has been emptied the valve stays shut until the gate closes: the feeder stops
+    // when a third of the next sample is behind it, as it does while a sample waits.
+    void afterDischarge_feederStopsAboveAThirdWhileValveShut() {
+        EngineRig rig;
+        QVERIFY(rig.ok());
+        rig.planRow("3", "10");
+        rig.start('2');
+        QVERIFY(rig.showCount(8));
+        QVERIFY(rig.showCount(0));
+        QVERIFY(rig.waitFor([&] { return rig.view.sprdOpen(); }));
+        QVERIFY(rig.waitFor([&] { return rig.fixture.machine().cardSpeed() == 30 * 5 / 2; }));
+        rig.gate(true);
+        QVERIFY(rig.waitFor([&] { return rig.card->Chamber() == 0; }));
+        QVERIFY(rig.showCount(4)); // above 10/3, below the gate's own stop at 10/2
+        QVERIFY(rig.waitFor([&] { return rig.fixture.machine().cardSpeed() == 0; }));
     }
 
     // Multiple batch with packet codes and a fast feeder: the next sample completes in the first poll

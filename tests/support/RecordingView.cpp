@@ -235,7 +235,8 @@ void RecordingView::getNextItem(int rowNumber) {
             m_store->NoperPacket = found.cells.value(4);
         if (onAdjustSpeed)
             onAdjustSpeed();
-        if (m_card)
+        // As the window: not behind a shut valve (the engine arms at the re-opening).
+        if (m_card && m_card->ValveState() != CounterCard::ValveClosed)
             m_card->CloseValveAtCountAndZeroCounter(m_s.itNoperPacket);
     });
 }
