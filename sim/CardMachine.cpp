@@ -37,6 +37,7 @@ void CardMachine::step(double ms) {
         }
     }
 
+    m_sinceArrival += ms;
     if (m_gateByOperator) {
         m_operatorTimer += ms;
         if (m_operatorTimer >= m_cfg.gateOpenMs) {
@@ -50,6 +51,13 @@ void CardMachine::step(double ms) {
             m_gateByOperator = true;
             m_operatorTimer = 0;
         }
+    } else if (m_cfg.simulatedOperator && !m_gateOpen && m_chamber > 0 && m_target == 0 &&
+               m_sinceArrival >= m_cfg.idleEmptyMs) {
+        // No sample is being counted into the chamber (the card is not armed) and nothing falls in:
+        // whatever lies there is left over, and it goes before the next count can add to it.
+        openGateLocked(true);
+        m_gateByOperator = true;
+        m_operatorTimer = 0;
     }
 }
 
@@ -62,26 +70,31 @@ void CardMachine::feedOne() {
         ++m_above;
         return;
     }
+    m_sinceArrival = 0;
     if (m_gateOpen)
-        ++m_packets.back(); // straight through the open gate
+        ++m_discharging->back(); // straight through the open gate
     else
         ++m_chamber;
-    if (m_target > 0 && m_count >= m_target) {
-        // The sample is complete: the valve shuts behind the last seed and the card clears its target.
-        m_valve = Closing;
-        m_valveShut = true;
-        m_valveMoveLeft = std::max(1, m_closeDelayMs);
-        m_sampleReady = true;
-        m_operatorTimer = 0;
-        m_target = 0;
-        if (m_restart)
-            m_count = 0;
-    }
+    if (m_target > 0 && m_count >= m_target)
+        closeAtTargetLocked();
 }
 
-void CardMachine::openGateLocked() {
+// The sample is complete: the valve shuts behind the last seed and the card clears its target.
+void CardMachine::closeAtTargetLocked() {
+    m_valve = Closing;
+    m_valveShut = true;
+    m_valveMoveLeft = std::max(1, m_closeDelayMs);
+    m_sampleReady = true;
+    m_operatorTimer = 0;
+    m_target = 0;
+    if (m_restart)
+        m_count = 0;
+}
+
+void CardMachine::openGateLocked(bool leftovers) {
     m_gateOpen = true;
-    m_packets.push_back(m_chamber);
+    m_discharging = leftovers ? &m_emptyings : &m_packets;
+    m_discharging->push_back(m_chamber);
     m_chamber = 0;
     m_sampleReady = false;
 }
@@ -123,10 +136,12 @@ void CardMachine::openValve() {
     m_valveShut = false;
     m_valveMoveLeft = std::max(1, m_cfg.valveOpenMs);
     // The seeds waiting above fall into the chamber (or through the open gate).
-    if (m_gateOpen && !m_packets.empty())
-        m_packets.back() += m_above;
+    if (m_gateOpen && !m_discharging->empty())
+        m_discharging->back() += m_above;
     else
         m_chamber += m_above;
+    if (m_above > 0)
+        m_sinceArrival = 0;
     m_above = 0;
 }
 
@@ -134,6 +149,9 @@ void CardMachine::armClose(int target, bool restartCount) {
     std::lock_guard lock(m_mutex);
     m_target = std::max(0, target);
     m_restart = restartCount;
+    // Armed at or below the count already reached: the card closes at once rather than one seed later.
+    if (m_target > 0 && m_count >= m_target && !m_valveShut)
+        closeAtTargetLocked();
 }
 
 int CardMachine::valveState() const {
@@ -247,4 +265,9 @@ int CardMachine::armedTarget() const {
 std::vector<int> CardMachine::packets() const {
     std::lock_guard lock(m_mutex);
     return m_packets;
+}
+
+std::vector<int> CardMachine::emptyings() const {
+    std::lock_guard lock(m_mutex);
+    return m_emptyings;
 }

@@ -12,7 +12,8 @@
 // it is shut. Armed with a target, the valve shuts as the count reaches it (and the count restarts from
 // 0 when asked), so the chamber holds exactly the sample. Below the chamber a discharge gate, watched by
 // the envelope sensor, empties it into a packet; a simulated operator opens it a while after a sample is
-// ready and closes it again, or a test works it by hand. All operations are thread-safe.
+// ready and closes it again, and empties seeds left in the chamber (after a dump, a speed test) once
+// nothing has fallen in for a while; or a test works the gate by hand. All operations are thread-safe.
 class CardMachine {
 public:
     struct Config {
@@ -22,6 +23,7 @@ public:
         bool simulatedOperator = true;
         int operatorDelayMs = 1500; // sample ready -> gate opened
         int gateOpenMs = 600;       // gate held open
+        int idleEmptyMs = 2000;     // seeds left in the chamber with nothing arriving -> emptied
         qint64 hopperSeeds = -1;    // seeds left to feed; -1 never runs out
         int refillAfterMs = 0;      // an empty hopper is refilled after this long (0: never)
         qint64 refillSeeds = 2000;
@@ -64,13 +66,15 @@ public:
     qint64 seedsFed() const;
     qint64 hopperSeeds() const;
     void setHopperSeeds(qint64 seeds);
-    int armedTarget() const;          // 0 when not armed
-    std::vector<int> packets() const; // seeds in each discharged packet, in order
+    int armedTarget() const;            // 0 when not armed
+    std::vector<int> packets() const;   // seeds in each discharged packet, in order
+    std::vector<int> emptyings() const; // leftovers the simulated operator emptied, in order
 
 private:
     void step(double ms);
     void feedOne();
-    void openGateLocked();
+    void openGateLocked(bool leftovers = false);
+    void closeAtTargetLocked();
 
     Config m_cfg;
     mutable std::mutex m_mutex;
@@ -97,7 +101,10 @@ private:
     bool m_gateOpen = false;
     bool m_gateByOperator = false;
     double m_operatorTimer = 0;
+    double m_sinceArrival = 0; // since a seed last fell into the chamber
     std::vector<int> m_packets;
+    std::vector<int> m_emptyings;
+    std::vector<int>* m_discharging = &m_packets; // where seeds through the open gate go
 
     quint16 m_outputs = 0;
     int m_dac[16] = {};

@@ -18,8 +18,8 @@ class EndToEndTest : public QObject {
     Q_OBJECT
 
     static int sum(const std::vector<int>& v) { return std::accumulate(v.begin(), v.end(), 0); }
-    // Each packet got its sample: n packets of at least seeds each. (A seed fed while the valve
-    // re-opens above a gate still open may fall straight through into the packet.)
+    // Each packet got its sample: n packets of at least seeds each. (The station may re-open the valve
+    // on a few more seeds than a sample, fed behind it after the discharge; they join the next packet.)
     static bool packetsOf(const std::vector<int>& packets, size_t n, int seeds) {
         if (packets.size() != n)
             return false;
@@ -179,9 +179,10 @@ private slots:
         QCOMPARE(st.machine().hopperSeeds(), qint64(0));
         QVERIFY(f.btNext->isEnabled());
 
-        // The operator empties the dumped seeds from the chamber and fills the hopper again.
-        st.machine().setGateOpen(true);
-        st.machine().setGateOpen(false);
+        // The operator has emptied the dumped seeds from the chamber; the hopper is filled again.
+        QVERIFY(
+            st.waitFor([&] { return st.machine().chamberSeeds() == 0 && !st.machine().gateOpen(); }, 5000));
+        QVERIFY(!st.machine().emptyings().empty());
         const size_t firstPlan = st.packets().size();
         st.machine().setHopperSeeds(100);
 

@@ -152,6 +152,137 @@ private slots:
         QCOMPARE(m.packets().size(), size_t(1)); // nothing new to discharge
     }
 
+    // Drives the packet cycle as the station does: the operator discharges each sample, the valve
+    // re-opens on the seeds waiting above it and the card is re-armed. Each packet is exactly n.
+    void simulatedOperator_packetsExactOverSeveralSamples_data() {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<int>("cardSpeed");
+        QTest::addColumn<int>("reopenDelayMs");
+        QTest::newRow("10 at speed 50") << 10 << 125 << 0;
+        QTest::newRow("10 at speed 200, slow re-open") << 10 << 500 << 300;
+        QTest::newRow("30 at speed 50") << 30 << 125 << 100;
+    }
+    void simulatedOperator_packetsExactOverSeveralSamples() {
+        QFETCH(int, n);
+        QFETCH(int, cardSpeed);
+        QFETCH(int, reopenDelayMs);
+        CardMachine::Config c;
+        c.operatorDelayMs = 200;
+        c.gateOpenMs = 200;
+        CardMachine m(c);
+        m.openValve();
+        m.armClose(n, true);
+        m.setCardSpeed(cardSpeed);
+        for (int packet = 1; packet <= 6; ++packet) {
+            QVERIFY(runUntil(m, [&] { return m.sampleReady(); }));
+            // Seeds fed meanwhile wait above the valve; the feeder stops ahead of the next sample.
+            QVERIFY(runUntil(m, [&] { return m.count() > n / 3; }));
+            m.setCardSpeed(0);
+            QVERIFY(runUntil(m, [&] { return m.gateOpen(); }));
+            QVERIFY(runUntil(m, [&] { return !m.gateOpen(); }));
+            m.advance(reopenDelayMs);
+            m.openValve();
+            m.armClose(n, true);
+            m.setCardSpeed(cardSpeed);
+        }
+        const std::vector<int> packets = m.packets();
+        QCOMPARE(packets.size(), size_t(6));
+        for (int p : packets)
+            QCOMPARE(p, n);
+        QVERIFY(m.emptyings().empty()); // the operator never took a sample for leftovers
+    }
+
+    void armedAtOrPastTheCount_closesAtOnce() {
+        CardMachine m(handWorked());
+        m.openValve();
+        m.setCardSpeed(125);
+        QVERIFY(runUntil(m, [&] { return m.count() >= 13; }));
+        m.setCardSpeed(0);
+        const int reached = m.count();
+        m.armClose(10, true);
+        QVERIFY(m.sampleReady());
+        QCOMPARE(m.valveState(), int(CardMachine::Closing));
+        QCOMPARE(m.chamberSeeds(), reached); // not a seed more
+        QCOMPARE(m.count(), 0);
+    }
+
+    // Seeds left in the chamber without a counted sample (a dump, a speed test) are emptied by the
+    // simulated operator once nothing has fallen in for a while, and never while a count fills it.
+    void simulatedOperator_emptiesLeftovers_data() {
+        QTest::addColumn<bool>("operatorOn");
+        QTest::addColumn<int>("dumpSpeed");
+        QTest::addColumn<qint64>("hopper");
+        QTest::newRow("dump until the hopper is empty") << true << 500 << qint64(157);
+        QTest::newRow("speed test, feeder stopped") << true << 125 << qint64(-1);
+        QTest::newRow("test works the gate") << false << 500 << qint64(157);
+    }
+    void simulatedOperator_emptiesLeftovers() {
+        QFETCH(bool, operatorOn);
+        QFETCH(int, dumpSpeed);
+        QFETCH(qint64, hopper);
+        CardMachine::Config c;
+        c.simulatedOperator = operatorOn;
+        c.operatorDelayMs = 200;
+        c.gateOpenMs = 200;
+        c.idleEmptyMs = 1000;
+        c.hopperSeeds = hopper;
+        CardMachine m(c);
+        m.openValve();
+        m.setCardSpeed(dumpSpeed);
+        if (hopper > 0) // a dump runs until the count stands still
+            QVERIFY(runUntil(m, [&] { return m.hopperSeeds() == 0; }));
+        else
+            m.advance(200);
+        m.setCardSpeed(0);
+        const int left = m.chamberSeeds();
+        QVERIFY(left > 0);
+        if (hopper > 0)
+            QCOMPARE(left, int(hopper));
+        m.advance(800);
+        QCOMPARE(m.chamberSeeds(), left); // not yet: the operator waits for a still chamber
+        m.advance(1500);
+        if (!operatorOn) {
+            QCOMPARE(m.chamberSeeds(), left);
+            QVERIFY(m.emptyings().empty());
+            m.setGateOpen(true);
+            m.setGateOpen(false);
+        } else {
+            QCOMPARE(m.chamberSeeds(), 0);
+            QVERIFY(!m.gateOpen());
+            QCOMPARE(m.emptyings(), std::vector<int>{left});
+        }
+
+        // The next count's first packet holds its sample alone.
+        m.setHopperSeeds(-1);
+        m.setCount(0);
+        m.armClose(20, true);
+        m.setCardSpeed(125);
+        QVERIFY(runUntil(m, [&] { return m.sampleReady(); }));
+        m.setCardSpeed(0);
+        if (!operatorOn) {
+            m.setGateOpen(true);
+            m.setGateOpen(false);
+        }
+        QVERIFY(runUntil(m, [&] { return !m.packets().empty() && !m.gateOpen(); }));
+        QCOMPARE(m.packets().back(), 20);
+    }
+
+    void simulatedOperator_leavesAPartlyCountedSample() {
+        CardMachine::Config c;
+        c.idleEmptyMs = 1000;
+        CardMachine m(c);
+        m.openValve();
+        m.armClose(500, true);
+        m.setCardSpeed(20); // 8 seeds a second: never a whole second without one
+        m.advance(5000);
+        m.setCardSpeed(0); // the station stops the feeder for a while, mid-sample
+        m.advance(5000);
+        QVERIFY(m.chamberSeeds() > 20);
+        QVERIFY(!m.gateOpen());
+        QVERIFY(m.emptyings().empty());
+        QVERIFY(m.packets().empty());
+    }
+
     void hopper_runsOutAndIsRefilled() {
         CardMachine::Config c = handWorked();
         c.hopperSeeds = 40;

@@ -63,6 +63,50 @@ private slots:
         QCOMPARE(card->ValveState(), 2);
     }
 
+    // A dump runs the feeder at 200 with the valve open until the count stands still; the simulated
+    // operator empties the chamber before the next count, whose first packet holds its sample alone.
+    void dumpThenPacket_chamberEmptiedByTheOperator() {
+        TempStation station;
+        CardMachine::Config config;
+        config.operatorDelayMs = 300;
+        config.gateOpenMs = 300;
+        config.idleEmptyMs = 500;
+        config.hopperSeeds = 157;
+        CardFixture fixture(config);
+        QVERIFY2(fixture.ok(), qPrintable(fixture.error()));
+        auto card = fixture.openCard();
+
+        QVERIFY(card->OpenValve());
+        QCOMPARE(card->SetSpeed("200"), 200);
+        QElapsedTimer t;
+        t.start();
+        int last = -1;
+        QElapsedTimer still;
+        still.start();
+        while (still.elapsed() < 400 && t.elapsed() < 10000) {
+            const int n = card->GetCount();
+            if (n != last) {
+                last = n;
+                still.restart();
+            }
+        }
+        QCOMPARE(last, 157);
+        QCOMPARE(card->SetSpeed("0"), 0);
+        QVERIFY(card->SetCount(0));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return fixture.machine().chamberSeeds() == 0 && !card->GetEnvelopeSensorState(); }, 5000));
+        QCOMPARE(fixture.machine().emptyings(), std::vector<int>{157});
+
+        fixture.machine().setHopperSeeds(-1);
+        QVERIFY(card->CloseValveAtCountAndZeroCounter(20));
+        QCOMPARE(card->SetSpeed("50"), 50);
+        QVERIFY(waitForCountDrop(*card, 5000));
+        QCOMPARE(card->SetSpeed("0"), 0);
+        QVERIFY(waitForEnvelope(*card, 1, 3000));
+        QVERIFY(waitForEnvelope(*card, 0, 3000));
+        QCOMPARE(fixture.machine().packets(), std::vector<int>{20});
+    }
+
     void timeScale_runsTheMachineFaster() {
         TempStation station;
         CardFixture fixture;

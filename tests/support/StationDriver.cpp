@@ -20,6 +20,7 @@ CardMachine::Config StationDriver::operatedMachine(qint64 hopperSeeds) {
     c.simulatedOperator = true;
     c.operatorDelayMs = 300;
     c.gateOpenMs = 400;
+    c.idleEmptyMs = 800; // within the dump's quiet seconds and the valve's close and open
     c.hopperSeeds = hopperSeeds;
     return c;
 }
@@ -29,9 +30,12 @@ StationDriver::StationDriver(CardMachine::Config config) : m_card(config) {
         return;
     form = m_box.makeForm();
     form->show();
-    // The bring-up's speed test leaves a few seeds in the chamber; the operator empties it, and the
-    // hopper holds what the machine was configured with.
-    if (m_card.machine().chamberSeeds() > 0) {
+    // The bring-up's speed test leaves a few seeds in the chamber; the operator empties it (by hand
+    // when the simulated one is off), and the hopper holds what the machine was configured with.
+    if (config.simulatedOperator) {
+        waitFor([this] { return m_card.machine().chamberSeeds() == 0 && !m_card.machine().gateOpen(); },
+                config.idleEmptyMs + config.gateOpenMs + 5000);
+    } else if (m_card.machine().chamberSeeds() > 0) {
         m_card.machine().setGateOpen(true);
         m_card.machine().setGateOpen(false);
     }
@@ -154,7 +158,12 @@ void StationDriver::settle(int ms) {
 bool StationDriver::waitForDumpEnd(int timeoutMs) {
     if (!waitFor([this] { return state().fCountMode == '4'; }, timeoutMs))
         return false;
-    return waitFor([this] { return state().fCountMode != '4' && sampleState() == "Waiting..."; }, timeoutMs);
+    // ... and the gate is shut again after whatever emptying of the chamber the operator was doing.
+    return waitFor(
+        [this] {
+            return state().fCountMode != '4' && sampleState() == "Waiting..." && !machine().gateOpen();
+        },
+        timeoutMs);
 }
 
 int StationDriver::rowCount() const {
