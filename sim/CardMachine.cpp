@@ -126,6 +126,12 @@ void CardMachine::closeValve() {
     m_valve = Closing;
     m_valveShut = true;
     m_valveMoveLeft = std::max(1, m_closeDelayMs);
+    // Seeds shut in the chamber by the station are a sample it will ask to discharge, as one that
+    // reached the card's target is.
+    if (m_chamber > 0 && !m_gateOpen) {
+        m_sampleReady = true;
+        m_operatorTimer = 0;
+    }
 }
 
 void CardMachine::openValve() {

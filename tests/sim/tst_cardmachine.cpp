@@ -283,6 +283,25 @@ private slots:
         QVERIFY(m.packets().empty());
     }
 
+    // The station may shut a sample in itself (the valve closed by command with seeds in the chamber):
+    // the operator discharges it as a packet, not as leftovers.
+    void simulatedOperator_dischargesASampleShutInByCommand() {
+        CardMachine::Config c;
+        c.operatorDelayMs = 300;
+        c.idleEmptyMs = 200;
+        CardMachine m(c);
+        m.openValve();
+        m.setCardSpeed(125);
+        QVERIFY(runUntil(m, [&] { return m.chamberSeeds() >= 12; }));
+        m.setCardSpeed(0);
+        m.closeValve();
+        const int shutIn = m.chamberSeeds();
+        QVERIFY(m.sampleReady());
+        QVERIFY(runUntil(m, [&] { return m.gateOpen(); }, 5000));
+        QCOMPARE(m.packets(), std::vector<int>{shutIn});
+        QVERIFY(m.emptyings().empty());
+    }
+
     void hopper_runsOutAndIsRefilled() {
         CardMachine::Config c = handWorked();
         c.hopperSeeds = 40;
