@@ -1,6 +1,8 @@
 // Menu bar, its enable rules, the start-screen buttons and "Exit to Desktop ".
 #include "app/Form1.h"
 
+#include "platform/UiCall.h"
+
 #include "devices/CounterCard.h"
 #include "dialogs/TouchStyle.h"
 #include "store/cropData.h"
@@ -68,17 +70,17 @@ void Form1::buildMenus() {
     operatorToolStripMenuItem->setObjectName("operatorToolStripMenuItem");
     operatorToolStripMenuItem->setVisible(false);
 
-    connect(viewSampledDataToolStripMenuItem, &QAction::triggered, this, &Form1::viewSampledData_Click);
-    connect(saveAsToolStripMenuItem, &QAction::triggered, this, &Form1::saveAs_Click);
-    connect(editSeedParaToolStripMenuItem, &QAction::triggered, this, &Form1::editSeedPara_Click);
-    connect(editStoredParaToolStripMenuItem, &QAction::triggered, this, &Form1::editStoredPara_Click);
-    connect(exitToolStripMenuItem, &QAction::triggered, this, &Form1::exitToolStripMenuItem_Click);
-    connect(valveDelayTimeToolStripMenuItem, &QAction::triggered, this, &Form1::valveDelayTime_Click);
-    connect(substituteToolStripMenuItem, &QAction::triggered, this, &Form1::substitute_Click);
-    connect(viewCountedSampleToolStripMenuItem, &QAction::triggered, this, &Form1::viewCountedSample_Click);
-    connect(checkInventoryToolStripMenuItem, &QAction::triggered, this, &Form1::checkInventory_Click);
-    connect(userGuideToolStripMenuItem, &QAction::triggered, this, &Form1::userGuide_Click);
-    connect(aboutToolStripMenuItem, &QAction::triggered, this, &Form1::about_Click);
+    ui::connectAction(viewSampledDataToolStripMenuItem, &QAction::triggered, this, &Form1::viewSampledData_Click);
+    ui::connectAction(saveAsToolStripMenuItem, &QAction::triggered, this, &Form1::saveAs_Click);
+    ui::connectAction(editSeedParaToolStripMenuItem, &QAction::triggered, this, &Form1::editSeedPara_Click);
+    ui::connectAction(editStoredParaToolStripMenuItem, &QAction::triggered, this, &Form1::editStoredPara_Click);
+    ui::connectAction(exitToolStripMenuItem, &QAction::triggered, this, &Form1::exitToolStripMenuItem_Click);
+    ui::connectAction(valveDelayTimeToolStripMenuItem, &QAction::triggered, this, &Form1::valveDelayTime_Click);
+    ui::connectAction(substituteToolStripMenuItem, &QAction::triggered, this, &Form1::substitute_Click);
+    ui::connectAction(viewCountedSampleToolStripMenuItem, &QAction::triggered, this, &Form1::viewCountedSample_Click);
+    ui::connectAction(checkInventoryToolStripMenuItem, &QAction::triggered, this, &Form1::checkInventory_Click);
+    ui::connectAction(userGuideToolStripMenuItem, &QAction::triggered, this, &Form1::userGuide_Click);
+    ui::connectAction(aboutToolStripMenuItem, &QAction::triggered, this, &Form1::about_Click);
 }
 
 void Form1::disablemenuItem() {

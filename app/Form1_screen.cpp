@@ -2,6 +2,8 @@
 // controls exist from the start but are on the screen only while a count set-up has put them there.
 #include "app/Form1.h"
 
+#include "platform/UiCall.h"
+
 #include "dialogs/TouchStyle.h"
 
 #include <QEvent>
@@ -90,12 +92,12 @@ void Form1::buildStartScreen(QWidget* page) {
     grid->addWidget(btSignInOut, 1, 2);
     grid->addWidget(lblClosing, 2, 0, 1, 3);
 
-    connect(ID_bnTOTALIZE, &QPushButton::clicked, this, &Form1::Totalize_Click);
-    connect(ID_bnBATCH, &QPushButton::clicked, this, &Form1::Batch_Click);
-    connect(ID_bnCOUNTERSTATE, &QPushButton::clicked, this, &Form1::ID_bnCOUNTERSTATE_Click);
-    connect(ID_btnLoadfile, &QPushButton::clicked, this, &Form1::btnLoadfile_Click);
-    connect(ID_btnRemote, &QPushButton::clicked, this, &Form1::remote_Click);
-    connect(btSignInOut, &QPushButton::clicked, this, &Form1::btSignInOut_Click);
+    ui::connectAction(ID_bnTOTALIZE, &QPushButton::clicked, this, &Form1::Totalize_Click);
+    ui::connectAction(ID_bnBATCH, &QPushButton::clicked, this, &Form1::Batch_Click);
+    ui::connectAction(ID_bnCOUNTERSTATE, &QPushButton::clicked, this, &Form1::ID_bnCOUNTERSTATE_Click);
+    ui::connectAction(ID_btnLoadfile, &QPushButton::clicked, this, &Form1::btnLoadfile_Click);
+    ui::connectAction(ID_btnRemote, &QPushButton::clicked, this, &Form1::remote_Click);
+    ui::connectAction(btSignInOut, &QPushButton::clicked, this, &Form1::btSignInOut_Click);
 }
 
 void Form1::buildCountingScreen(QWidget* page) {
@@ -178,15 +180,15 @@ void Form1::buildCountingScreen(QWidget* page) {
         bottom->addWidget(b);
     column->addLayout(bottom);
 
-    connect(btStart, &QPushButton::clicked, this, &Form1::btStart_Click);
-    connect(btGoNext, &QPushButton::clicked, this, &Form1::btGoNext_Click);
-    connect(btNext, &QPushButton::clicked, this, &Form1::btNext_Click);
-    connect(btDone, &QPushButton::clicked, this, &Form1::btDone_Click);
-    connect(btDump, &QPushButton::clicked, this, &Form1::btDump_Click);
-    connect(btMore, &QPushButton::clicked, this, &Form1::btMore_Click);
-    connect(btExit, &QPushButton::clicked, this, &Form1::btExit_Click);
-    connect(btDecrease, &QPushButton::clicked, this, &Form1::btDecrease_Click);
-    connect(btIncrease, &QPushButton::clicked, this, &Form1::btIncrease_Click);
+    ui::connectAction(btStart, &QPushButton::clicked, this, &Form1::btStart_Click);
+    ui::connectAction(btGoNext, &QPushButton::clicked, this, &Form1::btGoNext_Click);
+    ui::connectAction(btNext, &QPushButton::clicked, this, &Form1::btNext_Click);
+    ui::connectAction(btDone, &QPushButton::clicked, this, &Form1::btDone_Click);
+    ui::connectAction(btDump, &QPushButton::clicked, this, &Form1::btDump_Click);
+    ui::connectAction(btMore, &QPushButton::clicked, this, &Form1::btMore_Click);
+    ui::connectAction(btExit, &QPushButton::clicked, this, &Form1::btExit_Click);
+    ui::connectAction(btDecrease, &QPushButton::clicked, this, &Form1::btDecrease_Click);
+    ui::connectAction(btIncrease, &QPushButton::clicked, this, &Form1::btIncrease_Click);
     connect(tbIDinput, &QLineEdit::returnPressed, this, &Form1::tbIDinput_Enter);
     // The engine reads the box from its own thread; keep its copy current however the text changes.
     connect(tbFeedSpeed, &QLineEdit::textChanged, this,

@@ -12,6 +12,7 @@
 namespace ui {
 namespace {
 std::atomic<bool> g_closing{false};
+int g_actionDepth = 0; // interface thread only
 
 struct Call {
     enum State { Pending, Running, Done, Dropped };
@@ -81,8 +82,10 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs, int pollMs) {
     while (!done()) {
         if (timeoutMs >= 0 && t.elapsed() >= timeoutMs)
             return false;
+        // Hand-overs and timers run; taps and scans wait until the wait is over, so no handler
+        // runs nested inside the one that waits.
         if (serve)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, pollMs);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, pollMs);
         std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
     }
     return true;
@@ -99,5 +102,18 @@ void sleepMs(int ms) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     }
 }
+
+bool runAction(const std::function<void()>& fn) {
+    if (g_actionDepth > 0)
+        return false;
+    ++g_actionDepth;
+    struct Leave {
+        ~Leave() { --g_actionDepth; }
+    } leave;
+    fn();
+    return true;
+}
+
+bool actionRunning() { return g_actionDepth > 0; }
 
 } // namespace ui

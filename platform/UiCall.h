@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <functional>
 
 // Hand-over of calls to the interface thread.
@@ -22,11 +23,23 @@ void post(std::function<void()> fn);
 void setClosing(bool closing);
 bool closing();
 
-// Waits until done() holds. On the interface thread it keeps running events (and so hand-overs)
-// meanwhile. Polls every pollMs; never spins. timeoutMs < 0 waits for ever. True when done() held.
+// Waits until done() holds. On the interface thread it keeps running hand-overs and timers
+// meanwhile; user input is held until the wait is over. Polls every pollMs; never spins. timeoutMs < 0 waits for ever. True when done() held.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = -1, int pollMs = 5);
 
-// Pauses ms milliseconds; on the interface thread events keep being served.
+// Pauses ms milliseconds; on the interface thread hand-overs keep being served.
 void sleepMs(int ms);
+
+// Runs an operator action (interface thread). An action triggered while another is still running
+// (from inside one of its waits, a click sent by an accessibility client, a second tap) is dropped:
+// false then. Direct calls between handlers are not actions and are not affected.
+bool runAction(const std::function<void()>& fn);
+bool actionRunning();
+
+// Connects a signal to an operator action of receiver, run through runAction.
+template <typename Sender, typename Signal, typename Receiver, typename Slot>
+void connectAction(Sender* sender, Signal signal, Receiver* receiver, Slot slot) {
+    QObject::connect(sender, signal, receiver, [receiver, slot] { runAction([&] { (receiver->*slot)(); }); });
+}
 
 } // namespace ui

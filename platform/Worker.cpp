@@ -30,7 +30,9 @@ bool Worker::join(int timeoutMs) {
     auto state = m_state;
     if (!ui::waitUntil([&] { return state->finished.load(); }, timeoutMs, 2))
         return false;
-    m_thread.join();
+    // A join nested inside this wait may have joined the thread already.
+    if (m_thread.joinable())
+        m_thread.join();
     return true;
 }
 

@@ -15,14 +15,31 @@ struct WorkerPrompt::State {
     int result = -1;
 };
 
+namespace {
+// The prompts up now (interface thread only).
+QList<QPointer<QDialog>>& openPrompts() {
+    static QList<QPointer<QDialog>> open;
+    return open;
+}
+} // namespace
+
 WorkerPrompt::WorkerPrompt() : d(std::make_shared<State>()) {}
+
+void WorkerPrompt::closeAll() {
+    const QList<QPointer<QDialog>> open = openPrompts();
+    for (const QPointer<QDialog>& dlg : open)
+        if (dlg)
+            dlg->done(QDialog::Rejected);
+    openPrompts().clear();
+}
 
 int WorkerPrompt::run(Factory make, Closed onClosed) {
     auto s = d;
     const bool handed = ui::invoke([&] {
         {
             std::lock_guard l(s->m);
-            if (s->closeRequested || s->dialog) {
+            // Once the station closes no prompt comes up: nobody would take it down.
+            if (s->closeRequested || s->dialog || ui::closing()) {
                 s->finished = true;
                 return;
             }
@@ -46,6 +63,8 @@ int WorkerPrompt::run(Factory make, Closed onClosed) {
             std::lock_guard l(s->m);
             s->dialog = dlg;
         }
+        openPrompts().removeAll(nullptr);
+        openPrompts().append(dlg);
         dlg->show();
         dlg->raise();
         dlg->activateWindow();

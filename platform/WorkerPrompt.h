@@ -26,6 +26,10 @@ public:
 
     bool isOpen() const;
 
+    // Closes every prompt that is up (interface thread), as the station does when it closes: the
+    // workers waiting for them go on.
+    static void closeAll();
+
 private:
     struct State;
     std::shared_ptr<State> d;

@@ -5,8 +5,29 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 #include <atomic>
+
+// Two operator actions on one screen; the first waits, as a handler that pauses for the card does.
+class TwoActions : public QObject {
+public:
+    QPushButton first{"First"};
+    QPushButton second{"Second"};
+    QStringList ran;
+    int waitMs = 200;
+    void firstClicked() {
+        ran << "first begins";
+        ui::sleepMs(waitMs);
+        ran << "first ends";
+    }
+    void secondClicked() { ran << "second"; }
+    TwoActions() {
+        ui::connectAction(&first, &QPushButton::clicked, this, &TwoActions::firstClicked);
+        ui::connectAction(&second, &QPushButton::clicked, this, &TwoActions::secondClicked);
+    }
+};
 
 class UiCallTest : public QObject {
     Q_OBJECT
@@ -99,6 +120,31 @@ private slots:
         QVERIFY(w.join(5000));
         QCOMPARE(made.load(), 0);
         QCOMPARE(result.load(), -1);
+    }
+
+    // A tap that arrives while an action waits (a second tap, a click from an accessibility client) is
+    // not run inside it; once the action is over the buttons work again.
+    void action_triggeredWhileAnotherWaitsIsNotNested() {
+        TwoActions screen;
+        QTimer::singleShot(50, &screen.second, [&] { screen.second.click(); });
+        QTimer::singleShot(80, &screen.first, [&] { screen.first.click(); });
+        screen.first.click();
+        QCOMPARE(screen.ran, (QStringList{"first begins", "first ends"}));
+        QVERIFY(!ui::actionRunning());
+        screen.second.click();
+        QCOMPARE(screen.ran.last(), QString("second"));
+    }
+
+    // A join that runs inside another join's wait (a second "Exit" on a screen with a read thread) must
+    // not make the outer join fail or throw.
+    void join_nestedInsideAnotherJoinIsHarmless() {
+        Worker w;
+        w.start("reader", [] { QThread::msleep(150); });
+        bool innerJoined = false;
+        QTimer::singleShot(20, qApp, [&] { innerJoined = w.join(5000); });
+        QVERIFY(w.join(5000));
+        QVERIFY(ui::waitUntil([&] { return innerJoined; }, 5000));
+        QVERIFY(!w.started());
     }
 
     void prompt_operatorAnswerEndsTheWait() {
