@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/FeederGate.h"
+
 #include <QColor>
 #include <QMutex>
 #include <QString>
@@ -51,6 +53,11 @@ struct CountState {
 
     std::atomic<int> newCount{0};
     std::atomic<int> oldCount{0};
+    // Moves on whenever the interface thread zeroes the card or records its count: an engine read taken
+    // before that is not shown any more.
+    std::atomic<quint64> countEpoch{0};
+
+    FeederGate feeder;
 
     std::atomic<bool> iFile_Save{true};
     std::atomic<bool> idumpFlag{false};

@@ -3,13 +3,13 @@
 #include "app/CountState.h"
 #include "app/CountingEngineImpl.h"
 #include "app/ViewUpdate.h"
-#include "devices/CounterCard.h"
+#include "devices/CardLink.h"
 #include "platform/UiCall.h"
 #include "store/cropData.h"
 
 #include <chrono>
 
-CountingEngine::CountingEngine(CounterCard& card, cropData& store, CountState& state, ViewUpdate& view)
+CountingEngine::CountingEngine(CardLink& card, cropData& store, CountState& state, ViewUpdate& view)
     : m_card(card), m_store(store), m_s(state), m_view(view), m_dialogs(EngineDialogs::makeDefault()),
       m_secondsClock([] {
           using namespace std::chrono;
@@ -56,11 +56,40 @@ bool CountingEngine::snapshot(Snapshot& snap) {
         snap.feedH = cp.feedSpeed_h();
         snap.feedL = cp.feedSpeed_l();
         snap.packetNo = cp.PacketNo;
+        snap.valveDelayMs = cp.iDelaytime;
     });
 }
 
+void CountingEngine::setSleep(std::function<void(int)> sleep) {
+    m_sleep = std::move(sleep);
+}
+
 void CountingEngine::pause(int ms) {
-    ui::sleepMs(ms);
+    if (m_sleep)
+        m_sleep(ms);
+    else
+        ui::sleepMs(ms);
+}
+
+void CountingEngine::feed(const QString& speed) {
+    m_view.setFeedSpeed(speed);
+    if (speed.trimmed() == QLatin1String("0"))
+        m_card.SetSpeed(speed);
+    else
+        resumeFeeder(speed);
+}
+
+void CountingEngine::resumeFeeder(const QString& speed) {
+    // A hand-over dropped at closing leaves the loop; nothing may start the feeder after that.
+    if (m_stopped)
+        return;
+    m_s.feeder.run([&] { m_card.SetSpeed(speed); });
+}
+
+bool CountingEngine::arm(int n) {
+    if (m_s.iDone || !keepGoing())
+        return false;
+    return m_card.CloseValveAtCountAndZeroCounter(n);
 }
 
 bool CountingEngine::feedBoxStopped() const {
@@ -114,11 +143,12 @@ void CountingEngine::closePrompts() {
 void CountingEngine::pollTotalize() {
     if (m_s.iDone)
         return;
+    // A read from before the operator zeroed or recorded the count is not shown.
+    const quint64 epoch = m_s.countEpoch;
     const int count = m_card.GetCount();
-    if (count != -1 && count != m_s.oldCount) {
+    if (count != -1 && count != m_s.oldCount && m_view.showCount(count, epoch)) {
         m_s.oldCount = count;
         m_s.newCount = count;
-        m_view.setCounter(QString::number(count));
     }
 }
 
@@ -130,10 +160,10 @@ void CountingEngine::runBatch(char mode) {
             break;
         p.n = m_s.itNoperPacket;
         bool leave = false;
+        // The next poll follows at once: every exchange already waits for the card, and a pause here would
+        // let a short opening of the gate pass between two sensor reads.
         if (mode == '1') {
             leave = pollSingle(p);
-            if (!leave)
-                pause(50);
         } else if (mode == '2') {
             leave = pollMultiple(p);
         } else {
@@ -158,10 +188,10 @@ bool CountingEngine::chamberEmpty() const {
     return m_card.Chamber() == 0;
 }
 bool CountingEngine::valveOpen() const {
-    return m_card.ValveState() == CounterCard::ValveOpen;
+    return m_card.ValveState() == CardLink::ValveOpen;
 }
 bool CountingEngine::valveClosed() const {
-    return m_card.ValveState() == CounterCard::ValveClosed;
+    return m_card.ValveState() == CardLink::ValveClosed;
 }
 
 bool CountingEngine::pollSingle(Poll& p) {
@@ -171,8 +201,9 @@ bool CountingEngine::pollSingle(Poll& p) {
             return true;
         }
         countChanged(p);
-        if (m_card.GetEnvelopeSensorState() == CounterCard::GateOpened) {
+        if (m_card.GetEnvelopeSensorState() == CardLink::GateOpened) {
             p.sensorActive = true;
+            catchUpWithCard(p);
             discharge(p);
         } else if (chamberEmpty() && valveClosed() && !m_lastPacket) {
             if (reopen(p))
@@ -188,6 +219,20 @@ bool CountingEngine::pollSingle(Poll& p) {
     return m_s.iDone;
 }
 
+// The gate is open while no sample is known to wait: the card may have closed on one since the count
+// was read (a fast feeder, a short opening). Its count tells; the packet is completed before the
+// discharge is taken, so the sample is never left waiting for a gate that has already opened.
+void CountingEngine::catchUpWithCard(Poll& p) {
+    if (!chamberEmpty() || !valveOpen())
+        return;
+    const int now = m_card.GetCount();
+    if (now == -1 || now >= m_s.oldCount)
+        return;
+    p.count = now;
+    m_s.newCount = now;
+    countChanged(p);
+}
+
 bool CountingEngine::pollMultiple(Poll& p) {
     if (readCount(p)) {
         if (chamberEmpty() && valveOpen() && m_lastPacket) {
@@ -195,8 +240,9 @@ bool CountingEngine::pollMultiple(Poll& p) {
             return true;
         }
         countChanged(p);
-        if (m_card.GetEnvelopeSensorState() == CounterCard::GateOpened) {
+        if (m_card.GetEnvelopeSensorState() == CardLink::GateOpened) {
             p.sensorActive = true;
+            catchUpWithCard(p);
             discharge(p);
             return m_s.iDone;
         }
@@ -217,7 +263,7 @@ bool CountingEngine::pollMultiple(Poll& p) {
 bool CountingEngine::pollPrepared(Poll& p) {
     if (!readCount(p))
         return m_s.iDone;
-    if (m_card.GetEnvelopeSensorState() == CounterCard::GateOpened) {
+    if (m_card.GetEnvelopeSensorState() == CardLink::GateOpened) {
         p.sensorActive = true;
         if (m_view.messFrameOpen()) {
             if (!overfillRecovery(p))

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-class CounterCard;
+class CardLink;
 class cropData;
 struct CountState;
 class ViewUpdate;
@@ -21,7 +21,7 @@ class ViewUpdate;
 // ui::invoke), the shared CountState and the ViewUpdate interface.
 class CountingEngine {
 public:
-    CountingEngine(CounterCard& card, cropData& store, CountState& state, ViewUpdate& view);
+    CountingEngine(CardLink& card, cropData& store, CountState& state, ViewUpdate& view);
     ~CountingEngine();
     CountingEngine(const CountingEngine&) = delete;
     CountingEngine& operator=(const CountingEngine&) = delete;
@@ -42,6 +42,8 @@ public:
     void setRemoteCommandClear(std::function<void()> clear);
     // Monotonic clock in whole seconds for the dump's quiet timer (tests replace it).
     void setSecondsClock(std::function<qint64()> clock);
+    // The engine's pauses (tests step a simulated machine instead of sleeping).
+    void setSleep(std::function<void(int ms)> sleep);
 
     // True while sendRoutine runs.
     bool running() const { return m_running.load(); }
@@ -62,6 +64,13 @@ private:
     bool snapshot(Snapshot& snap);
     bool withStore(const std::function<void(cropData&)>& fn);
     void pause(int ms);
+    // Shows a feed speed and sends it; a non-zero speed only while no operator stop holds.
+    void feed(const QString& speed);
+    // Sends a non-zero speed without showing it, unless a stop holds.
+    void resumeFeeder(const QString& speed);
+    // Arms the card to close at n and restart its count, unless the count has ended. False when the
+    // card did not take it.
+    bool arm(int n);
 
     // Modes.
     void pollTotalize();
@@ -80,23 +89,27 @@ private:
     void packetCompletePrepared(Poll& p);
     void countRising(Poll& p);
     void discharge(Poll& p);
+    void catchUpWithCard(Poll& p);
     void packetCodeRecord(Poll& p);
     bool reopen(Poll& p);
     void takeSampleBehindValve(Poll& p);
+    void overfillWarning();
     void openValveChamberEmpty(Poll& p);
     bool forgetDischargedSample(const Poll& p);
     bool overfillRecovery(Poll& p);
     void batchFinish(Poll& p);
     bool currentRowUsable();
+    void armNextRow();
     void closePrompts();
 
-    CounterCard& m_card;
+    CardLink& m_card;
     cropData& m_store;
     CountState& m_s;
     ViewUpdate& m_view;
     std::unique_ptr<EngineDialogs> m_dialogs;
     std::function<void()> m_clearRemoteCommand;
     std::function<qint64()> m_secondsClock;
+    std::function<void(int)> m_sleep;
 
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopped{false}; // a hand-over was dropped: the window is closing

@@ -10,6 +10,7 @@ struct CountingEngine::Snapshot {
     QString feedH;
     QString feedL;
     QString packetNo;
+    int valveDelayMs = 250;
 };
 
 // One poll of a batch mode.

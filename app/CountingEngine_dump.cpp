@@ -3,7 +3,7 @@
 #include "app/CountingEngine.h"
 #include "app/CountingRules.h"
 #include "app/ViewUpdate.h"
-#include "devices/CounterCard.h"
+#include "devices/CardLink.h"
 #include "store/cropData.h"
 
 #include <QDateTime>
@@ -45,7 +45,7 @@ void CountingEngine::Dump(const QString& text) {
     m_s.oldfCountMode = mode;
     m_quietOn = false;
     m_view.setSampleState(text, colours::red());
-    m_view.setFeedSpeed("200");
+    feed("200");
     m_s.fCountMode = '4';
     m_s.oldCount = 0;
 }
@@ -78,7 +78,7 @@ void CountingEngine::finishDump(int count) {
     m_card.CloseValve();
     pause(500);
     m_card.OpenValve();
-    m_view.setFeedSpeed("0");
+    feed("0");
     const char mode = m_s.oldfCountMode;
     m_s.fCountMode = mode;
 

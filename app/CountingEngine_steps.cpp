@@ -4,7 +4,7 @@
 #include "app/CountingEngineImpl.h"
 #include "app/CountingRules.h"
 #include "app/ViewUpdate.h"
-#include "devices/CounterCard.h"
+#include "devices/CardLink.h"
 #include "store/cropData.h"
 
 #include <algorithm>
@@ -36,7 +36,7 @@ void CountingEngine::packetComplete(Poll& p) {
     m_s.oldCount = p.count;
     m_slowLatch = false;
     m_card.setChamber(1);
-    m_card.setValveState(CounterCard::ValveClosed);
+    m_card.setValveState(CardLink::ValveClosed);
     m_sampleRowPos = m_s.iCurrentNo;
 
     const int packet = packetDisplay() + 1;
@@ -64,9 +64,9 @@ void CountingEngine::packetCompleteSingle(Poll& p) {
     if (packet <= m_s.itPacketNo) {
         m_view.setPacketNo(QString::number(packet));
         m_view.setlstvPackNo(p.store.packetNo + "| " + QString::number(packet));
-        m_view.setFeedSpeed(p.store.feedH);
+        feed(p.store.feedH);
     } else {
-        m_view.setFeedSpeed("0");
+        feed("0");
         m_lastPacket = true;
     }
 }
@@ -78,7 +78,7 @@ void CountingEngine::packetCompleteMultiple(Poll& p) {
         m_view.setPacketNo(QString::number(packet));
         if (p.store.cMode == '0')
             m_view.setlstvPackNo(p.store.packetNo + "| " + QString::number(packet));
-        m_view.setFeedSpeed(p.store.feedH);
+        feed(p.store.feedH);
         return;
     }
     const int next = ++m_s.iCurrentNo;
@@ -91,6 +91,7 @@ void CountingEngine::packetCompleteMultiple(Poll& p) {
         m_view.getNextItem(m_s.iCurbatch[next]);
         if (!currentRowUsable())
             return;
+        armNextRow();
         const QString packetNo = m_view.currentRowCell(3);
         QString feedH;
         withStore([&](cropData& cp) {
@@ -100,9 +101,9 @@ void CountingEngine::packetCompleteMultiple(Poll& p) {
         m_view.setlstvColor(colours::red());
         if (p.store.cMode == '0')
             m_view.setlstvPackNo(packetNo + "| 1");
-        m_view.setFeedSpeed(feedH);
+        feed(feedH);
     } else {
-        m_view.setFeedSpeed("0");
+        feed("0");
         m_view.setlstvColor(colours::green());
         m_view.setlstvState(true);
         m_lastPacket = true;
@@ -113,8 +114,8 @@ void CountingEngine::packetCompletePrepared(Poll& p) {
     const int packet = m_s.iPacket;
     if (packet <= m_s.itPacketNo) {
         m_view.setPacketNo(QString::number(packet));
-        m_view.setFeedSpeed(p.store.feedH);
-        m_card.CloseValveAtCountAndZeroCounter(p.n);
+        feed(p.store.feedH);
+        arm(p.n);
         return;
     }
     m_view.setlstvColor(colours::green());
@@ -124,7 +125,7 @@ void CountingEngine::packetCompletePrepared(Poll& p) {
     if (p.store.cMode == '0') {
         if (batch >= m_s.subBatchNo) {
             m_lastPacket = true;
-            m_view.setFeedSpeed("0");
+            feed("0");
             return;
         }
         const int next = ++m_s.iCurrentNo;
@@ -135,12 +136,13 @@ void CountingEngine::packetCompletePrepared(Poll& p) {
         m_view.setPacketNo("1");
         if (!currentRowUsable())
             return;
+        armNextRow();
         QString feedH;
         withStore([&](cropData& cp) { feedH = cp.feedSpeed_h(); });
         m_view.setlstvColor(colours::red());
-        m_view.setFeedSpeed(feedH);
+        feed(feedH);
     } else {
-        m_view.setFeedSpeed("0");
+        feed("0");
         if (batch >= m_s.subBatchNo) {
             ++m_s.iCurrentNo;
             m_lastPacket = true;
@@ -152,18 +154,24 @@ void CountingEngine::packetCompletePrepared(Poll& p) {
     }
 }
 
+// The next row's seeds, armed now unless a sample waits behind the shut valve (then the re-open arms).
+void CountingEngine::armNextRow() {
+    if (m_card.ValveState() != CardLink::ValveClosed)
+        arm(m_s.itNoperPacket);
+}
+
 // A row whose packet count or seeds per packet is not a whole number cannot be counted: the count
 // stops there and the operator ends it ("Done") or leaves ("More...").
 bool CountingEngine::currentRowUsable() {
     if (!m_view.hasCurrentRow()) {
-        m_view.setFeedSpeed("0");
+        feed("0");
         m_s.iDone = true;
         m_view.setMore(true);
         return false;
     }
     if (wholeNumber(m_view.currentRowCell(3)) && wholeNumber(m_view.currentRowCell(4)))
         return true;
-    m_view.setFeedSpeed("0");
+    feed("0");
     m_s.iDone = true;
     m_view.setDone(true);
     m_view.setMore(true);
@@ -182,18 +190,18 @@ void CountingEngine::countRising(Poll& p) {
         bool stoppedAhead = false;
         if (valveClosed() && count > n / 3 && !feedBoxStopped()) {
             m_resumeSpeed = m_s.feedSpeedText.get();
-            m_view.setFeedSpeed("0");
+            feed("0");
             stoppedAhead = true;
             // After the discharge nothing clears the latch before the next sample is counted.
             if (m_card.Chamber() == 1)
                 m_slowLatch = true;
         }
         // Envelope stop: the gate is open on an emptied chamber while half a sample waits behind the valve.
-        const bool sensorActive = m_card.GetEnvelopeSensorState() == CounterCard::GateOpened;
+        const bool sensorActive = m_card.GetEnvelopeSensorState() == CardLink::GateOpened;
         bool envelopeStop = false;
         if (sensorActive && count >= n / 2 && chamberEmpty() && valveClosed() && !feedBoxStopped()) {
             m_resumeSpeed = m_s.feedSpeedText.get();
-            m_view.setFeedSpeed("0");
+            feed("0");
             m_slowLatch = true;
             envelopeStop = true;
         }
@@ -203,14 +211,14 @@ void CountingEngine::countRising(Poll& p) {
                 p.store.feedL = "7";
                 withStore([](cropData& cp) { cp.setfeedSpeed_l("7"); });
             }
-            m_view.setFeedSpeed(p.store.feedL);
+            feed(p.store.feedL);
             m_resumeSpeed = p.store.feedL;
             m_slowLatch = true;
         }
     }
     if (p.mode != '1' && !m_s.iDone && m_lastPacket && count > n / 3 && valveClosed() &&
         m_card.Chamber() == 1)
-        m_view.setFeedSpeed("0");
+        feed("0");
 }
 
 void CountingEngine::discharge(Poll& p) {
@@ -219,11 +227,11 @@ void CountingEngine::discharge(Poll& p) {
     if (!m_s.b_substituteFlag && !(p.mode == '3' && overfillUp)) {
         if (feedBoxStopped() && !m_lastPacket && valveOpen()) {
             if (p.mode == '1') {
-                m_card.SetSpeed(m_resumeSpeed); // the box keeps showing "0"
+                resumeFeeder(m_resumeSpeed); // the box keeps showing "0"
             } else if (p.mode == '2') {
-                m_view.setFeedSpeed(m_resumeSpeed);
+                feed(m_resumeSpeed);
             } else {
-                m_view.setFeedSpeed(p.store.feedH);
+                feed(p.store.feedH);
                 m_resumeSpeed = p.store.feedH;
             }
         }
@@ -278,14 +286,33 @@ bool CountingEngine::reopen(Poll& p) {
     if (m_view.messFrameOpen())
         return false;
     const int n = p.n;
-    if (p.count > n + 5) {
-        m_view.messgF(
-            {"Warning", "Speed or feeding size of gates need for adjusting", "Empty seed in bottom chamber"});
+    // More than a packet behind the shut valve can make no exact packet: the operator empties it.
+    if (p.count > n && n > 0) {
+        overfillWarning();
         return true;
     }
-    if (n > 0 && p.count >= n) {
+    if (n > 0 && p.count == n) {
         takeSampleBehindValve(p);
         return false;
+    }
+    // Opening and arming take a few exchanges: a feeder running meanwhile could carry the count past N
+    // before the card is armed. It rests until the card is armed, then resumes. (The box may show "0"
+    // over a feeder resumed at the discharge: the card says.)
+    if (!feedBoxStopped() || m_card.GetSpeed() != 0) {
+        if (!feedBoxStopped())
+            m_resumeSpeed = m_s.feedSpeedText.get();
+        feed("0");
+        const int now = m_card.GetCount();
+        if (now > n && n > 0) {
+            overfillWarning();
+            return true;
+        }
+        if (now >= 0)
+            p.count = now;
+        if (n > 0 && p.count == n) {
+            takeSampleBehindValve(p);
+            return false;
+        }
     }
     if (p.mode == '1') {
         pause(120);
@@ -298,20 +325,20 @@ bool CountingEngine::reopen(Poll& p) {
         m_view.setSampleState("Counting...", colours::green());
         m_card.OpenValve();
         pause(20);
-        if (!m_card.CloseValveAtCountAndZeroCounter(n))
+        if (!arm(n) && !m_s.iDone && keepGoing())
             m_dialogs->notice("Send Close valve at Zero failed", [this] { return keepGoing(); });
         if (m_card.GetSpeed() == 0)
-            m_card.SetSpeed(m_resumeSpeed);
+            resumeFeeder(m_resumeSpeed);
     } else if (p.mode == '2') {
         m_view.setSampleState("Counting...", colours::green());
         m_view.setDone(true);
         m_card.OpenValve();
-        m_card.CloseValveAtCountAndZeroCounter(n);
+        arm(n);
         // The next sample starts now; a fast feeder may complete it before the next poll would have
         // cleared the flags.
         forgetDischargedSample(p);
         if (feedBoxStopped()) {
-            m_view.setFeedSpeed(m_resumeSpeed);
+            feed(m_resumeSpeed);
             m_slowLatch = false;
         }
         if (p.store.cMode == '2')
@@ -320,9 +347,9 @@ bool CountingEngine::reopen(Poll& p) {
         m_view.setSampleState("Counting...", colours::green());
         m_view.setDone(true);
         m_card.OpenValve();
-        m_card.CloseValveAtCountAndZeroCounter(n);
+        arm(n);
         if (feedBoxStopped()) {
-            m_view.setFeedSpeed(p.store.feedH);
+            feed(p.store.feedH);
         } else if (m_s.bEnvelopFlag && m_s.iPacket > m_s.itPacketNo) {
             m_s.bEnvelopFlag = false;
             m_view.setSampleState("Waiting...", m_view.sampleStateOrigColor());
@@ -338,10 +365,17 @@ bool CountingEngine::reopen(Poll& p) {
 void CountingEngine::takeSampleBehindValve(Poll& p) {
     if (!feedBoxStopped()) {
         m_resumeSpeed = m_s.feedSpeedText.get();
-        m_view.setFeedSpeed("0");
+        feed("0");
+        // A seed on its way when the feeder stopped would make the sample one too many.
+        const int now = m_card.GetCount();
+        if (now > p.n) {
+            overfillWarning();
+            return;
+        }
     }
     m_card.OpenValve();
-    pause(50);
+    // The valve stays open long enough for the seeds to fall.
+    pause(std::max(50, p.store.valveDelayMs));
     m_card.CloseValve();
     m_card.SetCount(0);
     m_s.newCount = 0;
@@ -350,13 +384,21 @@ void CountingEngine::takeSampleBehindValve(Poll& p) {
     packetComplete(p);
 }
 
+void CountingEngine::overfillWarning() {
+    if (!feedBoxStopped()) {
+        m_resumeSpeed = m_s.feedSpeedText.get();
+        feed("0");
+    }
+    m_view.messgF({"Warning", "Speed or feeding size of gates need for adjusting", "Empty seed in bottom chamber"});
+}
+
 void CountingEngine::openValveChamberEmpty(Poll& p) {
     if (feedBoxStopped()) {
         if (p.mode == '3') {
-            m_view.setFeedSpeed(p.store.feedH);
+            feed(p.store.feedH);
         } else if (m_resumeSpeed.trimmed() != QLatin1String("0")) {
             // Resuming at "0" would only repeat what the box shows.
-            m_view.setFeedSpeed(m_resumeSpeed);
+            feed(m_resumeSpeed);
         }
         if (p.mode == '2')
             m_slowLatch = false;
@@ -438,8 +480,10 @@ bool CountingEngine::overfillRecovery(Poll& p) {
     p.n = n;
     m_resumeSpeed = highText;
     m_s.iPacket = 0;
-    m_card.CloseValveAtCountAndZeroCounter(n);
-    m_view.setFeedSpeed(m_resumeSpeed);
+    // Confirming the new parameters is the operator's go-ahead.
+    m_s.feeder.allow();
+    arm(n);
+    feed(m_resumeSpeed);
     return true;
 }
 

@@ -121,13 +121,26 @@ public:
     // ---- Return to the start screen and closing (Form1_closing.cpp) --------------------------------
     void backtoMainform();
     void closeTFH();
+    // Closing while a totalize source counts: its row gets the card's count and goes with the others.
+    void closeCountingTotalizeRow();
     void closeinitObject();
     bool isClosing() const { return m_closing; }
 
     // ---- View updates (Form1_view.cpp); any thread ---------------------------------------------------
     void setCounter(const QString& text) override;
+    bool showCount(int count, quint64 epoch) override;
     void setFeedSpeed(const QString& speed) override;
     void setFeedSpeedenable(bool enable) override;
+    // Shows a speed and sends it to the card (a non-zero one only while no operator stop holds).
+    void feedSpeed(const QString& speed);
+    // The operator's stop: the feeder stays stopped until the operator starts it again. False when
+    // the card did not take it.
+    bool stopFeeder();
+    // The operator's start: lifts a stop and sends the speed; the card's answer, -1 when not sent.
+    int startFeeder(const QString& speed);
+    // Reads the card's count for a record; engine reads from before it are not shown any more.
+    int readCardCount();
+    QString cardCountAfterStop();
     void setPacketNo(const QString& text) override;
     void setBatchNo(const QString& text) override;
     void setSampleState(const QString& text, const QColor& colour) override;
@@ -153,6 +166,10 @@ public:
     void setlstvColor(const QColor& colour) override;
     void setlstvNewrow(const QString& text) override;
     void getNextItem(int rowNumber) override;
+    // A set-up makes the plan's first row current and arms the card for it.
+    void startRow(int rowNumber);
+    // Makes the row current and loads its plan; false when it cannot be counted. seeds: its N.
+    bool loadRow(int rowNumber, int* seeds, bool report = true);
     void getPreviousItem(int rowNumber) override;
     void getcurrentItem(int rowNumber) override;
     void backtoMainform_remote(bool flag) override;
@@ -365,7 +382,7 @@ private:
     // List helpers (interface thread).
     QTreeWidgetItem* findRow(int number) const;
     void makeCurrent(int number);
-    bool loadRowPlan(QTreeWidgetItem* row, int* seedsPerPacket);
+    bool loadRowPlan(QTreeWidgetItem* row, int* seedsPerPacket, bool report);
     void addRemoteRows(const QString& text);
 
     void stopThreads();

@@ -25,14 +25,28 @@ constexpr int kSeeds = 4;
 constexpr int kRemarks = 6;
 constexpr int kSubstitute = 7;
 constexpr int kRemainder = 8;
+constexpr int kStopSettleMs = 150;
 } // namespace
+
+// The card's count once the feeder has stopped, shown on the count display; what the display showed
+// when the card does not answer.
+QString Form1::cardCountAfterStop() {
+    // Seeds already on their way past the sensor when the feeder stopped are counted too.
+    ui::sleepMs(kStopSettleMs);
+    const int count = readCardCount();
+    if (count < 0)
+        return lblCountNo->text();
+    const QString text = QString::number(count);
+    setCounter(text);
+    return text;
+}
 
 // ---- "Start" / "Pause" ---------------------------------------------------------------------------------
 
 void Form1::btStart_Click() {
     const bool noCodes = m_cpData->cMode == '0';
     if (btStart->text() == "Pause") {
-        if (m_card->SetSpeed("0") != 0) {
+        if (!stopFeeder()) {
             showMessage({"Start failed! Try again!"});
             return;
         }
@@ -53,6 +67,9 @@ void Form1::btStart_Click() {
             ResultList::setColor(row, ResultList::red());
             btDump->setEnabled(false);
             m_card->SetCount(0);
+            ++m_cs.countEpoch;
+            setCounter("0");
+            m_cs.oldCount = 0;
             m_cs.iCurrentNo = 1;
             m_cs.iTotal += 1;
         }
@@ -60,7 +77,7 @@ void Form1::btStart_Click() {
     }
     setDone(true);
     setDump(false);
-    m_card->SetSpeed(tbFeedSpeed->text()); // answer not used
+    startFeeder(tbFeedSpeed->text()); // answer not used
     btStart->setText("Pause");
     lblBarcodeTotal->clear();
     btStart->setFocus();
@@ -75,9 +92,9 @@ void Form1::btStart_Click() {
 
 void Form1::btGoNext_Click() {
     cropData& cp = *m_cpData;
-    // 1. The current source is finished with what was counted.
-    m_card->SetSpeed("0");
-    const QString counted = lblCountNo->text();
+    // 1. The current source is finished with what the card counted once the feeder stopped.
+    stopFeeder();
+    const QString counted = cardCountAfterStop();
     if (subItem) {
         ResultList::setCell(subItem, kTotalCount, counted);
         ResultList::setColor(subItem, ResultList::green());
@@ -99,6 +116,7 @@ void Form1::btGoNext_Click() {
 
     // 4.
     m_card->SetCount(0);
+    ++m_cs.countEpoch;
     setCounter("0");
     m_cs.newCount = 0;
     m_cs.oldCount = 0;
@@ -111,7 +129,7 @@ void Form1::btGoNext_Click() {
 
     // 5.
     ui::sleepMs(500);
-    m_card->SetSpeed(cp.feedSpeed_h());
+    startFeeder(cp.feedSpeed_h());
     setSampleState("Counting...", ResultList::green());
     m_cs.iFile_Save = false;
 }
@@ -122,12 +140,12 @@ void Form1::btGoNext_Click() {
 void Form1::btDone_Click() {
     cropData& cp = *m_cpData;
     m_card->GetSpeed(); // answer not used
-    if (m_card->SetSpeed("0") != 0) {
+    if (!stopFeeder()) {
         showMessage({"Stepper motor stop failed !"});
     } else if (m_cs.fCountMode == '0') {
-        const QString counted = lblCountNo->text();
         // Polling stops first, so the engine cannot show a count from before the card was zeroed.
         m_cs.iDone = true;
+        const QString counted = cardCountAfterStop();
         if (counted != "0") {
             if (subItem) {
                 ResultList::setCell(subItem, kTotalCount, counted);
@@ -145,6 +163,7 @@ void Form1::btDone_Click() {
         setFeedSpeed("0");
         tbFeedSpeed->setText(cp.feedSpeed_h());
         m_card->SetCount(0);
+        ++m_cs.countEpoch;
         setCounter("0");
         m_list->widget()->viewport()->update();
         if (cp.cMode == '0') {
@@ -202,6 +221,7 @@ void Form1::btDone_Click() {
                 m_cs.newCount = 0;
                 setDone(false);
                 setFeedSpeed(cp.feedSpeed_h());
+                startFeeder(cp.feedSpeed_h());
                 m_cs.iDone = wasDone;
                 m_cs.b_substituteFlag = false;
             } else {
@@ -228,6 +248,7 @@ void Form1::btDone_Click() {
 void Form1::btDump_Click() {
     m_cs.idumpFlag = true;
     setMore(false);
+    m_cs.feeder.allow(); // the operator's own start of the feeder
     m_engine->Dump("Dumping and Clean...");
 }
 
@@ -250,14 +271,18 @@ void Form1::btMore_Click() {
         if (m_card->ValveState() == CounterCard::ValveClosed)
             m_card->OpenValve();
         m_card->SetCount(0);
+        ++m_cs.countEpoch;
         setCounter("0");
     };
+    // The feeder stops before anything waits for the operator, and stays stopped.
+    const bool wasFeeding = isfeedRun();
     m_cs.iDone = true;
+    stopFeeder();
     if (!m_cs.iFile_Save) {
         if (askQuestion("Data Has not been saved !", "Do you want to save ?")) {
-            if (isfeedRun()) {
+            if (wasFeeding) {
                 setFeedSpeed("0");
-                const QString counted = lblCountNo->text();
+                const QString counted = totalize ? cardCountAfterStop() : lblCountNo->text();
                 if (totalize) {
                     if (subItem) {
                         ResultList::setCell(subItem, kTotalCount, counted);
@@ -287,13 +312,11 @@ void Form1::btMore_Click() {
                 results::writeCount(rows, m_cs);
         } else {
             emptyCard();
-            m_card->SetSpeed("0");
             results::writeCount(m_list->rows(), m_cs);
             m_cs.iTotal = 0;
         }
     } else {
         emptyCard();
-        m_card->SetSpeed("0");
     }
 
     backtoMainform();

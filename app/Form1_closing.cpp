@@ -7,6 +7,7 @@
 #include "dialogs/DigitkeyBoard1.h"
 #include "dialogs/Keyboard.h"
 #include "platform/UiCall.h"
+#include "platform/WorkerPrompt.h"
 #include "store/CountRecords.h"
 #include "store/cropData.h"
 
@@ -58,9 +59,10 @@ void Form1::closeEvent(QCloseEvent* event) {
     }
     m_closing = true;
 
-    // 1. Feeder stopped.
+    // 1. Feeder stopped, and a totalize source still counting closed with the card's count.
     if (m_card->isOpen())
-        m_card->SetSpeed("0");
+        stopFeeder();
+    closeCountingTotalizeRow();
     // 2. Inventory.
     m_cpData->writeInventory(cropData::filePath("Inventory_TS.txt"));
     // 3. Counting data file.
@@ -72,6 +74,17 @@ void Form1::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+void Form1::closeCountingTotalizeRow() {
+    if (m_cs.fCountMode != '0' || m_cs.iDone || !subItem || !m_card->isOpen())
+        return;
+    m_cs.iDone = true;
+    const QString counted = cardCountAfterStop();
+    ResultList::setCell(subItem, 4, counted);
+    ResultList::setColor(subItem, ResultList::green());
+    ResultList::setChecked(subItem, true);
+    storeRowRemainder(ResultList::cell(subItem, 1), counted);
+}
+
 void Form1::closeTFH() {
     closeinitObject();
 }
@@ -79,12 +92,17 @@ void Form1::closeTFH() {
 void Form1::closeinitObject() {
     m_cs._sendContinue = false;
     ui::sleepMs(100);
+    // The engine's own windows go first: the threads waiting for them must be able to end.
+    WorkerPrompt::closeAll();
     // From here on, screen changes that the threads still ask for are dropped, so nothing they
     // request (a prompt, a question) can hold the closing up.
     ui::setClosing(true);
     stopThreads();
-    if (m_card->isOpen())
+    if (m_card->isOpen()) {
+        // Whatever the engine sent before it ended, the feeder is left stopped.
+        m_card->SetSpeed("0");
         m_card->close();
+    }
 }
 
 void Form1::stopThreads() {
@@ -103,6 +121,7 @@ Form1::~Form1() {
     // A window destroyed without closing still ends its threads before the state they use goes.
     if (!m_threadsStopped) {
         m_cs._sendContinue = false;
+        WorkerPrompt::closeAll();
         ui::setClosing(true);
         stopThreads();
         ui::setClosing(false);

@@ -58,7 +58,8 @@ void Form1::idSourceCode(const QString& code) {
         QTreeWidgetItem* row = addEntryRow(cells);
         lblBarcodeTotal->clear();
         tbIDinput->setEnabled(false);
-        const int answer = m_card->SetSpeed(cp.feedSpeed_h());
+        ++m_cs.countEpoch; // zeroed above
+        const int answer = startFeeder(cp.feedSpeed_h());
         const auto high = countrules::wholeNumber(cp.feedSpeed_h());
         if (high && answer >= *high - 1 && answer <= *high + 1) {
             subItemFirst = row;

@@ -210,7 +210,7 @@ void Form1::addRemoteRows(const QString&) {
             m_list->addRow(number, {"B00" + QString::number(number), b.packets, b.seeds, "", ""});
         m_cs.iBatchNo = m_cpData->iBacNo;
         ResultList::setColor(row, ResultList::red());
-        getNextItem(number);
+        startRow(number);
     } else {
         const int batches = int(m_remoteBatches.size());
         if (!planFits(batches))
@@ -224,7 +224,7 @@ void Form1::addRemoteRows(const QString&) {
         m_cpData->PacketNo = m_remoteBatches.front().packets;
         m_cpData->NoperPacket = m_remoteBatches.front().seeds;
         m_cs.iBatchNo = m_cpData->iBacNo;
-        getNextItem(m_cs.iTotal - m_cs.iBatchNo + 1);
+        startRow(m_cs.iTotal - m_cs.iBatchNo + 1);
         ResultList::setColor(subItemFirst, ResultList::red());
     }
     setPacketNo("1");
@@ -234,7 +234,7 @@ void Form1::addRemoteRows(const QString&) {
 
 // ---- Current row ----------------------------------------------------------------------------------------
 
-bool Form1::loadRowPlan(QTreeWidgetItem* row, int* seedsPerPacket) {
+bool Form1::loadRowPlan(QTreeWidgetItem* row, int* seedsPerPacket, bool report) {
     const char mode = m_cs.fCountMode;
     const int packetsCell = isRemoteBatch(mode) ? 2 : 3;
     const QString packets = ResultList::cell(row, packetsCell);
@@ -242,7 +242,8 @@ bool Form1::loadRowPlan(QTreeWidgetItem* row, int* seedsPerPacket) {
     const auto p = wholeNumber(packets);
     const auto n = wholeNumber(seeds);
     if (!p || !n) {
-        showMessage({QString("Row %1: packets \"%2\" and seeds \"%3\" must be whole numbers !")
+        if (report)
+            showMessage({QString("Row %1: packets \"%2\" and seeds \"%3\" must be whole numbers !")
                          .arg(ResultList::cell(row, 0), packets, seeds)});
         return false;
     }
@@ -254,6 +255,20 @@ bool Form1::loadRowPlan(QTreeWidgetItem* row, int* seedsPerPacket) {
 }
 
 void Form1::getNextItem(int rowNumber) {
+    int seeds = 0;
+    // The engine tells the operator about a row it cannot count.
+    loadRow(rowNumber, &seeds, false);
+}
+
+void Form1::startRow(int rowNumber) {
+    int seeds = 0;
+    // Behind a shut valve the card would close and restart its count at the target before the sample
+    // waiting in the chamber is out; the engine arms it when it re-opens the valve.
+    if (loadRow(rowNumber, &seeds) && m_card->ValveState() != CounterCard::ValveClosed)
+        m_card->CloseValveAtCountAndZeroCounter(seeds); // result not used
+}
+
+bool Form1::loadRow(int rowNumber, int* seedsOut, bool report) {
     bool arm = false;
     int seeds = 0;
     ui::invoke([&] {
@@ -266,16 +281,14 @@ void Form1::getNextItem(int rowNumber) {
             m_list->scrollTo(subItemFirst);
             return;
         }
-        if (!loadRowPlan(subItemFirst, &seeds))
+        if (!loadRowPlan(subItemFirst, &seeds, report))
             return;
         m_engine->adjustSpeed();
         m_list->scrollTo(subItemFirst);
         arm = true;
     });
-    // Behind a shut valve the card would close and restart its count at the target before the sample
-    // waiting in the chamber is out; the engine arms it when it re-opens the valve.
-    if (arm && m_card->ValveState() != CounterCard::ValveClosed)
-        m_card->CloseValveAtCountAndZeroCounter(seeds); // result not used
+    *seedsOut = seeds;
+    return arm;
 }
 
 void Form1::getPreviousItem(int rowNumber) {

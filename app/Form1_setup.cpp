@@ -146,6 +146,10 @@ void Form1::Totalize_Click() {
     m_card->CloseValveAtCountAndZeroCounter(0);
     ui::sleepMs(50);
     m_card->OpenValve();
+    // Seeds the card counted before (a speed test, the Counter State screen) are no source's.
+    m_card->SetCount(0);
+    ++m_cs.countEpoch;
+    setCounter("0");
 
     if (cp.cMode == '0') {
         m_cs.iCurrentNo = 1;
@@ -303,7 +307,9 @@ void Form1::batchCount() {
             break;
         }
 
-        // "Next": this batch is entered; a new entry row takes the next one.
+        // "Next": this batch is entered; a new entry row takes the next one, if the plan has room.
+        if (!planFits(m_cs.iBatchNo + 2))
+            continue;
         if (m_cs.iBatchNo == 0)
             takeFirstBatch(a.entry);
         if (subItem) {
@@ -336,7 +342,7 @@ void Form1::batchCount() {
     showCountModeLabel(single ? "SingleBatch Mode" : "MultipleBatch Mode");
     if (m_card->ValveState() == CounterCard::ValveClosed)
         m_card->OpenValve();
-    getNextItem(m_cs.iCurbatch[0]);
+    startRow(m_cs.iCurbatch[0]);
     if (subItemFirst) {
         ResultList::setColor(subItemFirst, ResultList::red());
         cp.PacketNo = ResultList::cell(subItemFirst, 3);
@@ -358,6 +364,7 @@ void Form1::batchCount() {
     setFeedSpeedenable(false);
     m_cs.iDone = false;
     setFeedSpeed(cp.feedSpeed_h());
+    startFeeder(cp.feedSpeed_h());
     m_cs.iFile_Save = false;
 }
 
@@ -374,7 +381,7 @@ bool Form1::startCount_Batch(int) {
         m_card->OpenValve();
     m_card->SetCloseDelay(cp.iDelaytime);
 
-    getNextItem(m_cs.iCurbatch[0]);
+    startRow(m_cs.iCurbatch[0]);
     if (subItemFirst)
         ResultList::setColor(subItemFirst, ResultList::red());
     tbIDinput->setEnabled(false);
@@ -389,7 +396,7 @@ bool Form1::startCount_Batch(int) {
     ui::sleepMs(50);
     if (tbFeedSpeed->text() == "0")
         tbFeedSpeed->setText(cp.feedSpeed_h());
-    if (withinOne(m_card->SetSpeed(cp.feedSpeed_h()), cp.feedSpeed_h()))
+    if (withinOne(startFeeder(cp.feedSpeed_h()), cp.feedSpeed_h()))
         return true;
     showMessage({" Start failed !"});
     return false;

@@ -35,7 +35,8 @@ void Form1::tbFeedSpeed_MouseClick() {
         } else if (v <= 2) {
             showMessage({"Input less than 2 is invalid !"});
         } else if (isfeedRun()) {
-            const int answer = m_card->SetSpeed(QString::number(v));
+            int answer = -1;
+            m_cs.feeder.run([&] { answer = m_card->SetSpeed(QString::number(v)); });
             if (answer >= v - 1 && answer <= v + 1) {
                 cp.setfeedSpeed_h(QString::number(v));
                 tbFeedSpeed->setText(QString::number(v));
@@ -72,7 +73,7 @@ void Form1::stepSpeed(int delta) {
     }
     tbFeedSpeed->setText(QString::number(v));
     if (m_card->GetSpeed() > 0)
-        setFeedSpeed(QString::number(v));
+        feedSpeed(QString::number(v));
 }
 
 void Form1::btDecrease_Click() {

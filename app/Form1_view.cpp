@@ -20,12 +20,54 @@ void Form1::setCounter(const QString& text) {
     });
 }
 
+bool Form1::showCount(int count, quint64 epoch) {
+    bool shown = false;
+    // Judged on the interface thread, where the operator's actions zero and record the count.
+    ui::invoke([&] {
+        if (epoch != m_cs.countEpoch || m_cs.iDone)
+            return;
+        const QString text = QString::number(count);
+        lblCountNo->setText(text);
+        m_cs.counterText.set(text);
+        shown = true;
+    });
+    return shown;
+}
+
 void Form1::setFeedSpeed(const QString& speed) {
     ui::invoke([&] {
         tbFeedSpeed->setText(speed);
         m_cs.feedSpeedText.set(speed);
     });
-    m_card->SetSpeed(speed); // the card's answer is not used
+}
+
+void Form1::feedSpeed(const QString& speed) {
+    setFeedSpeed(speed);
+    if (speed.trimmed() == QLatin1String("0"))
+        m_card->SetSpeed(speed);
+    else
+        m_cs.feeder.run([&] { m_card->SetSpeed(speed); });
+}
+
+bool Form1::stopFeeder() {
+    int answer = -1;
+    m_cs.feeder.stop([&] { answer = m_card->SetSpeed("0"); });
+    return answer == 0;
+}
+
+int Form1::startFeeder(const QString& speed) {
+    // A closing that ran inside one of the action's waits has stopped the feeder for good.
+    if (m_closing || ui::closing())
+        return -1;
+    m_cs.feeder.allow();
+    int answer = -1;
+    m_cs.feeder.run([&] { answer = m_card->SetSpeed(speed); });
+    return answer;
+}
+
+int Form1::readCardCount() {
+    ++m_cs.countEpoch;
+    return m_card->GetCount();
 }
 
 void Form1::setFeedSpeedenable(bool enable) {

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-// The only way the counting engines change the screen. Every operation may be called from any
+// The only way the counting engines change the screen. It only shows: card commands stay with the engine. Every operation may be called from any
 // thread; off the interface thread it is handed over and the caller waits until it has run
 // (see ui::invoke). Implemented by the main window; tests use a recording implementation.
 class ViewUpdate {
@@ -12,7 +12,10 @@ public:
     virtual ~ViewUpdate() = default;
 
     virtual void setCounter(const QString& text) = 0;           // lblCountNo
-    virtual void setFeedSpeed(const QString& speed) = 0;        // tbFeedSpeed, then the card's SetSpeed
+    // Shows a running count read by the engine unless the operator zeroed or recorded the count since
+    // epoch was taken (CountState::countEpoch), or the count has ended. True when it was shown.
+    virtual bool showCount(int count, quint64 epoch) = 0;
+    virtual void setFeedSpeed(const QString& speed) = 0;        // tbFeedSpeed (the engine sends it)
     virtual void setFeedSpeedenable(bool enable) = 0;           // box enabled, text reset to feedSpeed_h
     virtual void setPacketNo(const QString& text) = 0;          // lblPacketNo
     virtual void setBatchNo(const QString& text) = 0;           // lblBatchNo
@@ -41,7 +44,7 @@ public:
     virtual void setlstvState(bool checked) = 0;
     virtual void setlstvColor(const QColor& colour) = 0;
     virtual void setlstvNewrow(const QString& text) = 0;
-    virtual void getNextItem(int rowNumber) = 0;     // makes the row current and arms the card for it
+    virtual void getNextItem(int rowNumber) = 0;     // makes the row current and loads its plan
     virtual void getPreviousItem(int rowNumber) = 0; // makes the row current
     virtual void getcurrentItem(int rowNumber) = 0;  // makes the row current
     virtual void backtoMainform_remote(bool flag) = 0;

@@ -42,16 +42,23 @@ struct MachineReport {
 // as the real window's are.
 class BenchView : public ViewUpdate {
 public:
-    BenchView(CountState& s, CounterCard& card) : m_s(s), m_card(card) {}
+    explicit BenchView(CountState& s) : m_s(s) {}
 
     void setCounter(const QString& t) override {
         ui::invoke([&] { m_s.counterText.set(t); });
     }
-    void setFeedSpeed(const QString& v) override {
+    bool showCount(int count, quint64 epoch) override {
+        bool shown = false;
         ui::invoke([&] {
-            m_s.feedSpeedText.set(v);
-            m_card.SetSpeed(v);
+            if (epoch == m_s.countEpoch && !m_s.iDone) {
+                m_s.counterText.set(QString::number(count));
+                shown = true;
+            }
         });
+        return shown;
+    }
+    void setFeedSpeed(const QString& v) override {
+        ui::invoke([&] { m_s.feedSpeedText.set(v); });
     }
     void setFeedSpeedenable(bool) override { nothing(); }
     void setPacketNo(const QString& t) override {
@@ -112,7 +119,6 @@ private:
         ui::invoke([] {});
     }
     CountState& m_s;
-    CounterCard& m_card;
     std::atomic<bool> m_sprd{false};
     std::atomic<bool> m_mess{false};
 };
@@ -203,7 +209,7 @@ int main(int argc, char** argv) {
     store.setfeedSpeed_h("50");
     store.setfeedSpeed_l("20");
     CountState state;
-    BenchView view(state, card);
+    BenchView view(state);
     CountingEngine engine(card, store, state, view);
 
     state.itPacketNo = kPackets;
@@ -240,6 +246,7 @@ int main(int argc, char** argv) {
         state._sendContinue = true;
         sendThread.start("Send Thread", [&] { engine.sendRoutine(); });
         view.setFeedSpeed("50");
+        card.SetSpeed("50");
         watch.start(100);
     });
     app.exec();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/CardLink.h"
 #include "platform/SerialPort.h"
 
 #include <QByteArray>
@@ -29,12 +30,8 @@ public:
 //
 // Failure results: -1 for GetCount, GetSpeed, SetSpeed, GetCloseDelay; false for the status
 // operations; 0 for SetCloseDelay, GetValveState, readADC; 2 for GetEnvelopeSensorState.
-class CounterCard {
+class CounterCard : public CardLink {
 public:
-    // Valve states (GetValveState and the remembered ValveState).
-    enum Valve { ValveUnknown = 0, ValveOpening = 1, ValveOpen = 2, ValveClosing = 3, ValveClosed = 4 };
-    // Envelope sensor (GetEnvelopeSensorState).
-    enum Envelope { GateClosed = 0, GateOpened = 1, GateNoAnswer = 2 };
 
     explicit CounterCard(std::unique_ptr<ISerialPort> port = makeSerialPort(), QString portName = "COM1");
     ~CounterCard(); // does not close the port (its owner does)
@@ -56,24 +53,24 @@ public:
     bool SetDAC(quint8 adc_Index, int value);               // 5
     int readADC(quint8 Channel);                            // 6
     bool ADC_DAC_Calib();                                   // 7 (first read after 500 ms)
-    int SetSpeed(const QString& sSpeed);                    // 16; -1 also for text that is not a number
-    int GetSpeed();                                         // 17
-    int GetCount();                                         // 18
-    bool SetCount(int desiredPulseCount);                   // 19
-    bool CloseValve();                                      // 20, then SetDO(1, 0)
+    int SetSpeed(const QString& sSpeed) override;                    // 16; -1 also for text that is not a number
+    int GetSpeed() override;                                         // 17
+    int GetCount() override;                                         // 18
+    bool SetCount(int desiredPulseCount) override;                   // 19
+    bool CloseValve() override;                                      // 20, then SetDO(1, 0)
     bool CloseValveAtCount(int desiredCount);               // 21, then SetDO(1, 0)
-    bool CloseValveAtCountAndZeroCounter(int desiredCount); // 22, then SetDO(1, 0)
-    bool OpenValve();                                       // 23, then SetDO(0, 0)
-    int GetValveState();                                    // 24
-    int GetEnvelopeSensorState();                           // 25: 0 closed, 1 opened, 2 no valid answer
-    int SetCloseDelay(int delayMs);                         // 27: 1 / 0
+    bool CloseValveAtCountAndZeroCounter(int desiredCount) override; // 22, then SetDO(1, 0)
+    bool OpenValve() override;                                       // 23, then SetDO(0, 0)
+    int GetValveState() override;                                    // 24
+    int GetEnvelopeSensorState() override;                           // 25: 0 closed, 1 opened, 2 no valid answer
+    int SetCloseDelay(int delayMs) override;                         // 27: 1 / 0
     int GetCloseDelay();                                    // 28
 
     // Remembered valve state (0, 2 or 4) and chamber flag (1 = a counted sample waits). No exchange.
-    int ValveState() const { return iValveState.load(); }
-    void setValveState(int state) { iValveState.store(state); }
-    int Chamber() const { return iFull.load(); }
-    void setChamber(int full) { iFull.store(full); }
+    int ValveState() const override { return iValveState.load(); }
+    void setValveState(int state) override { iValveState.store(state); }
+    int Chamber() const override { return iFull.load(); }
+    void setChamber(int full) override { iFull.store(full); }
 
     // Digital image from the last GetDIOState (D_Output_State_High is always 0).
     quint8 D_Input_State_High() const { return m_dInputHigh.load(); }

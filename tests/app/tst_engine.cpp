@@ -68,14 +68,15 @@ private slots:
     }
 
     // After the discharge, the seeds behind the closed valve decide: below N the valve re-opens and the
-    // card is armed for the next sample; from N (armed then, the card would close past N) they are taken
-    // as the next sample; above N + 5 the overfill warning goes up instead.
+    // card is armed for the next sample; exactly N (armed then, the card would close past N) are taken
+    // as the next sample; above N no exact packet can be made of them and the overfill warning goes up.
     void afterDischarge_seedsBehindValveDecideNextStep_data() {
         QTest::addColumn<int>("behindValve");
         QTest::addColumn<QString>("outcome");
         QTest::newRow("9 re-arms") << 9 << "re-arms";
         QTest::newRow("10 is the next sample") << 10 << "next sample";
-        QTest::newRow("15 is the next sample") << 15 << "next sample";
+        QTest::newRow("11 warns") << 11 << "warns";
+        QTest::newRow("15 warns") << 15 << "warns";
         QTest::newRow("16 warns") << 16 << "warns";
     }
     void afterDischarge_seedsBehindValveDecideNextStep() {

@@ -30,6 +30,7 @@ private slots:
         rig.planRow("3", "20");
         rig.state.iCurrentNo = 0; // as the plan's set-up leaves it: a single batch never advances it
         rig.view.setFeedSpeed("10");
+        rig.card->SetSpeed("10"); // as the set-up starts the feeder
         rig.start('1');
 
         QVERIFY(rig.waitFor([&] { return rig.state.fCountMode == '4'; }, 30000));
@@ -63,6 +64,7 @@ private slots:
         rig.planRow("2", "20");
         rig.planRow("1", "20");
         rig.view.setFeedSpeed("10");
+        rig.card->SetSpeed("10"); // as the set-up starts the feeder
         rig.start('2');
 
         QVERIFY(rig.waitFor([&] { return rig.state.fCountMode == '4'; }, 30000));

@@ -112,7 +112,10 @@ private slots:
         }
     }
 
-    void notWholeNumber_isReportedAndNotArmed_evenFromTheCountingThread() {
+    // A row whose cells are not whole numbers is not loaded. Made current by the engine (from the
+    // counting thread) the engine tells the operator itself, so the list says nothing; made current by a
+    // set-up, the list tells once.
+    void notWholeNumber_isNotLoaded_andReportedOnce() {
         form->state().fCountMode = '2';
         addBatchRows(2);
         form->getNextItem(1);
@@ -125,10 +128,14 @@ private slots:
         });
         QVERIFY(engine.join(10000));
         QVERIFY(returned);
-        QCOMPARE(box->messages().size(), 1);
-        QVERIFY(box->messages()[0][0].contains("twelve"));
+        QCOMPARE(box->messages().size(), 0);
         QCOMPARE(form->state().itNoperPacket.load(), 12); // still row 1's plan
         QCOMPARE(form->currentRowNumber(), 2);
+
+        form->startRow(2);
+        QCOMPARE(box->messages().size(), 1);
+        QVERIFY(box->messages()[0][0].contains("twelve"));
+        QCOMPARE(form->state().itNoperPacket.load(), 12);
     }
 
     void newRow_batchModeNumbersTheSourceAfterTheRow() {

@@ -81,6 +81,7 @@ void EngineRig::planRow(const QString& packets, const QString& seeds, const QStr
         state.iCurbatch[0] = 1;
         view.setEntryRow(1);
         view.getNextItem(1);
+        card->CloseValveAtCountAndZeroCounter(state.itNoperPacket); // as a set-up arms the first row
         store.SourceID = source;
         store.PacketNo = packets;
         state.packetNoText.set("1");

@@ -8,7 +8,7 @@ QString colourName(const QColor& c) {
     return c.name();
 }
 
-RecordingView::RecordingView(CountState& state, CounterCard* card, cropData* store)
+RecordingView::RecordingView(CountState& state, CardLink* card, cropData* store)
     : m_s(state), m_card(card), m_store(store) {}
 
 void RecordingView::onUi(const std::function<void()>& fn) const {
@@ -98,12 +98,22 @@ void RecordingView::setCounter(const QString& text) {
     });
 }
 
+bool RecordingView::showCount(int count, quint64 epoch) {
+    bool shown = false;
+    onUi([&] {
+        if (epoch != m_s.countEpoch || m_s.iDone)
+            return;
+        record("setCounter", QString::number(count));
+        m_s.counterText.set(QString::number(count));
+        shown = true;
+    });
+    return shown;
+}
+
 void RecordingView::setFeedSpeed(const QString& speed) {
     onUi([&] {
         record("setFeedSpeed", speed);
         m_s.feedSpeedText.set(speed);
-        if (m_card)
-            m_card->SetSpeed(speed);
     });
 }
 
@@ -235,9 +245,6 @@ void RecordingView::getNextItem(int rowNumber) {
             m_store->NoperPacket = found.cells.value(4);
         if (onAdjustSpeed)
             onAdjustSpeed();
-        // As the window: not behind a shut valve (the engine arms at the re-opening).
-        if (m_card && m_card->ValveState() != CounterCard::ValveClosed)
-            m_card->CloseValveAtCountAndZeroCounter(m_s.itNoperPacket);
     });
 }
 

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-class CounterCard;
+class CardLink;
 class cropData;
 
 // A ViewUpdate for engine tests. Every call is recorded as "name(arg)" (several arguments joined by
@@ -19,7 +19,7 @@ class cropData;
 //
 // The result list is kept minimally: rows of cells with a check mark and a colour, a current row and an
 // entry row. getNextItem loads the row's plan (cells 3 and 4), caps the speed through the adjustSpeed
-// hook, and arms the card with the row's seeds. setFeedSpeed sends the speed to the card. The prompts
+// hook. The prompts
 // only record that they are up; closing the sample-ready prompt applies its verification result.
 class RecordingView : public ViewUpdate {
 public:
@@ -29,7 +29,7 @@ public:
         QColor colour;
     };
 
-    RecordingView(CountState& state, CounterCard* card, cropData* store);
+    RecordingView(CountState& state, CardLink* card, cropData* store);
 
     // ---- Test side ----------------------------------------------------------------------------------
     QStringList log() const;
@@ -57,6 +57,7 @@ public:
 
     // ---- ViewUpdate ---------------------------------------------------------------------------------
     void setCounter(const QString& text) override;
+    bool showCount(int count, quint64 epoch) override;
     void setFeedSpeed(const QString& speed) override;
     void setFeedSpeedenable(bool enable) override;
     void setPacketNo(const QString& text) override;
@@ -113,7 +114,7 @@ private:
     void setCell(int cell, const QString& text);
 
     CountState& m_s;
-    CounterCard* m_card;
+    CardLink* m_card;
     cropData* m_store;
 
     mutable std::mutex m_mutex; // guards the log, the rows and the prompt name

@@ -1,0 +1,118 @@
+#include "sim/MachineCard.h"
+
+#include "devices/CardProtocol.h"
+
+using namespace cardprotocol;
+
+MachineCard::MachineCard(CardMachine& machine, int exchangeMs) : m_machine(machine), m_exchangeMs(exchangeMs) {}
+
+void MachineCard::advance(int ms) {
+    if (ms <= 0)
+        return;
+    m_machine.advance(ms);
+    m_nowMs += ms;
+    if (afterAdvance)
+        afterAdvance();
+}
+
+bool MachineCard::exchange(Command cmd, const QString& name, const QString& value) {
+    const QString entry = QString("t=%1 %2(%3)").arg(m_nowMs).arg(name, value);
+    if (beforeCommand)
+        beforeCommand(entry);
+    m_log << entry;
+    // The request reaches the card at once; the reply is read after the pause.
+    const bool answered = !silent && !refused.count(cmd);
+    return answered;
+}
+
+void MachineCard::noteAnswer(int value) {
+    if (!m_log.isEmpty())
+        m_log.last() += " = " + QString::number(value);
+}
+
+int MachineCard::SetSpeed(const QString& sSpeed) {
+    bool number = false;
+    const int speed = sSpeed.trimmed().toInt(&number);
+    if (!number || speed < 0)
+        return -1;
+    const bool ok = exchange(SetSpeedCmd, "SetSpeed", QString::number(speed));
+    if (ok)
+        m_machine.setCardSpeed(toCardSpeed(speed));
+    advance(m_exchangeMs);
+    return ok ? toScreenSpeed(m_machine.cardSpeed()) : -1;
+}
+
+int MachineCard::GetSpeed() {
+    const bool ok = exchange(GetSpeedCmd, "GetSpeed");
+    advance(m_exchangeMs);
+    return ok ? toScreenSpeed(m_machine.cardSpeed()) : -1;
+}
+
+int MachineCard::GetCount() {
+    const bool ok = exchange(GetCountCmd, "GetCount");
+    // The card answers with the count when the request arrives.
+    const int count = m_machine.count();
+    advance(m_exchangeMs);
+    noteAnswer(ok ? count : -1);
+    return ok ? count : -1;
+}
+
+bool MachineCard::SetCount(int desiredPulseCount) {
+    const bool ok = exchange(SetCountCmd, "SetCount", QString::number(desiredPulseCount));
+    if (ok)
+        m_machine.setCount(desiredPulseCount);
+    advance(m_exchangeMs);
+    return ok;
+}
+
+bool MachineCard::CloseValve() {
+    const bool ok = exchange(CloseValveCmd, "CloseValve");
+    if (ok)
+        m_machine.closeValve();
+    advance(2 * m_exchangeMs); // and the digital output follow-up
+    if (ok)
+        m_valveState = ValveClosed;
+    return ok;
+}
+
+bool MachineCard::CloseValveAtCountAndZeroCounter(int desiredCount) {
+    const bool ok = exchange(ArmCmd, "CloseValveAtCountAndZeroCounter", QString::number(desiredCount));
+    if (ok)
+        m_machine.armClose(desiredCount, true);
+    advance(2 * m_exchangeMs);
+    return ok;
+}
+
+bool MachineCard::OpenValve() {
+    const bool ok = exchange(OpenValveCmd, "OpenValve");
+    if (ok)
+        m_machine.openValve();
+    advance(2 * m_exchangeMs);
+    if (ok)
+        m_valveState = ValveOpen;
+    return ok;
+}
+
+int MachineCard::GetValveState() {
+    const bool ok = exchange(GetValveStateCmd, "GetValveState");
+    const int state = m_machine.valveState();
+    advance(m_exchangeMs);
+    noteAnswer(ok ? state : 0);
+    return ok ? state : 0;
+}
+
+int MachineCard::GetEnvelopeSensorState() {
+    const bool ok = exchange(GetEnvelopeCmd, "GetEnvelopeSensorState");
+    const int state = m_machine.envelopeSensor();
+    advance(m_exchangeMs);
+    noteAnswer(ok ? (state & 1) : GateNoAnswer);
+    return ok ? (state & 1) : GateNoAnswer;
+}
+
+int MachineCard::SetCloseDelay(int delayMs) {
+    const bool ok = exchange(SetCloseDelayCmd, "SetCloseDelay", QString::number(delayMs));
+    if (ok)
+        m_machine.setCloseDelay(delayMs);
+    advance(m_exchangeMs);
+    return ok ? 1 : 0;
+}

@@ -1,0 +1,76 @@
+#include "SimEngineRig.h"
+
+CardMachine::Config SimEngineRig::machineConfig(int operatorDelayMs, int gateOpenMs) {
+    CardMachine::Config c;
+    c.seedsPerUnitSecond = 0.4;
+    c.simulatedOperator = true;
+    c.operatorDelayMs = operatorDelayMs;
+    c.gateOpenMs = gateOpenMs;
+    return c;
+}
+
+SimEngineRig::SimEngineRig(CardMachine::Config config)
+    : machine(config), card(machine), view(state, &card, &store), engine(card, store, state, view) {
+    auto d = std::make_unique<ScriptedEngineDialogs>();
+    dialogs = d.get();
+    engine.setDialogs(std::move(d));
+    engine.setSleep([this](int ms) { card.advance(ms); });
+    engine.setSecondsClock([this] { return card.nowMs() / 1000; });
+    view.onAdjustSpeed = [this] { engine.adjustSpeed(); };
+    card.afterAdvance = [this] {
+        if ((m_done && m_done()) || card.nowMs() > m_deadline)
+            state._sendContinue = false;
+    };
+    store.cMode = '0';
+    store.setSensi("6");
+}
+
+void SimEngineRig::startPlan(const std::vector<Batch>& batches, const QString& high, const QString& low) {
+    store.setfeedSpeed_h(high);
+    store.setfeedSpeed_l(low);
+    m_planPackets = 0;
+    qint64 seeds = 0;
+    for (const Batch& b : batches) {
+        seeds += qint64(b.packets) * b.seeds;
+        const int number = view.addRow("S1", "P" + QString::number(state.iTotal + 1), QString::number(b.packets),
+                                       QString::number(b.seeds));
+        state.iCurbatch[size_t(number - 1)] = number;
+        state.iTotal = number;
+        m_planPackets += b.packets;
+    }
+    // Some left over for the dump that ends the plan.
+    machine.setHopperSeeds(seeds + 200);
+    state.iBatchNo = int(batches.size());
+    state.subBatchNo = int(batches.size());
+    state.iCurrentNo = 0;
+    view.setEntryRow(1);
+    view.getNextItem(1);
+    store.SourceID = "S1";
+    store.PacketNo = QString::number(batches.front().packets);
+    state.packetNoText.set("1");
+    state.batchNoText.set("1");
+    card.OpenValve();
+    card.CloseValveAtCountAndZeroCounter(state.itNoperPacket);
+    state.fCountMode = batches.size() == 1 ? '1' : '2';
+    state.iDone = false;
+    state.oldCount = 0;
+    // As the set-up starts the feeder: at the high speed, capped for small packets.
+    const QString speed = store.feedSpeed_h();
+    state.feedSpeedText.set(speed);
+    state.feeder.allow();
+    card.SetSpeed(speed);
+}
+
+bool SimEngineRig::runUntil(const std::function<bool()>& done, qint64 limitMs) {
+    m_done = done;
+    m_deadline = card.nowMs() + limitMs;
+    state._sendContinue = true;
+    engine.sendRoutine();
+    m_done = nullptr;
+    return done();
+}
+
+bool SimEngineRig::planFinished() const {
+    return int(machine.packets().size()) >= m_planPackets && state.iDone && state.fCountMode != '4' &&
+           machine.hopperSeeds() == 0;
+}
