@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -48,6 +49,60 @@ class ActionsTest : public QObject {
     }
 
 private slots:
+    // Done and Next Count pressed while the feeder runs record what the card counted once the feeder
+    // stopped, not the last count the display showed; no engine read from before shows up after.
+    void totalize_stopRecordsTheCardsCount_data() {
+        QTest::addColumn<bool>("nextCount");
+        QTest::newRow("Done") << false;
+        QTest::newRow("Next Count") << true;
+    }
+    void totalize_stopRecordsTheCardsCount() {
+        QFETCH(bool, nextCount);
+        StationDriver st(StationDriver::operatedMachine(-1));
+        QVERIFY2(st.ok(), qPrintable(st.error()));
+        Form1& f = *st.form;
+        setUpTotalize(st);
+        // Seeds the card counted before the set-up (the speed test) belong to no source.
+        QCOMPARE(st.machine().count(), 0);
+        const qint64 fedBefore = st.machine().seedsFed();
+        st.click(f.btStart);
+        QVERIFY(st.waitFor([&] { return st.countShown().toInt() >= 30; }));
+        st.click(nextCount ? f.btGoNext : f.btDone);
+        if (nextCount)
+            st.click(f.btStart); // Pause: the second source stops too
+        QCOMPARE(st.machine().cardSpeed(), 0);
+        const QString first = st.cells(1).value(4);
+        const qint64 fed = st.machine().seedsFed() - fedBefore;
+        QCOMPARE(first.toLongLong() + (nextCount ? st.machine().count() : 0), fed);
+        QCOMPARE(st.remainderOf("S0001"), first);
+        if (!nextCount) {
+            st.settle(300);
+            QCOMPARE(st.countShown(), QString("0"));
+        }
+    }
+
+    // Closing the window while a totalize source counts: the row gets the card's count and goes into
+    // the counting data file and the inventory with the others.
+    void totalize_closingKeepsTheSourceStillCounting() {
+        StationDriver st(StationDriver::operatedMachine(-1));
+        QVERIFY2(st.ok(), qPrintable(st.error()));
+        Form1& f = *st.form;
+        setUpTotalize(st);
+        const qint64 fedBefore = st.machine().seedsFed();
+        st.click(f.btStart);
+        QVERIFY(st.waitFor([&] { return st.countShown().toInt() >= 20; }));
+        QVERIFY(f.close());
+        QCOMPARE(st.machine().cardSpeed(), 0);
+        const QString counted = QString::number(st.machine().seedsFed() - fedBefore);
+        QFile data(cropData::Path_Data() + "/Zolt_Data.txt");
+        QVERIFY(data.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(data.readAll());
+        QVERIFY2(text.contains("S0001") && text.contains(counted), qPrintable(text));
+        QFile inventory(cropData::filePath("Inventory_TS.txt"));
+        QVERIFY(inventory.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(inventory.readAll()).contains("S0001;" + counted + ";"));
+    }
+
     void feedSpeedKeypad_data() {
         QTest::addColumn<QString>("entered");
         QTest::addColumn<bool>("running");
