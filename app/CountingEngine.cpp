@@ -7,7 +7,10 @@
 #include "platform/UiCall.h"
 #include "store/cropData.h"
 
+#include <QLoggingCategory>
 #include <chrono>
+
+Q_LOGGING_CATEGORY(lcEngine, "zolt.engine")
 
 CountingEngine::CountingEngine(CardLink& card, cropData& store, CountState& state, ViewUpdate& view)
     : m_card(card), m_store(store), m_s(state), m_view(view), m_dialogs(EngineDialogs::makeDefault()),
@@ -71,25 +74,52 @@ void CountingEngine::pause(int ms) {
         ui::sleepMs(ms);
 }
 
-void CountingEngine::feed(const QString& speed) {
+bool CountingEngine::feed(const QString& speed) {
+    if (speed.trimmed() == QLatin1String("0")) {
+        m_view.setFeedSpeed(speed);
+        return m_card.SetSpeed(speed) == 0;
+    }
+    // The box shows a speed only once it was sent: the engine reads the box to know the feeder runs.
+    if (!resumeFeeder(speed))
+        return false;
     m_view.setFeedSpeed(speed);
-    if (speed.trimmed() == QLatin1String("0"))
-        m_card.SetSpeed(speed);
-    else
-        resumeFeeder(speed);
+    return true;
 }
 
-void CountingEngine::resumeFeeder(const QString& speed) {
+bool CountingEngine::resumeFeeder(const QString& speed) {
     // A hand-over dropped at closing leaves the loop; nothing may start the feeder after that.
     if (m_stopped)
-        return;
-    m_s.feeder.run([&] { m_card.SetSpeed(speed); });
+        return false;
+    // Never feed a packet the card is not armed for.
+    if (m_needsArm && m_s.fCountMode != '4' && !arm(m_s.itNoperPacket))
+        return false;
+    return m_s.feeder.run([&] { m_card.SetSpeed(speed); });
 }
 
 bool CountingEngine::arm(int n) {
     if (m_s.iDone || !keepGoing())
         return false;
-    return m_card.CloseValveAtCountAndZeroCounter(n);
+    // The card may miss one request; a few tries, then the feeder stays stopped until it is armed.
+    for (int attempt = 0; attempt < kCommandTries; ++attempt) {
+        if (m_card.CloseValveAtCountAndZeroCounter(n)) {
+            m_needsArm = false;
+            return true;
+        }
+        if (!keepGoing())
+            break;
+    }
+    m_needsArm = true;
+    return false;
+}
+
+bool CountingEngine::openValve() {
+    for (int attempt = 0; attempt < kCommandTries; ++attempt) {
+        if (m_card.OpenValve())
+            return true;
+        if (!keepGoing())
+            return false;
+    }
+    return false;
 }
 
 bool CountingEngine::feedBoxStopped() const {
@@ -106,6 +136,8 @@ void CountingEngine::sendRoutine() {
     m_quietOn = false;
     m_sampleRowPos = -1;
     m_codeRecorded = false;
+    m_doubt = false;
+    m_needsArm = false;
     m_view.setCounter("0");
 
     while (keepGoing()) {
@@ -178,10 +210,53 @@ void CountingEngine::runBatch(char mode) {
 // Reads the count of this poll; false when the card did not answer.
 bool CountingEngine::readCount(Poll& p) {
     p.count = m_card.GetCount();
-    if (p.count == -1)
+    if (p.count == -1) {
+        m_doubt = true;
         return false;
+    }
     m_s.newCount = p.count;
+    if (m_doubt)
+        resynchronise(p);
+    if (p.mode != '3')
+        overfillGuard(p);
     return true;
+}
+
+// After exchanges failed the card may have closed on a sample and restarted its count unseen: the
+// count alone does not tell (it may have risen past its old value again). The valve tells.
+void CountingEngine::resynchronise(Poll& p) {
+    const int valve = m_card.GetValveState();
+    if (valve == CardLink::ValveUnknown)
+        return; // still no answer: try again next poll
+    m_doubt = false;
+    const bool cardShut = valve == CardLink::ValveClosing || valve == CardLink::ValveClosed;
+    if (cardShut && valveOpen() && chamberEmpty() && !m_lastPacket && p.n > 0) {
+        qCWarning(lcEngine) << "the card closed on a sample while it did not answer; count now" << p.count;
+        packetComplete(p);
+    }
+}
+
+// Whatever happened on the link, the feeder never feeds on past a packet: more than N behind the
+// shut valve, or the count past N with the valve open (the card did not close), stops it, and the
+// operator is warned once the seeds cannot make an exact packet.
+void CountingEngine::overfillGuard(Poll& p) {
+    const int n = p.n;
+    if (n <= 0 || m_s.iDone)
+        return;
+    const bool shut = valveClosed();
+    const bool over = shut ? p.count > n : p.count > n + kOverfillMargin;
+    if (!over)
+        return;
+    if (!feedBoxStopped() || m_card.GetSpeed() != 0) {
+        if (!feedBoxStopped())
+            m_resumeSpeed = m_s.feedSpeedText.get();
+        feed("0");
+    }
+    // While the sample waits the warning comes above the margin; once it is out, the re-open judges
+    // (after the gate has closed, so the operator's emptying is not taken for the recovery).
+    const bool warn = shut ? (m_card.Chamber() == 1 && p.count > n + kOverfillMargin) : true;
+    if (warn && !m_view.messFrameOpen())
+        overfillWarning();
 }
 
 bool CountingEngine::chamberEmpty() const {

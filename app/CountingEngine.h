@@ -65,12 +65,18 @@ private:
     bool withStore(const std::function<void(cropData&)>& fn);
     void pause(int ms);
     // Shows a feed speed and sends it; a non-zero speed only while no operator stop holds.
-    void feed(const QString& speed);
+    bool feed(const QString& speed);
     // Sends a non-zero speed without showing it, unless a stop holds.
-    void resumeFeeder(const QString& speed);
+    bool resumeFeeder(const QString& speed);
     // Arms the card to close at n and restart its count, unless the count has ended. False when the
     // card did not take it.
     bool arm(int n);
+    // Opens the main valve, trying again when the card misses the request. False when it never took it.
+    bool openValve();
+    bool openValveForNextSample();
+    bool armForNextSample(int n);
+    void resynchronise(Poll& p);
+    void overfillGuard(Poll& p);
 
     // Modes.
     void pollTotalize();
@@ -122,4 +128,9 @@ private:
     qint64 m_quietStart = 0;
     int m_sampleRowPos = -1;     // plan position of the row whose sample waits in the chamber
     bool m_codeRecorded = false; // the packet code of this opening of the gate has been recorded
+    bool m_doubt = false;        // an exchange failed: the card's state is read again before going on
+    bool m_needsArm = false;     // the card refused the arm: nothing feeds until it takes it
+
+    static constexpr int kCommandTries = 3;
+    static constexpr int kOverfillMargin = 5;
 };

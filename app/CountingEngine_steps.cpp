@@ -301,7 +301,9 @@ bool CountingEngine::reopen(Poll& p) {
     if (!feedBoxStopped() || m_card.GetSpeed() != 0) {
         if (!feedBoxStopped())
             m_resumeSpeed = m_s.feedSpeedText.get();
-        feed("0");
+        // A feeder that will not stop cannot be let through the valve: the next poll tries again.
+        if (!feed("0"))
+            return true;
         const int now = m_card.GetCount();
         if (now > n && n > 0) {
             overfillWarning();
@@ -322,18 +324,21 @@ bool CountingEngine::reopen(Poll& p) {
             takeSampleBehindValve(p);
             return false;
         }
+        if (!openValveForNextSample())
+            return true;
         m_view.setSampleState("Counting...", colours::green());
-        m_card.OpenValve();
         pause(20);
-        if (!arm(n) && !m_s.iDone && keepGoing())
-            m_dialogs->notice("Send Close valve at Zero failed", [this] { return keepGoing(); });
+        if (!armForNextSample(n))
+            return true;
         if (m_card.GetSpeed() == 0)
             resumeFeeder(m_resumeSpeed);
     } else if (p.mode == '2') {
+        if (!openValveForNextSample())
+            return true;
         m_view.setSampleState("Counting...", colours::green());
         m_view.setDone(true);
-        m_card.OpenValve();
-        arm(n);
+        if (!armForNextSample(n))
+            return true;
         // The next sample starts now; a fast feeder may complete it before the next poll would have
         // cleared the flags.
         forgetDischargedSample(p);
@@ -344,10 +349,12 @@ bool CountingEngine::reopen(Poll& p) {
         if (p.store.cMode == '2')
             m_view.FocuseID(); // ready for the next packet code
     } else {
+        if (!openValveForNextSample())
+            return true;
         m_view.setSampleState("Counting...", colours::green());
         m_view.setDone(true);
-        m_card.OpenValve();
-        arm(n);
+        if (!armForNextSample(n))
+            return true;
         if (feedBoxStopped()) {
             feed(p.store.feedH);
         } else if (m_s.bEnvelopFlag && m_s.iPacket > m_s.itPacketNo) {
@@ -357,6 +364,29 @@ bool CountingEngine::reopen(Poll& p) {
             pause(20);
         }
     }
+    return false;
+}
+
+// False, with the feeder stopped and the operator told, when the card would not open the valve; the
+// next poll tries again.
+bool CountingEngine::openValveForNextSample() {
+    if (openValve())
+        return true;
+    feed("0");
+    if (keepGoing())
+        m_dialogs->notice("Open valve failed ! The feeder is stopped.", [this] { return keepGoing(); });
+    return false;
+}
+
+// False, with the feeder stopped and the operator told, when the card would not be armed: it never
+// feeds unarmed (resuming arms first).
+bool CountingEngine::armForNextSample(int n) {
+    if (arm(n))
+        return true;
+    if (m_s.iDone || !keepGoing())
+        return false;
+    feed("0");
+    m_dialogs->notice("Send Close valve at Zero failed", [this] { return keepGoing(); });
     return false;
 }
 

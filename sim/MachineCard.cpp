@@ -22,6 +22,9 @@ bool MachineCard::exchange(Command cmd, const QString& name, const QString& valu
     m_log << entry;
     // The request reaches the card at once; the reply is read after the pause.
     const bool answered = !silent && !refused.count(cmd);
+    // A card that does not answer keeps the link waiting for its reply timeout.
+    if (silent)
+        advance(replyTimeoutMs);
     return answered;
 }
 

@@ -26,6 +26,7 @@ public:
     // Faults: refused commands fail with their failure result; a silent card fails them all.
     std::set<Command> refused;
     bool silent = false;
+    int replyTimeoutMs = 1000;
 
     // Runs before each command (with its log entry), e.g. to land an operator action between two
     // exchanges of a poll.

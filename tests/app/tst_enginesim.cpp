@@ -3,6 +3,7 @@
 #include "SimEngineRig.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <QtTest>
 
 namespace {
@@ -108,6 +109,118 @@ private slots:
         QVERIFY(stopAt >= 0);
         QCOMPARE(restartsFrom(rig.card.log(), stopAt).join(", "), QString());
         QCOMPARE(rig.machine.cardSpeed(), 0);
+    }
+
+    // The card misbehaves for a while at a point of the packet cycle. Every packet made is exact or the
+    // operator was warned (and the row marked); once the card answers again the feeder never feeds on
+    // behind the shut valve.
+    void fault_packetsExactOrWarned_data() {
+        QTest::addColumn<char>("mode");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("forMs");
+        QTest::addColumn<QString>("at");
+        const QList<std::pair<QString, int>> faults{{"silent", 2000}, {"silent", 4000}, {"silent", 8000},
+                                                    {"refuse OpenValve", 3000}, {"refuse arm", 3000},
+                                                    {"refuse SetSpeed", 2000}};
+        for (char mode : {'1', '2'})
+            for (const auto& [fault, ms] : faults)
+                for (const QString& at : {"filling", "close", "waiting", "gate"})
+                    QTest::addRow("mode %c %s %d ms at %s", mode, qPrintable(fault), ms, qPrintable(at))
+                        << mode << fault << ms << at;
+    }
+    void fault_packetsExactOrWarned() {
+        QFETCH(char, mode);
+        QFETCH(QString, fault);
+        QFETCH(int, forMs);
+        QFETCH(QString, at);
+        const int n = 50;
+        CardMachine::Config config = SimEngineRig::machineConfig(300, 500);
+        config.idleEmptyMs = 600'000; // the operator empties the chamber only when told to
+        SimEngineRig rig(config);
+        // The operator empties the chamber when warned, and gives up on the new parameters.
+        rig.startPlan(mode == '1' ? std::vector<SimEngineRig::Batch>{{6, n}}
+                                  : std::vector<SimEngineRig::Batch>{{3, n}, {3, n}},
+                      "50", "20");
+        qint64 faultFrom = -1;
+        qint64 warnedAt = -1;
+        bool dumped = false;
+        qint64 promptIdleSince = -1;
+        int feedingBehindShutValve = 0;
+        rig.onTick = [&] {
+            CardMachine& m = rig.machine;
+            const qint64 now = rig.card.nowMs();
+            if (faultFrom < 0 && m.packets().size() >= 1) {
+                const bool hit = (at == "filling" && m.valveState() == CardMachine::Open && m.count() >= n / 2) ||
+                                 (at == "close" && m.valveState() == CardMachine::Open && m.count() >= n - 3) ||
+                                 (at == "waiting" && m.sampleReady()) || (at == "gate" && m.gateOpen());
+                if (hit) {
+                    faultFrom = now;
+                    if (fault == "silent")
+                        rig.card.silent = true;
+                    else if (fault == "refuse OpenValve")
+                        rig.card.refused = {MachineCard::OpenValveCmd};
+                    else if (fault == "refuse arm")
+                        rig.card.refused = {MachineCard::ArmCmd};
+                    else
+                        rig.card.refused = {MachineCard::SetSpeedCmd};
+                }
+            }
+            if (faultFrom >= 0 && now >= faultFrom + forMs) {
+                rig.card.silent = false;
+                rig.card.refused.clear();
+            }
+            dumped = dumped || rig.state.fCountMode == '4';
+            // "Sample Ready !" still up over an empty chamber (its opening went by while the card did
+            // not answer): the operator opens the gate again.
+            if (rig.view.sprdOpen() && m.chamberSeeds() == 0 && !m.gateOpen() && !m.sampleReady()) {
+                if (promptIdleSince < 0)
+                    promptIdleSince = now;
+                else if (now > promptIdleSince + 2000) {
+                    m.setGateOpen(true);
+                    promptIdleSince = -1;
+                }
+            } else if (!rig.view.sprdOpen()) {
+                promptIdleSince = -1;
+                if (m.gateOpen() && warnedAt < 0 && !m.sampleReady())
+                    m.setGateOpen(false);
+            }
+            if (warnedAt < 0 && rig.view.messFrameOpen()) {
+                warnedAt = now;
+                m.setGateOpen(true); // the operator empties the bottom chamber
+            }
+            if (warnedAt >= 0 && now > warnedAt + 1000 && m.gateOpen() && !rig.view.messFrameOpen())
+                m.setGateOpen(false);
+            const bool faultOver = faultFrom >= 0 && now >= faultFrom + forMs + 1000;
+            if ((faultFrom < 0 || faultOver) && m.cardSpeed() > 0 && m.valveState() >= CardMachine::Closing &&
+                m.seedsAboveValve() > n / 3 + 15)
+                ++feedingBehindShutValve;
+        };
+        // Warned, the operator gives up on the batch: it ends with the dump.
+        const bool finished = rig.runUntil(
+            [&] { return warnedAt >= 0 ? dumped && rig.state.fCountMode != '4' : rig.planFinished(); }, 300'000);
+        const std::vector<int> packets = rig.machine.packets();
+        if (!finished && qEnvironmentVariableIsSet("ZOLT_TRACE")) {
+            for (const QString& e : rig.card.log().mid(0, 600))
+                qInfo().noquote() << e;
+            for (const QString& e : rig.view.log().mid(0, 300))
+                qInfo().noquote() << e;
+        }
+        const QString context = "packets " + packetsText(packets) + "; notices: " + rig.dialogs->shown().join(", ") +
+                                "; warnings: " + rig.view.args("messgF").join(", ") + trace(rig);
+        QVERIFY2(faultFrom >= 0, "the fault never came");
+        QVERIFY2(finished, qPrintable(context));
+        QVERIFY2(feedingBehindShutValve == 0, qPrintable(context));
+        // An empty packet is the operator opening the gate again over an empty chamber; what the closing
+        // dump leaves in the chamber goes out after the plan's six.
+        std::vector<int> made;
+        for (int p : packets)
+            if (p > 0 && made.size() < 6)
+                made.push_back(p);
+        const bool allExact = std::all_of(made.begin(), made.end(), [&](int p) { return p == n; });
+        if (!allExact) {
+            QVERIFY2(warnedAt >= 0, qPrintable("an inexact packet with no warning: " + context));
+            QVERIFY2(rig.view.has("setRemark(inComplete)"), qPrintable(context));
+        }
     }
 };
 

@@ -18,6 +18,8 @@ SimEngineRig::SimEngineRig(CardMachine::Config config)
     engine.setSecondsClock([this] { return card.nowMs() / 1000; });
     view.onAdjustSpeed = [this] { engine.adjustSpeed(); };
     card.afterAdvance = [this] {
+        if (onTick)
+            onTick();
         if ((m_done && m_done()) || card.nowMs() > m_deadline)
             state._sendContinue = false;
     };

@@ -30,6 +30,9 @@ struct SimEngineRig {
     // The plan's last packet was made and the dump that follows it has ended.
     bool planFinished() const;
 
+    // Runs each time the machine's time has moved on (a test switches faults here).
+    std::function<void()> onTick;
+
     CardMachine machine;
     MachineCard card;
     cropData store;
