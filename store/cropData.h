@@ -144,6 +144,9 @@ public:
     void getsubdtrFromPacketbacode(int No, const QString& IDcode);
 
     // ---- "authorized.txt" ---------------------------------------------------------------------------------
+    // The first code line is the operator code, the last of the others the administrator code. A file
+    // without both codes, or with a code that is not readable text, is reported and gives false; a code
+    // that is not usable is not taken.
     bool readAuthorized();
     bool writeAuthocode(const QString& str);
     bool isAutho() const;
