@@ -1,4 +1,5 @@
-// readCountmode on any bytes: never crashes, and the values it read are written and read back.
+// readCountmode on any bytes: never crashes; a save writes the values it read and keeps the lines it
+// refused as they were, so reading the saved file gives the same values and the same verdict.
 #include "FuzzStation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -7,15 +8,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzstation::writeSettingsFile("count mode.txt", data, size);
     cropData s;
     s.defaultCountmode();
-    s.readCountmode();
-    // One UTF-16 unit cannot hold a character beyond the basic plane, nor can a text line hold NUL
-    // and stay readable; such a mode is kept in memory only.
+    const bool ok = s.readCountmode();
     if (s.cMode.isNull() || s.cMode.isSurrogate())
         return 0;
 
     fuzzstation::require(s.writeCountmode(cropData::filePath("count mode.txt")));
     cropData t;
-    fuzzstation::require(t.readCountmode());
+    t.defaultCountmode();
+    fuzzstation::require(t.readCountmode() == ok);
     fuzzstation::require(t.cMode == s.cMode && t.iDelaytime == s.iDelaytime && t.iBacNo == s.iBacNo &&
                          t.iPacNo == s.iPacNo && t.iNoPac == s.iNoPac);
     return 0;

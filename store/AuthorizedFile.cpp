@@ -16,6 +16,15 @@ const QString kCaption = QStringLiteral("Read File Dialogue Frame");
 QString afterEquals(const QString& line) {
     return line.mid(line.indexOf(QLatin1Char('=')) + 1);
 }
+
+// A code must be one that can be entered at the station: control characters or bytes that are not
+// text (a damaged or binary file) would lock everybody out for good.
+bool canBeEntered(const QString& code) {
+    for (const QChar c : code)
+        if (!c.isPrint() || c == QChar::ReplacementCharacter)
+            return false;
+    return true;
+}
 } // namespace
 
 bool cropData::readAuthorized() {
@@ -36,15 +45,30 @@ bool cropData::readAuthorized() {
         services::messageBox().show(file.error, kCaption);
         return false;
     }
-    bool first = true;
+    QStringList codes;
     for (const QString& line : file.lines) {
-        if (line.isEmpty() || line.at(0) == u'/')
-            continue;
-        if (first)
-            authoCode = afterEquals(line);
+        if (!line.isEmpty() && line.at(0) != u'/')
+            codes.append(afterEquals(line));
+    }
+    // A code that cannot be used is reported and not taken; the other one still is.
+    QStringList errors;
+    if (codes.isEmpty()) {
+        errors.append(QStringLiteral("authorized.txt holds no authorized code"));
+    } else {
+        if (canBeEntered(codes.first()))
+            authoCode = codes.first();
         else
-            authoAdmin = afterEquals(line);
-        first = false;
+            errors.append(QStringLiteral("The authorized code in authorized.txt is not readable text"));
+        if (codes.size() < 2)
+            errors.append(QStringLiteral("authorized.txt holds no administrator code"));
+        else if (canBeEntered(codes.last()))
+            authoAdmin = codes.last();
+        else
+            errors.append(QStringLiteral("The administrator code in authorized.txt is not readable text"));
+    }
+    if (!errors.isEmpty()) {
+        services::messageBox().show(errors.join(QLatin1Char('\n')), kCaption);
+        return false;
     }
     return true;
 }

@@ -179,10 +179,12 @@ void cropData::defaultCountmode() {
     iBacNo = 20;
     iPacNo = 1;
     iNoPac = 90;
+    m_refusedCountLines = {};
 }
 
 bool cropData::readCountmode() {
     const QString path = filePath(QStringLiteral("count mode.txt"));
+    m_refusedCountLines = {};
     if (!QFileInfo::exists(path)) {
         storediag::line(
             QStringLiteral("count mode.txt.txt are not found, Software will create a default file"));
@@ -190,39 +192,55 @@ bool cropData::readCountmode() {
         return writeCountmode(path);
     }
     const auto file = textfile::readLines(path);
-    QString error = file.error;
+    QStringList errors;
+    if (!file.ok)
+        errors.append(file.error);
     int valueNo = 0;
     int* const numbers[] = {&iDelaytime, &iBacNo, &iPacNo, &iNoPac};
+    // A refused value does not stop the read: the values after it are still good for counting.
     for (const QString& line : file.lines) {
         if (!isValueLine(line))
             continue;
         if (++valueNo > 5)
             break;
+        const size_t field = size_t(valueNo - 1);
         if (valueNo == 1) {
             const qsizetype at = line.indexOf(QLatin1Char('=')) + 1;
             if (at >= line.size()) {
-                error = QStringLiteral("CountMode has no value");
-                break;
+                errors.append(QStringLiteral("CountMode has no value"));
+                m_refusedCountLines[field] = RefusedLine{QString(), line};
+                continue;
             }
-            cMode = line.at(at);
+            const QChar mode = line.at(at);
+            if (mode != u'0' && mode != u'1' && mode != u'2') {
+                errors.append(QStringLiteral("CountMode must be 0, 1 or 2: %1").arg(line));
+                m_refusedCountLines[field] = RefusedLine{QString(), line};
+                continue;
+            }
+            cMode = mode;
             continue;
         }
         int value = 0;
         if (!parseCount(line, &value)) {
-            error = QStringLiteral("Value line %1 is not a decimal integer: %2").arg(valueNo).arg(line);
-            break;
+            errors.append(QStringLiteral("Value line %1 is not a decimal integer: %2").arg(valueNo).arg(line));
+            m_refusedCountLines[field] = RefusedLine{QString(), line};
+            continue;
         }
         *numbers[valueNo - 2] = value;
     }
-    if (!file.ok || !error.isEmpty()) {
-        services::messageBox().show(error, kCountModeCaption);
+    if (!errors.isEmpty()) {
+        const QStringList written = countModeValueLines();
+        for (size_t i = 0; i < m_refusedCountLines.size(); ++i)
+            if (m_refusedCountLines[i])
+                m_refusedCountLines[i]->placeholder = written[qsizetype(i)];
+        services::messageBox().show(errors.join(QLatin1Char('\n')), kCountModeCaption);
         return false;
     }
     return true;
 }
 
-bool cropData::writeCountmode(const QString& str) {
-    const QStringList values = {
+QStringList cropData::countModeValueLines() const {
+    return {
         // A mode never read stays empty rather than putting a NUL character into the file.
         QStringLiteral("CountMode=") + (cMode.isNull() ? QString() : QString(cMode)),
         QStringLiteral("DelayTime=") + QString::number(iDelaytime),
@@ -230,10 +248,27 @@ bool cropData::writeCountmode(const QString& str) {
         QStringLiteral("Packet_No=") + QString::number(iPacNo),
         QStringLiteral("No_Per_Packet=") + QString::number(iNoPac),
     };
+}
+
+bool cropData::writeCountmode(const QString& str) {
+    QStringList values = countModeValueLines();
+    std::array<bool, 5> keptOnDisk{};
+    for (size_t i = 0; i < m_refusedCountLines.size(); ++i) {
+        const auto& refused = m_refusedCountLines[i];
+        if (refused && values[qsizetype(i)] == refused->placeholder) {
+            values[qsizetype(i)] = refused->onDisk;
+            keptOnDisk[i] = true;
+        }
+    }
     QString error;
     if (textfile::replace(hostpaths::mapPath(str),
-                          fileheaders::countMode(usdate::format(usdate::now())) + values, &error))
+                          fileheaders::countMode(usdate::format(usdate::now())) + values, &error)) {
+        // A field saved with a value of its own no longer needs its old text.
+        for (size_t i = 0; i < m_refusedCountLines.size(); ++i)
+            if (!keptOnDisk[i])
+                m_refusedCountLines[i].reset();
         return true;
+    }
     storediag::line(QStringLiteral("Write count mode file failed ! %1").arg(error));
     return false;
 }

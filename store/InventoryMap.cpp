@@ -1,37 +1,45 @@
 #include "store/InventoryMap.h"
 
-#include <algorithm>
-
-std::vector<InventoryMap::Entry>::const_iterator InventoryMap::find(const QString& sourceId) const {
-    return std::find_if(m_entries.begin(), m_entries.end(),
-                        [&](const Entry& e) { return e.first == sourceId; });
-}
-
 remainderD InventoryMap::value(const QString& sourceId) const {
-    const auto it = find(sourceId);
-    return it == m_entries.end() ? remainderD() : it->second;
+    const auto it = m_index.constFind(sourceId);
+    return it == m_index.constEnd() ? remainderD() : m_entries[size_t(*it)].second;
 }
 
 void InventoryMap::insert(const QString& sourceId, const remainderD& entry) {
-    for (Entry& e : m_entries) {
-        if (e.first == sourceId) {
-            e.second = entry;
-            return;
-        }
+    const auto it = m_index.constFind(sourceId);
+    if (it != m_index.constEnd()) {
+        m_entries[size_t(*it)].second = entry;
+        return;
     }
+    m_index.insert(sourceId, qsizetype(m_entries.size()));
     m_entries.emplace_back(sourceId, entry);
 }
 
 bool InventoryMap::remove(const QString& sourceId) {
-    const auto it = find(sourceId);
-    if (it == m_entries.end())
+    const auto it = m_index.constFind(sourceId);
+    if (it == m_index.constEnd())
         return false;
-    m_entries.erase(it);
+    const qsizetype at = *it;
+    m_index.erase(it);
+    m_entries.erase(m_entries.begin() + at);
+    for (size_t i = size_t(at); i < m_entries.size(); ++i)
+        m_index[m_entries[i].first] = qsizetype(i);
     return true;
+}
+
+void InventoryMap::clear() {
+    m_entries.clear();
+    m_index.clear();
+}
+
+void InventoryMap::reserve(int n) {
+    m_entries.reserve(size_t(qMax(n, 0)));
+    m_index.reserve(qMax(n, 0));
 }
 
 QStringList InventoryMap::keys() const {
     QStringList out;
+    out.reserve(size());
     for (const Entry& e : m_entries)
         out.append(e.first);
     return out;

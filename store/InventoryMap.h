@@ -2,26 +2,29 @@
 
 #include "store/remainderD.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <utility>
 #include <vector>
 
 // Source ID -> remainder, listed in the order in which the sources first entered the map.
-// Replacing an entry keeps its place; removing one closes the gap. Small (tens of entries),
-// so a plain vector with linear look-up is the simplest thing that keeps the order.
+// Replacing an entry keeps its place; removing one closes the gap. A station may carry many thousands
+// of sources, and reading the file looks every line up twice, so look-ups go through a hash of the
+// entries' positions; only a removal (an operator's deletion) walks the list to close the gap.
 class InventoryMap {
 public:
     using Entry = std::pair<QString, remainderD>;
 
-    bool contains(const QString& sourceId) const { return find(sourceId) != m_entries.end(); }
+    bool contains(const QString& sourceId) const { return m_index.contains(sourceId); }
     // The entry of sourceId, or an empty entry when there is none.
     remainderD value(const QString& sourceId) const;
     // Adds at the end, or replaces in place when the source is known.
     void insert(const QString& sourceId, const remainderD& entry);
     // True when the source was there.
     bool remove(const QString& sourceId);
-    void clear() { m_entries.clear(); }
+    void clear();
+    void reserve(int n);
 
     int size() const { return int(m_entries.size()); }
     int count() const { return size(); }
@@ -33,6 +36,6 @@ public:
     std::vector<Entry>::const_iterator end() const { return m_entries.end(); }
 
 private:
-    std::vector<Entry>::const_iterator find(const QString& sourceId) const;
     std::vector<Entry> m_entries;
+    QHash<QString, qsizetype> m_index; // source ID -> position in m_entries
 };

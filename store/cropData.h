@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 
 // The settings store: crop table, the current count's speeds and sensitivity, barcode layout,
 // identification mode and batch defaults, the identification fields of the source and packet being
@@ -125,7 +126,12 @@ public:
     bool readBarcodeFile();
     bool writeBarcodeFile(const QString& str);
     void defaultbarcodePara();
+    // Reads every value line; a value that is not valid for its field (a mode other than '0', '1' or
+    // '2', a count that is not a whole number) leaves the field as it was, is reported together with the
+    // others in one message box, and makes the result false.
     bool readCountmode();
+    // Lines whose value the last read refused are written as they were on disk unless their field has
+    // been given a value since.
     bool writeCountmode(const QString& str);
     void defaultCountmode();
 
@@ -138,6 +144,9 @@ public:
     void getsubdtrFromPacketbacode(int No, const QString& IDcode);
 
     // ---- "authorized.txt" ---------------------------------------------------------------------------------
+    // The first code line is the operator code, the last of the others the administrator code. A file
+    // without both codes, or with a code that is not readable text, is reported and gives false; a code
+    // that is not usable is not taken.
     bool readAuthorized();
     bool writeAuthocode(const QString& str);
     bool isAutho() const;
@@ -151,4 +160,16 @@ public:
 
     // The delimiter in use, or a null QChar when cDelimited is outside the table.
     QChar delimiter() const;
+
+private:
+    // A value line of "count mode.txt" that the last read refused, as it stood on disk, and the line
+    // the store would have written for that field right after the read. While the field still holds
+    // that value a save writes the disk text back, so a refused value never turns into a placeholder
+    // (0 at start-up) behind the operator's back; once a value is set (a new valve delay) it is saved.
+    struct RefusedLine {
+        QString placeholder;
+        QString onDisk;
+    };
+    std::array<std::optional<RefusedLine>, 5> m_refusedCountLines;
+    QStringList countModeValueLines() const;
 };

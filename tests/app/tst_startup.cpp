@@ -99,6 +99,40 @@ private slots:
         QVERIFY(form->ID_bnTOTALIZE->isEnabled());
     }
 
+    void settingValuesUnfitForTheirField_warnAndLeaveTheFileAlone_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("count that is no number")
+            << "count mode.txt"
+            << QByteArray("CountMode=1\r\nDelayTime=250\r\nBatch_No=abc\r\nPacket_No=1\r\nNo_Per_Packet=90\r\n")
+            << "Failed to Load Counting Mode file !";
+        QTest::newRow("identification mode that is none")
+            << "count mode.txt"
+            << QByteArray("CountMode=x\r\nDelayTime=250\r\nBatch_No=2\r\nPacket_No=1\r\nNo_Per_Packet=90\r\n")
+            << "Failed to Load Counting Mode file !";
+        QTest::newRow("authorized file without codes")
+            << "authorized.txt" << QByteArray("\x89PNG\x1A\x01\x02\r\n") << "Failed to read authorized file !";
+    }
+    void settingValuesUnfitForTheirField_warnAndLeaveTheFileAlone() {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, warning);
+        FormSandbox box;
+        {
+            QFile f(cropData::filePath(file));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(body);
+        }
+        auto form = box.makeForm();
+        QVERIFY(box.warningTexts().contains(warning));
+        QCOMPARE(box.warningTexts().count(warning), 1);
+        QCOMPARE(box.boxes().shown.size(), size_t(1));
+        QFile f(cropData::filePath(file));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), body);
+    }
+
     void simulatedCard_bringUpRunsItsExchangesInOrder() {
         FormSandbox box;
         CardFixture card;

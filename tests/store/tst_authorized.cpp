@@ -59,36 +59,51 @@ private slots:
 
     void readAuthorized_data() {
         QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("admin");
-        QTest::newRow("two lines") << QByteArray("//h\r\nauthorizecode=op1\r\nauthorizecode=ad1\r\n") << "op1"
+        QTest::newRow("two lines") << QByteArray("//h\r\nauthorizecode=op1\r\nauthorizecode=ad1\r\n") << true << "op1"
                                    << "ad1";
         QTest::newRow("three lines: first and last")
-            << QByteArray("authorizecode=a\nauthorizecode=b\nauthorizecode=c\n") << "a"
+            << QByteArray("authorizecode=a\nauthorizecode=b\nauthorizecode=c\n") << true << "a"
             << "c";
-        QTest::newRow("empty codes") << QByteArray("authorizecode=\r\nauthorizecode=\r\n") << ""
+        QTest::newRow("empty codes") << QByteArray("authorizecode=\r\nauthorizecode=\r\n") << true << ""
                                      << "";
         QTest::newRow("blanks and '=' are part of the code")
-            << QByteArray("authorizecode= op 1 \rauthorizecode=a=b\r") << " op 1 "
+            << QByteArray("authorizecode= op 1 \rauthorizecode=a=b\r") << true << " op 1 "
             << "a=b";
         QTest::newRow("a line without '=' is the code")
-            << QByteArray("\xEF\xBB\xBFsecret\r\n\r\n/c\r\nboss") << "secret"
+            << QByteArray("\xEF\xBB\xBFsecret\r\n\r\n/c\r\nboss") << true << "secret"
             << "boss";
-        QTest::newRow("one code line keeps the admin code") << QByteArray("authorizecode=only\r\n") << "only"
+        QTest::newRow("one code line: no administrator code, the earlier one stays")
+            << QByteArray("authorizecode=only\r\n") << false << "only"
                                                             << "earlier";
-        QTest::newRow("no code lines keep both") << QByteArray("//just a header\r\n") << "earlierOp"
+        QTest::newRow("no code lines keep both") << QByteArray("//just a header\r\n") << false << "earlierOp"
                                                  << "earlier";
+        QTest::newRow("binary garbage is taken for no code")
+            << QByteArray("\x89PNG\x1A\0\xFF\xFE\r\n\x01\x02=\x03\r\n", 16) << false << "earlierOp"
+            << "earlier";
+        QTest::newRow("undecodable administrator code, the operator code is taken")
+            << QByteArray("authorizecode=op1\r\nauthorizecode=ad\xFF" "1\r\n") << false << "op1"
+            << "earlier";
+        QTest::newRow("control character in the operator code")
+            << QByteArray("authorizecode=o\tp\r\nauthorizecode=ad1\r\n") << false << "earlierOp"
+            << "ad1";
     }
     void readAuthorized() {
         QFETCH(QByteArray, body);
+        QFETCH(bool, ok);
         StoreSandbox sb;
         sb.write(kFile, body);
         cropData::authoCode = QString("earlierOp");
         cropData::authoAdmin = QString("earlier");
         cropData s;
-        QVERIFY(s.readAuthorized());
+        QCOMPARE(s.readAuthorized(), ok);
         QTEST(cropData::authoCode.get(), "code");
         QTEST(cropData::authoAdmin.get(), "admin");
+        QCOMPARE(int(sb.boxes.box().shown.size()), ok ? 0 : 1);
+        if (!ok)
+            QCOMPARE(sb.boxes.box().shown[0].caption, QString("Read File Dialogue Frame"));
         QCOMPARE(sb.read(kFile), body);
     }
 

@@ -192,15 +192,23 @@ private slots:
             << true << QChar('1') << QList<int>{120, 5, 6, -1};
         QTest::newRow("fewer lines leave the rest")
             << QByteArray("CountMode=0\rDelayTime=10\r") << true << QChar('0') << QList<int>{10, -7, -7, -7};
-        QTest::newRow("delay not an integer, mode read before stays")
+        QTest::newRow("delay not an integer, mode read before and count after stay")
             << QByteArray("CountMode=1\r\nDelayTime=2 50\r\nBatch_No=3\r\n") << false << QChar('1')
-            << QList<int>{-7, -7, -7, -7};
+            << QList<int>{-7, 3, -7, -7};
         QTest::newRow("empty number") << QByteArray("CountMode=1\r\nDelayTime=\r\n") << false << QChar('1')
                                       << QList<int>{-7, -7, -7, -7};
         QTest::newRow("number too large") << QByteArray("CountMode=1\r\nDelayTime=99999999999\r\n") << false
                                           << QChar('1') << QList<int>{-7, -7, -7, -7};
         QTest::newRow("empty mode") << QByteArray("CountMode=\r\nDelayTime=10\r\n") << false << QChar('x')
-                                    << QList<int>{-7, -7, -7, -7};
+                                    << QList<int>{10, -7, -7, -7};
+        QTest::newRow("mode not 0, 1 or 2")
+            << QByteArray("CountMode=3\r\nDelayTime=10\r\nBatch_No=2\r\n") << false << QChar('x')
+            << QList<int>{10, 2, -7, -7};
+        QTest::newRow("mode line without '='")
+            << QByteArray("CountMode 1\r\nDelayTime=10\r\n") << false << QChar('x') << QList<int>{10, -7, -7, -7};
+        QTest::newRow("counts that are not numbers leave only those fields")
+            << QByteArray("CountMode=2\r\nDelayTime=300\r\nBatch_No=abc\r\nPacket_No=4\r\nNo_Per_Packet=5x\r\n")
+            << false << QChar('2') << QList<int>{300, -7, 4, -7};
     }
     void readCountmode() {
         QFETCH(QByteArray, body);
@@ -215,6 +223,60 @@ private slots:
         QCOMPARE(int(sb.boxes.box().shown.size()), ok ? 0 : 1);
         if (!ok)
             QCOMPARE(sb.boxes.box().shown[0].caption, QString("Read File Dialogue Frame"));
+        QCOMPARE(sb.read(kCountMode), body);
+    }
+
+    void refusedCountModeValues_surviveLaterSaves_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("newDelay"); // 0: the delay is not touched before the save
+        QTest::addColumn<QStringList>("written");
+        QTest::addColumn<bool>("fixed"); // nothing refused is left in the file
+        QTest::newRow("unrelated save keeps the refused counts as written")
+            << QByteArray("CountMode=2\r\nDelayTime=300\r\nBatch_No=abc\r\nPacket_No=4\r\nNo_Per_Packet= 5x\r\n")
+            << 320
+            << QStringList{"CountMode=2", "DelayTime=320", "Batch_No=abc", "Packet_No=4", "No_Per_Packet= 5x"}
+            << false;
+        QTest::newRow("refused mode is kept")
+            << QByteArray("CountMode=7\r\nDelayTime=300\r\nBatch_No=1\r\nPacket_No=4\r\nNo_Per_Packet=5\r\n")
+            << 0 << QStringList{"CountMode=7", "DelayTime=300", "Batch_No=1", "Packet_No=4", "No_Per_Packet=5"}
+            << false;
+        QTest::newRow("a delay saved by the operator replaces the refused one")
+            << QByteArray("CountMode=1\r\nDelayTime=fast\r\nBatch_No=2\r\nPacket_No=3\r\nNo_Per_Packet=4\r\n")
+            << 320 << QStringList{"CountMode=1", "DelayTime=320", "Batch_No=2", "Packet_No=3", "No_Per_Packet=4"}
+            << true;
+    }
+    void refusedCountModeValues_surviveLaterSaves() {
+        QFETCH(QByteArray, body);
+        QFETCH(int, newDelay);
+        QFETCH(QStringList, written);
+        QFETCH(bool, fixed);
+        StoreSandbox sb;
+        sb.write(kCountMode, body);
+        cropData s; // as at start-up: nothing read yet
+        QVERIFY(!s.readCountmode());
+        if (newDelay)
+            s.iDelaytime = newDelay; // "Valve delay time" OK
+        QVERIFY(s.writeCountmode(sb.path(kCountMode)));
+        const QByteArray expectedFile = crlf(expected::countModeHeader() + written);
+        QCOMPARE(sb.read(kCountMode), expectedFile);
+        // Saving again changes nothing, and the next start-up still reports what is left to fix.
+        QVERIFY(s.writeCountmode(sb.path(kCountMode)));
+        QCOMPARE(sb.read(kCountMode), expectedFile);
+        cropData next;
+        QCOMPARE(next.readCountmode(), fixed);
+    }
+
+    void refusedCountModeValue_isForgottenByANewRead() {
+        StoreSandbox sb;
+        sb.write(kCountMode, "CountMode=1\r\nDelayTime=300\r\nBatch_No=abc\r\n");
+        cropData s;
+        QVERIFY(!s.readCountmode());
+        // The maintainer fixes the file; what the store writes from then on is its own value.
+        sb.write(kCountMode, "CountMode=1\r\nDelayTime=300\r\nBatch_No=6\r\n");
+        QVERIFY(s.readCountmode());
+        s.iBacNo = 0;
+        QVERIFY(s.writeCountmode(sb.path(kCountMode)));
+        QVERIFY(sb.read(kCountMode).contains("\r\nBatch_No=0\r\n"));
     }
 
     void writeCountmode_replacesTheFile() {

@@ -110,6 +110,36 @@ private slots:
         QCOMPARE(entries(t), entries(s));
     }
 
+    void removals_keepEveryLookUpOnItsOwnEntry() {
+        InventoryMap m;
+        for (const QString id : {"A", "B", "C", "D", "E"})
+            m.insert(id, remainderD(id.toLower(), at(7, 3, 9, 0, 0)));
+        QVERIFY(m.remove("B")); // from the middle
+        QVERIFY(m.remove("A")); // from the front
+        m.insert("D", remainderD("d2", at(7, 3, 10, 0, 0)));
+        m.insert("B", remainderD("b2", at(7, 3, 11, 0, 0)));
+        QVERIFY(m.remove("E")); // from the back
+        QVERIFY(!m.remove("E"));
+
+        QCOMPARE(m.keys(), QStringList({"C", "D", "B"}));
+        const QStringList remainders{"c", "d2", "b2"};
+        for (int i = 0; i < m.size(); ++i) {
+            QCOMPARE(m.at(i).second.getRemainder(), remainders[i]);
+            QVERIFY(m.contains(m.at(i).first));
+            QCOMPARE(m.value(m.at(i).first).getRemainder(), remainders[i]);
+        }
+        for (const QString gone : {"A", "E"}) {
+            QVERIFY(!m.contains(gone));
+            QVERIFY(m.value(gone).getRemainder().isEmpty());
+        }
+
+        m.clear();
+        QVERIFY(!m.contains("C"));
+        m.insert("C", remainderD("c3", at(7, 3, 12, 0, 0)));
+        QCOMPARE(m.keys(), QStringList{"C"});
+        QCOMPARE(m.value("C").getRemainder(), QString("c3"));
+    }
+
     void writeInventory_failureKeepsFileAndMemory() {
         StoreSandbox sb;
         const QByteArray old = "L7;1;7/3/2026 9:05:07 AM\r\n";
