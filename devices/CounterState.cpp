@@ -5,8 +5,8 @@
 #include "dialogs/DigitkeyBoard1.h"
 #include "dialogs/SetupField.h"
 #include "dialogs/TouchStyle.h"
-#include "platform/Services.h"
 #include "platform/UiCall.h"
+#include "platform/widgets/Services.h"
 #include "store/cropData.h"
 
 #include <QGridLayout>
