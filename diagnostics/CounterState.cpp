@@ -1,4 +1,4 @@
-#include "devices/CounterState.h"
+#include "diagnostics/CounterState.h"
 
 #include "devices/CounterCard.h"
 #include "dialogs/AuthoPrompt.h"
