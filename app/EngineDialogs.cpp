@@ -4,7 +4,7 @@
 #include "dialogs/Messageframe.h"
 #include "platform/UiCall.h"
 #include "platform/Worker.h"
-#include "platform/WorkerPrompt.h"
+#include "platform/widgets/WorkerPrompt.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "app/CountState.h"
 #include "app/ResultList.h"
 #include "app/ViewUpdate.h"
-#include "platform/DialogResult.h"
 #include "platform/Worker.h"
+#include "platform/widgets/DialogResult.h"
 
 #include <QColor>
 #include <QMainWindow>

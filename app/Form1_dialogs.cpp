@@ -3,8 +3,8 @@
 #include "app/Form1.h"
 
 #include "devices/CounterCard.h"
-#include "devices/CounterState.h"
-#include "devices/moreButton.h"
+#include "diagnostics/CounterState.h"
+#include "diagnostics/moreButton.h"
 #include "dialogs/Croplist.h"
 #include "dialogs/DigitkeyBoard1.h"
 #include "dialogs/Keyboard.h"

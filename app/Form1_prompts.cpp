@@ -6,7 +6,7 @@
 #include "dialogs/Messageframe.h"
 #include "dialogs/sampleready.h"
 #include "platform/UiCall.h"
-#include "platform/WorkerPrompt.h"
+#include "platform/widgets/WorkerPrompt.h"
 
 namespace {
 constexpr const char* kVerifyPacket = "Verify Packet Code !";

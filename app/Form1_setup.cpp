@@ -5,7 +5,7 @@
 #include "app/CountingEngine.h"
 #include "app/CountingRules.h"
 #include "devices/CounterCard.h"
-#include "devices/CounterState.h"
+#include "diagnostics/CounterState.h"
 #include "dialogs/SingleBatch.h"
 #include "platform/UiCall.h"
 #include "store/cropData.h"

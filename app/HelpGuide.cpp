@@ -4,7 +4,7 @@
 #include "dialogs/AboutBox.h"
 #include "dialogs/viewcountSample.h"
 #include "platform/HostPaths.h"
-#include "platform/Services.h"
+#include "platform/widgets/Services.h"
 
 #include <QDir>
 #include <QFile>

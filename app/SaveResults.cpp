@@ -3,7 +3,7 @@
 #include "app/CountState.h"
 #include "dialogs/Messageframe.h"
 #include "platform/HostPaths.h"
-#include "platform/Services.h"
+#include "platform/widgets/Services.h"
 #include "store/CountRecords.h"
 #include "store/UsDateTime.h"
 #include "store/cropData.h"

@@ -1,7 +1,7 @@
 #include "app/SettingsMenu.h"
 
 #include "devices/CounterCard.h"
-#include "devices/CounterFormat.h"
+#include "diagnostics/CounterFormat.h"
 #include "dialogs/CropParafile.h"
 #include "dialogs/Messageframe.h"
 #include "dialogs/SetupField.h"

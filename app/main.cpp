@@ -1,6 +1,6 @@
 #include "app/Form1.h"
 #include "app/SignalClose.h"
-#include "platform/Services.h"
+#include "platform/widgets/Services.h"
 
 #include <QApplication>
 

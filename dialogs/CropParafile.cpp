@@ -3,7 +3,7 @@
 #include "dialogs/SetupField.h"
 #include "dialogs/TouchStyle.h"
 #include "dialogs/addCrop.h"
-#include "platform/Services.h"
+#include "platform/widgets/Services.h"
 #include "store/cropData.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "dialogs/DigitkeyBoard1.h"
 
 #include "dialogs/TouchStyle.h"
-#include "platform/Services.h"
+#include "platform/widgets/Services.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>

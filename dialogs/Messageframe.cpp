@@ -2,7 +2,7 @@
 
 #include "dialogs/TouchStyle.h"
 #include "platform/UiCall.h"
-#include "platform/WorkerPrompt.h"
+#include "platform/widgets/WorkerPrompt.h"
 
 #include <QCloseEvent>
 #include <QFrame>

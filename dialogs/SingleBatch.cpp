@@ -3,7 +3,7 @@
 #include "dialogs/DigitkeyBoard1.h"
 #include "dialogs/SetupField.h"
 #include "dialogs/TouchStyle.h"
-#include "platform/Services.h"
+#include "platform/widgets/Services.h"
 #include "store/cropData.h"
 
 #include <QEvent>

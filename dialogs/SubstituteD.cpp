@@ -4,7 +4,7 @@
 #include "dialogs/Messageframe.h"
 #include "dialogs/TouchStyle.h"
 #include "dialogs/subsIDlist.h"
-#include "platform/Services.h"
+#include "platform/widgets/Services.h"
 #include "store/cropData.h"
 
 #include <QHBoxLayout>

@@ -5,7 +5,7 @@
 #include "dialogs/InputForm.h"
 #include "dialogs/SetupField.h"
 #include "dialogs/TouchStyle.h"
-#include "platform/Services.h"
+#include "platform/widgets/Services.h"
 #include "store/cropData.h"
 
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DialogResult.h"
+#include "platform/widgets/DialogResult.h"
 
 #include <QDialog>
 

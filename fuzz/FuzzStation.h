@@ -4,7 +4,7 @@
 // message boxes and diagnostics, and a way to put the fuzzer's bytes into a settings file.
 
 #include "platform/HostPaths.h"
-#include "platform/Services.h"
+#include "platform/widgets/Services.h"
 #include "store/StoreDiag.h"
 #include "store/cropData.h"
 

@@ -2,7 +2,7 @@
 #include "store/cropData.h"
 
 #include "platform/HostPaths.h"
-#include "platform/Services.h"
+#include "platform/widgets/Services.h"
 #include "store/FileHeaders.h"
 #include "store/StoreDiag.h"
 #include "store/TextFile.h"

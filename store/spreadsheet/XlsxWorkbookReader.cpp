@@ -4,22 +4,91 @@
 #include <QHash>
 #include <QLocale>
 #include <QXmlStreamReader>
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
+#include <algorithm>
+#include <minizip/unzip.h>
 
 namespace {
 
-// Whole content of one zip entry; false when it is missing or unreadable.
-bool readEntry(QuaZip& zip, const QString& name, QByteArray* out) {
-    if (!zip.setCurrentFile(name, QuaZip::csInsensitive))
-        return false;
-    QuaZipFile f(&zip);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    *out = f.readAll();
-    f.close();
-    return f.getZipError() == UNZ_OK;
-}
+// A workbook part is a few megabytes at most; anything far larger is a damaged or hostile file.
+constexpr quint64 kMaxEntryBytes = 64ull << 20;
+// XML packs well, but not this well: a higher ratio is a zip bomb, not a worksheet.
+constexpr quint64 kMaxRatio = 200;
+// Small parts may pack beyond the ratio (runs of blanks); they cannot hurt.
+constexpr quint64 kRatioFloorBytes = 1ull << 20;
+constexpr int kPieceBytes = 64 * 1024;
+
+// The zip container of one workbook, open for reading.
+class ZipReader {
+public:
+    explicit ZipReader(const QString& path) : m_zip(unzOpen64(QFile::encodeName(path).constData())) {}
+    ~ZipReader() {
+        if (m_zip)
+            unzClose(m_zip);
+    }
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
+
+    bool isOpen() const { return m_zip != nullptr; }
+    bool has(const QString& name) { return unzLocateFile(m_zip, name.toUtf8().constData(), 2) == UNZ_OK; }
+
+    // Whole content of one entry (names compare without case), read in bounded pieces.
+    // False with *why when it is missing, too large or damaged.
+    bool read(const QString& name, QByteArray* out, QString* why) {
+        out->clear();
+        if (unzLocateFile(m_zip, name.toUtf8().constData(), 2) != UNZ_OK) {
+            *why = QStringLiteral("has no part %1").arg(name);
+            return false;
+        }
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+            *why = QStringLiteral("has a damaged entry for %1").arg(name);
+            return false;
+        }
+        // Declared sizes are checked first, then the bytes actually unpacked (the header may lie).
+        const quint64 limit = std::min<quint64>(
+            kMaxEntryBytes, std::max<quint64>(kRatioFloorBytes, quint64(info.compressed_size) * kMaxRatio));
+        if (info.uncompressed_size > limit) {
+            *why = tooLarge(name);
+            return false;
+        }
+        if (unzOpenCurrentFile(m_zip) != UNZ_OK) {
+            *why = QStringLiteral("cannot unpack %1").arg(name);
+            return false;
+        }
+        out->reserve(qsizetype(info.uncompressed_size));
+        char piece[kPieceBytes];
+        int n = 0;
+        while ((n = unzReadCurrentFile(m_zip, piece, sizeof piece)) > 0) {
+            if (quint64(out->size()) + quint64(n) > limit) {
+                unzCloseCurrentFile(m_zip);
+                out->clear();
+                *why = tooLarge(name);
+                return false;
+            }
+            out->append(piece, n);
+        }
+        // Closing checks the CRC only when the declared size was reached; a stream that ends early
+        // is caught by the size.
+        const int closed = unzCloseCurrentFile(m_zip);
+        if (n < 0 || closed != UNZ_OK || quint64(out->size()) != info.uncompressed_size) {
+            out->clear();
+            *why = QStringLiteral("has a damaged part %1").arg(name);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    static QString tooLarge(const QString& name) {
+        return QStringLiteral("has a part %1 larger than a workbook part can be (over %2 MiB unpacked or "
+                              "packed over %3:1)")
+            .arg(name)
+            .arg(kMaxEntryBytes >> 20)
+            .arg(kMaxRatio);
+    }
+
+    unzFile m_zip;
+};
 
 // Text of an <si> or <is> element: its <t> runs, without the phonetic <rPh> runs.
 QString readRichText(QXmlStreamReader& xml) {
@@ -111,15 +180,20 @@ bool XlsxWorkbookReader::open(const QString& path) {
     m_activeSheet = 0;
     m_readOnlyRecommended = false;
 
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdUnzip)) {
+    ZipReader zip(path);
+    if (!zip.isOpen()) {
         m_error = QStringLiteral("%1 is not a workbook that can be read.").arg(path);
         return false;
     }
 
     QByteArray bytes;
-    if (!readEntry(zip, QStringLiteral("xl/workbook.xml"), &bytes)) {
+    QString why;
+    if (!zip.has(QStringLiteral("xl/workbook.xml"))) {
         m_error = QStringLiteral("%1 has no workbook part.").arg(path);
+        return false;
+    }
+    if (!zip.read(QStringLiteral("xl/workbook.xml"), &bytes, &why)) {
+        m_error = path + ' ' + why + '.';
         return false;
     }
     QStringList sheetIds;
@@ -151,8 +225,16 @@ bool XlsxWorkbookReader::open(const QString& path) {
         }
     }
 
+    // The relationships and shared strings are optional; when present they must be readable.
+    auto readOptional = [&](const QString& name) {
+        if (!zip.has(name))
+            return false;
+        if (!zip.read(name, &bytes, &why))
+            m_error = path + ' ' + why + '.';
+        return m_error.isEmpty();
+    };
     QHash<QString, QString> targets;
-    if (readEntry(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), &bytes)) {
+    if (readOptional(QStringLiteral("xl/_rels/workbook.xml.rels"))) {
         QXmlStreamReader xml(bytes);
         while (!xml.atEnd()) {
             xml.readNext();
@@ -166,7 +248,9 @@ bool XlsxWorkbookReader::open(const QString& path) {
     if (m_activeSheet < 0 || m_activeSheet >= m_sheetNames.size())
         m_activeSheet = 0;
 
-    if (readEntry(zip, QStringLiteral("xl/sharedStrings.xml"), &bytes)) {
+    if (!m_error.isEmpty())
+        return false;
+    if (readOptional(QStringLiteral("xl/sharedStrings.xml"))) {
         QXmlStreamReader xml(bytes);
         while (!xml.atEnd()) {
             xml.readNext();
@@ -178,6 +262,8 @@ bool XlsxWorkbookReader::open(const QString& path) {
             return false;
         }
     }
+    if (!m_error.isEmpty())
+        return false;
     if (m_sheetNames.isEmpty()) {
         m_error = QStringLiteral("%1 has no worksheet.").arg(path);
         return false;
@@ -193,10 +279,15 @@ bool XlsxWorkbookReader::readSheet(int index, XlsxSheet* sheet) {
     }
     sheet->name = m_sheetNames[index];
 
-    QuaZip zip(m_path);
+    ZipReader zip(m_path);
     QByteArray bytes;
-    if (!zip.open(QuaZip::mdUnzip) || !readEntry(zip, m_sheetFiles[index], &bytes)) {
+    QString why;
+    if (!zip.isOpen()) {
         m_error = QStringLiteral("Cannot read the worksheet %1.").arg(sheet->name);
+        return false;
+    }
+    if (!zip.read(m_sheetFiles[index], &bytes, &why)) {
+        m_error = QStringLiteral("Cannot read the worksheet %1: the workbook %2.").arg(sheet->name, why);
         return false;
     }
 

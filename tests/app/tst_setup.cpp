@@ -9,7 +9,7 @@
 #include "dialogs/Messageframe.h"
 #include "dialogs/SingleBatch.h"
 #include "dialogs/TOTATLIZEDIAL1.h"
-#include "platform/Services.h"
+#include "platform/widgets/Services.h"
 #include "store/cropData.h"
 
 #include <QAction>

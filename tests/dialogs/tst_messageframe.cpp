@@ -2,7 +2,7 @@
 #include "dialogs/Messageframe.h"
 #include "platform/UiCall.h"
 #include "platform/Worker.h"
-#include "platform/WorkerPrompt.h"
+#include "platform/widgets/WorkerPrompt.h"
 
 #include <QLabel>
 #include <QPushButton>

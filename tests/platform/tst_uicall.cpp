@@ -1,6 +1,6 @@
 #include "platform/UiCall.h"
 #include "platform/Worker.h"
-#include "platform/WorkerPrompt.h"
+#include "platform/widgets/WorkerPrompt.h"
 
 #include <QApplication>
 #include <QDialog>

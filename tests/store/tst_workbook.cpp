@@ -6,9 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QtEndian>
 #include <QtTest>
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
+#include <cstdio>
+#include <locale.h>
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
 
 namespace {
 
@@ -39,13 +43,88 @@ bool readBack(const QString& path, XlsxSheet* sheet, XlsxWorkbookReader* reader 
     return r.readSheet(r.activeSheet(), sheet);
 }
 
-bool addEntry(QuaZip& zip, const QString& name, const QByteArray& bytes) {
-    QuaZipFile f(&zip);
-    if (!f.open(QIODevice::WriteOnly, QuaZipNewInfo(name)))
+using ZipEntries = QList<std::pair<QString, QByteArray>>;
+
+// Writes a zip of deflated entries, in order.
+bool writeZip(const QString& path, const ZipEntries& entries) {
+    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    if (!zip)
         return false;
-    f.write(bytes);
-    f.close();
-    return f.getZipError() == ZIP_OK;
+    bool ok = true;
+    for (const auto& [name, bytes] : entries) {
+        zip_fileinfo info{};
+        ok = ok &&
+             zipOpenNewFileInZip64(zip, name.toUtf8().constData(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                   Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0) == ZIP_OK &&
+             zipWriteInFileInZip(zip, bytes.constData(), unsigned(bytes.size())) == ZIP_OK &&
+             zipCloseFileInZip(zip) == ZIP_OK;
+    }
+    return zipClose(zip, nullptr) == ZIP_OK && ok;
+}
+
+// The unpacked text of one entry, empty when it cannot be read.
+QByteArray entryBytes(const QString& path, const char* name) {
+    unzFile zip = unzOpen64(QFile::encodeName(path).constData());
+    QByteArray out;
+    if (zip && unzLocateFile(zip, name, 0) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK) {
+        char piece[4096];
+        int n = 0;
+        while ((n = unzReadCurrentFile(zip, piece, sizeof piece)) > 0)
+            out.append(piece, n);
+        unzCloseCurrentFile(zip);
+    }
+    if (zip)
+        unzClose(zip);
+    return out;
+}
+
+// Offsets of an entry's local header and central directory record in a zip written by writeZip.
+struct EntryHeaders {
+    qsizetype local = -1;
+    qsizetype central = -1;
+};
+EntryHeaders findHeaders(const QByteArray& zip, const QByteArray& name) {
+    EntryHeaders h;
+    for (qsizetype i = zip.indexOf(name); i >= 0; i = zip.indexOf(name, i + 1)) {
+        if (i >= 30 && zip.mid(i - 30, 4) == QByteArray("PK\x03\x04", 4))
+            h.local = i - 30;
+        if (i >= 46 && zip.mid(i - 46, 4) == QByteArray("PK\x01\x02", 4))
+            h.central = i - 46;
+    }
+    return h;
+}
+
+// A numeric locale with a decimal comma for this thread: the system's German one, else one built for
+// the test (numbers only) in `scratch`. Null with *why when neither can be had.
+locale_t commaLocale(const QString& scratch, QString* why) {
+    if (locale_t de = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", locale_t(nullptr)))
+        return de;
+    const QString source = scratch + "/comma.src";
+    QFile src(source);
+    if (!src.open(QIODevice::WriteOnly)) {
+        *why = "cannot write " + source;
+        return nullptr;
+    }
+    src.write("LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"<U002E>\"\ngrouping 3;3\n"
+              "END LC_NUMERIC\n");
+    src.close();
+    // Only LC_NUMERIC is defined, so localedef warns about the rest and needs -c to write it anyway.
+    QProcess localedef;
+    localedef.start("localedef", {"-c", "-i", source, "-f", "ANSI_X3.4-1968", scratch + "/comma"});
+    if (!localedef.waitForFinished(30000) || !QFile::exists(scratch + "/comma/LC_NUMERIC")) {
+        *why = "no de_DE.UTF-8 locale and localedef could not build one";
+        return nullptr;
+    }
+    const QByteArray oldPath = qgetenv("LOCPATH");
+    qputenv("LOCPATH", QFile::encodeName(scratch));
+    locale_t comma = newlocale(LC_NUMERIC_MASK, "comma", locale_t(nullptr));
+    if (oldPath.isNull())
+        qunsetenv("LOCPATH");
+    else
+        qputenv("LOCPATH", oldPath);
+    if (!comma)
+        *why = "the locale built by localedef does not load";
+    return comma;
 }
 
 // A workbook made by another program.
@@ -71,6 +150,7 @@ const char kStringsXml[] =
     "<si><t>a_x000D_b</t></si>\n"
     "</sst>";
 const char kSheetAXml[] = "<worksheet><sheetData/></worksheet>";
+const char kSheetBName[] = "xl/worksheets/b.xml";
 const char kSheetBXml[] = "<?xml version=\"1.0\"?>\n"
                           "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">\n"
                           "<dimension ref=\"A1:D3\"/>\n"
@@ -82,7 +162,30 @@ const char kSheetBXml[] = "<?xml version=\"1.0\"?>\n"
                           "<c r=\"D3\" t=\"b\"><v>1</v></c></row>\n"
                           "</sheetData></worksheet>";
 
+// The foreign workbook's parts, with `sheetB` as its active sheet (the last entry).
+ZipEntries foreignEntries(const QByteArray& sheetB) {
+    return {{"xl/workbook.xml", kWorkbookXml},
+            {"xl/_rels/workbook.xml.rels", kRelsXml},
+            {"xl/sharedStrings.xml", kStringsXml},
+            {"xl/worksheets/a.xml", kSheetAXml},
+            {kSheetBName, sheetB}};
+}
+
+// A worksheet of `rows` rows of distinct numbers, packing about as well as real ones.
+QByteArray numberSheet(int rows) {
+    QByteArray xml =
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+    for (int r = 1; r <= rows; ++r)
+        xml += QByteArray("<row r=\"") + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) +
+               "\"><v>" + QByteArray::number((r * 7919) % 100003) + "</v></c></row>";
+    return xml + "</sheetData></worksheet>";
+}
+
+enum class Damage { None, CutShort, SmallerDeclaredSize, FlippedBytes };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Damage)
 
 class TestWorkbook : public QObject {
     Q_OBJECT
@@ -206,6 +309,34 @@ private slots:
         QCOMPARE(sheet.cell(2, 1), "S1");
     }
 
+    // The station may run under a locale whose decimal mark is a comma; the workbook's numbers (the
+    // column width) must still be written with a point, and the caller's locale must be left as it was.
+    void savesUnderACommaDecimalLocale() {
+        QString why;
+        const locale_t comma = commaLocale(m_station->folder(), &why);
+        if (!comma)
+            QSKIP(qPrintable("no comma-decimal locale: " + why));
+        const QString file = m_folder + "/Comma.xlsx";
+        QString error;
+        char probe[16];
+        const locale_t before = uselocale(comma);
+        std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+        const bool saved =
+            records::saveExcelF(file, {row(1, {"S1", "Corn", "", "1", ""})}, '0', 1, kFooter, &error);
+        const locale_t during = uselocale(before);
+        freelocale(comma);
+        QCOMPARE(QByteArray(probe), QByteArray("0,5"));
+        QCOMPARE(during, comma);
+        QVERIFY2(saved, qPrintable(error));
+
+        const QByteArray xml = entryBytes(file, "xl/worksheets/sheet1.xml");
+        QVERIFY2(xml.contains("width=\"12."), xml.constData());
+        XlsxSheet sheet;
+        QVERIFY(readBack(file, &sheet));
+        QVERIFY(sheet.columnWidths.value(2) >= 12 && sheet.columnWidths.value(2) < 13);
+        QCOMPARE(sheet.cell(2, 1), "S1");
+    }
+
     void failedSave_keepsOldFileAndLeavesNoPartBehind() {
         const QString file = m_folder + "/Keep.xlsx";
         QVERIFY(records::saveExcelF(file, {row(1, {"OLD", "Corn", "", "1", ""})}, '0', 1, kFooter));
@@ -241,16 +372,7 @@ private slots:
     // rich strings, escapes, numbers and booleans.
     void reader_foreignWorkbook() {
         const QString file = m_folder + "/foreign.xlsx";
-        {
-            QuaZip zip(file);
-            QVERIFY(zip.open(QuaZip::mdCreate));
-            QVERIFY(addEntry(zip, "xl/workbook.xml", kWorkbookXml));
-            QVERIFY(addEntry(zip, "xl/_rels/workbook.xml.rels", kRelsXml));
-            QVERIFY(addEntry(zip, "xl/sharedStrings.xml", kStringsXml));
-            QVERIFY(addEntry(zip, "xl/worksheets/a.xml", kSheetAXml));
-            QVERIFY(addEntry(zip, "xl/worksheets/b.xml", kSheetBXml));
-            zip.close();
-        }
+        QVERIFY(writeZip(file, foreignEntries(kSheetBXml)));
         XlsxWorkbookReader reader;
         QVERIFY2(reader.open(file), qPrintable(reader.error()));
         QCOMPARE(reader.sheetNames(), (QStringList{"Notes", "Sheet1"}));
@@ -275,6 +397,61 @@ private slots:
         QVERIFY(!reader.open(file));
         QVERIFY(!reader.error().isEmpty());
         QVERIFY(!XlsxWorkbookReader::looksLikeXlsx(file));
+    }
+
+    // Worksheet parts that are damaged or unpack to far more than a workbook holds are refused with a
+    // reason, before they are unpacked whole; an honest large part still reads.
+    void reader_boundsAndChecksWhatItUnpacks_data() {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<Damage>("damage");
+        QTest::addColumn<QString>("refusal"); // part of the error; empty: the sheet reads
+        QTest::newRow("honest 1.6 MiB sheet") << numberSheet(30000) << Damage::None << QString();
+        QTest::newRow("over 64 MiB unpacked") << QByteArray(65 << 20, ' ') << Damage::None << "larger";
+        QTest::newRow("packed over the ratio") << QByteArray(2 << 20, ' ') << Damage::None << "larger";
+        QTest::newRow("declared size smaller than the data")
+            << numberSheet(200) << Damage::SmallerDeclaredSize << "damaged";
+        QTest::newRow("flipped packed bytes") << numberSheet(200) << Damage::FlippedBytes << "damaged";
+        QTest::newRow("archive cut short") << numberSheet(200) << Damage::CutShort << "not a workbook";
+    }
+    void reader_boundsAndChecksWhatItUnpacks() {
+        QFETCH(QByteArray, sheet);
+        QFETCH(Damage, damage);
+        QFETCH(QString, refusal);
+        const QString file = m_folder + "/hostile.xlsx";
+        QVERIFY(writeZip(file, foreignEntries(sheet)));
+        if (damage != Damage::None) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QByteArray zip = f.readAll();
+            const EntryHeaders h = findHeaders(zip, kSheetBName);
+            QVERIFY(h.local >= 0 && h.central >= 0);
+            const quint32 packed = qFromLittleEndian<quint32>(zip.constData() + h.local + 18);
+            const qsizetype data = h.local + 30 + qsizetype(strlen(kSheetBName)) +
+                                   qFromLittleEndian<quint16>(zip.constData() + h.local + 28);
+            if (damage == Damage::CutShort) {
+                zip.truncate(data + packed / 2);
+            } else if (damage == Damage::SmallerDeclaredSize) {
+                const quint32 half = qFromLittleEndian<quint32>(zip.constData() + h.local + 22) / 2;
+                qToLittleEndian(half, zip.data() + h.local + 22);
+                qToLittleEndian(half, zip.data() + h.central + 24);
+            } else {
+                for (quint32 i = packed / 3; i < packed / 3 + 8; ++i)
+                    zip[data + i] = char(zip[data + i] ^ 0x5a);
+            }
+            QVERIFY(f.resize(0) && f.seek(0) && f.write(zip) == zip.size());
+        }
+
+        XlsxWorkbookReader reader;
+        XlsxSheet read;
+        const bool ok = reader.open(file) && reader.readSheet(reader.activeSheet(), &read);
+        if (refusal.isEmpty()) {
+            QVERIFY2(ok, qPrintable(reader.error()));
+            QCOMPARE(read.lastRow, 30000);
+            QCOMPARE(read.cell(30000, 1), QString::number((30000 * 7919) % 100003));
+        } else {
+            QVERIFY(!ok);
+            QVERIFY2(reader.error().contains(refusal), qPrintable(reader.error()));
+        }
     }
 
     void reader_cellReferences_data() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Services.h"
+#include "platform/widgets/Services.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

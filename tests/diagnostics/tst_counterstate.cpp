@@ -2,9 +2,9 @@
 #include "SetupScript.h"
 #include "StoreTestFiles.h"
 #include "app/SettingsMenu.h"
-#include "devices/CounterFormat.h"
-#include "devices/CounterState.h"
-#include "devices/moreButton.h"
+#include "diagnostics/CounterFormat.h"
+#include "diagnostics/CounterState.h"
+#include "diagnostics/moreButton.h"
 #include "dialogs/SetupField.h"
 #include "platform/UiCall.h"
 

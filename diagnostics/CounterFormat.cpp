@@ -1,4 +1,4 @@
-#include "devices/CounterFormat.h"
+#include "diagnostics/CounterFormat.h"
 
 #include "dialogs/AuthoPrompt.h"
 #include "dialogs/DigitkeyBoard1.h"

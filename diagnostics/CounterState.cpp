@@ -1,12 +1,12 @@
-#include "devices/CounterState.h"
+#include "diagnostics/CounterState.h"
 
 #include "devices/CounterCard.h"
 #include "dialogs/AuthoPrompt.h"
 #include "dialogs/DigitkeyBoard1.h"
 #include "dialogs/SetupField.h"
 #include "dialogs/TouchStyle.h"
-#include "platform/Services.h"
 #include "platform/UiCall.h"
+#include "platform/widgets/Services.h"
 #include "store/cropData.h"
 
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "platform/Services.h"
+#include "platform/widgets/Services.h"
 
 #include "platform/UiCall.h"
 

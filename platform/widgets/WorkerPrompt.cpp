@@ -1,4 +1,4 @@
-#include "platform/WorkerPrompt.h"
+#include "platform/widgets/WorkerPrompt.h"
 
 #include "platform/UiCall.h"
 

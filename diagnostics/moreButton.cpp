@@ -1,4 +1,4 @@
-#include "devices/moreButton.h"
+#include "diagnostics/moreButton.h"
 
 #include "devices/CounterCard.h"
 #include "dialogs/SetupField.h"
