@@ -7,7 +7,7 @@
 #include "dialogs/DigitkeyBoard1.h"
 #include "dialogs/Keyboard.h"
 #include "platform/UiCall.h"
-#include "platform/WorkerPrompt.h"
+#include "platform/widgets/WorkerPrompt.h"
 #include "store/CountRecords.h"
 #include "store/cropData.h"
 

@@ -1,0 +1,190 @@
+// Batch throughput of the counting engine on the in-memory machine, in simulated time: packets per
+// minute against the physical ideal (the feeder at the high speed up to the slow-down threshold and at
+// the low speed for the rest, then the last discharge), the packets that came out exact, and the count
+// at which each slow-down and each stop-ahead was sent. The exchanges take their real 50 ms each, so
+// the figure is what the engine's own logic costs; it does not depend on the machine running it.
+//
+// Usage: bench_batch_sim [packets] (default 20)
+#include "app/CountState.h"
+#include "app/CountingEngine.h"
+#include "app/CountingRules.h"
+#include "app/ViewUpdate.h"
+#include "sim/MachineCard.h"
+#include "store/cropData.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <cstdio>
+#include <vector>
+
+namespace {
+constexpr int kSeeds = 50;
+constexpr int kHigh = 50;
+constexpr int kLow = 20;
+constexpr int kOperatorDelayMs = 100;
+constexpr int kGateOpenMs = 400;
+
+// The screen reduced to what the engine reads back.
+class BenchView : public ViewUpdate {
+public:
+    BenchView(CountState& s, int packets) : m_s(s), m_packets(packets) {}
+    void setCounter(const QString& t) override { m_s.counterText.set(t); }
+    bool showCount(int count, quint64) override {
+        m_s.counterText.set(QString::number(count));
+        return true;
+    }
+    void setFeedSpeed(const QString& v) override { m_s.feedSpeedText.set(v); }
+    void setFeedSpeedenable(bool) override {}
+    void setPacketNo(const QString& t) override { m_s.packetNoText.set(t); }
+    void setBatchNo(const QString& t) override { m_s.batchNoText.set(t); }
+    void setSampleState(const QString&, const QColor&) override {}
+    void setSampleStateColor(const QColor&) override {}
+    void setNext(bool) override {}
+    void setNextVH(bool) override {}
+    void setStart(bool) override {}
+    void setExit(bool) override {}
+    void setMore(bool) override {}
+    void setDone(bool) override {}
+    void setDump(bool) override {}
+    void setSaveas(bool) override {}
+    void setIDLabel(const QString&) override {}
+    void setlblIDVH(bool) override {}
+    void setinputVH(bool) override {}
+    void FocuseID() override {}
+    void setClose(bool) override {}
+    void setRemainder(const QString&) override {}
+    void setlstvPackNo(const QString&) override {}
+    void setRemark(const QString&) override {}
+    void setPacketID(const QString&) override {}
+    void setlstvState(bool) override {}
+    void setlstvColor(const QColor&) override {}
+    void setlstvNewrow(const QString&) override {}
+    void getNextItem(int row) override {
+        m_s.itPacketNo = m_packets;
+        m_s.itNoperPacket = kSeeds;
+        m_row = row;
+    }
+    void getPreviousItem(int) override {}
+    void getcurrentItem(int) override {}
+    void backtoMainform_remote(bool) override {}
+    void samready(const QString&) override { m_sprd = true; }
+    void messgF(const QStringList&) override { m_mess = true; }
+    bool sprdOpen() const override { return m_sprd; }
+    bool messFrameOpen() const override { return m_mess; }
+    void closeSprd() override { m_sprd = false; }
+    void closeMessFrame() override { m_mess = false; }
+    void sendMessage(const QString&, const QString&, int) override {}
+    bool hasCurrentRow() const override { return true; }
+    QString currentRowCell(int cell) const override {
+        const QStringList cells{QString::number(m_row), "S1", "P1", QString::number(m_packets),
+                                QString::number(kSeeds)};
+        return cells.value(cell);
+    }
+    void setCurrentRowCell(int, const QString&) override {}
+    QString entryRowCell(int cell) const override { return currentRowCell(cell); }
+    QColor sampleStateOrigColor() const override { return Qt::lightGray; }
+
+private:
+    CountState& m_s;
+    int m_packets;
+    int m_row = 1;
+    bool m_sprd = false;
+    bool m_mess = false;
+};
+
+void run(char mode, int packets) {
+    CardMachine::Config c;
+    c.simulatedOperator = true;
+    c.operatorDelayMs = kOperatorDelayMs;
+    c.gateOpenMs = kGateOpenMs;
+    c.hopperSeeds = qint64(packets) * kSeeds + 200;
+    CardMachine machine(c);
+    MachineCard card(machine);
+    cropData store;
+    store.cMode = '0';
+    store.setSensi("6");
+    store.setfeedSpeed_h(QString::number(kHigh));
+    store.setfeedSpeed_l(QString::number(kLow));
+    store.PacketNo = QString::number(packets);
+    CountState state;
+    // Multiple batch: the plan in rows of five packets.
+    const int rows = mode == '1' ? 1 : (packets + 4) / 5;
+    const int perRow = mode == '1' ? packets : 5;
+    BenchView view(state, perRow);
+    CountingEngine engine(card, store, state, view);
+
+    std::vector<int> slowAt;
+    std::vector<int> stopAt;
+    bool done = false;
+    card.beforeCommand = [&](const QString& entry) {
+        if (entry.endsWith("SetSpeed(" + QString::number(kLow) + ")"))
+            slowAt.push_back(machine.count());
+        else if (entry.endsWith("SetSpeed(0)") && machine.valveState() >= CardMachine::Closing)
+            stopAt.push_back(machine.count());
+    };
+    qint64 lastPacketAt = -1;
+    card.afterAdvance = [&] {
+        if (lastPacketAt < 0 && int(machine.packets().size()) >= packets)
+            lastPacketAt = card.nowMs();
+        if (lastPacketAt >= 0 || card.nowMs() > 600'000)
+            state._sendContinue = false;
+    };
+    engine.setSleep([&](int ms) { card.advance(ms); });
+    engine.setSecondsClock([&] { return card.nowMs() / 1000; });
+
+    for (int r = 0; r < rows; ++r)
+        state.iCurbatch[size_t(r)] = r + 1;
+    state.iTotal = rows;
+    state.iBatchNo = rows;
+    state.subBatchNo = rows;
+    state.iCurrentNo = 0;
+    state.packetNoText.set("1");
+    state.batchNoText.set("1");
+    view.getNextItem(1);
+    card.OpenValve();
+    card.CloseValveAtCountAndZeroCounter(kSeeds);
+    state.fCountMode = mode;
+    state.iDone = false;
+    state.feedSpeedText.set(QString::number(kHigh));
+    const qint64 startMs = card.nowMs();
+    card.SetSpeed(QString::number(kHigh));
+
+    QElapsedTimer wall;
+    wall.start();
+    engine.sendRoutine();
+    const double wallMs = wall.nsecsElapsed() / 1e6;
+    (void)done;
+
+    const std::vector<int> made = machine.packets();
+    int exact = 0;
+    for (int p : made)
+        exact += p == kSeeds;
+    const double seconds = (lastPacketAt - startMs) / 1000.0;
+    const int threshold = countrules::slowDownThreshold(mode == '1' ? '1' : '2', kSeeds);
+    const double perPacket = double(threshold) / kHigh + double(kSeeds - threshold) / kLow;
+    const double idealSeconds = packets * perPacket + (kOperatorDelayMs + kGateOpenMs) / 1000.0;
+    const double rate = made.size() / (seconds / 60.0);
+    const double idealRate = packets / (idealSeconds / 60.0);
+    std::printf("count mode '%c': %d packets of %d seeds, speeds %d/%d, operator %d ms + gate %d ms\n", mode,
+                packets, kSeeds, kHigh, kLow, kOperatorDelayMs, kGateOpenMs);
+    std::printf("  packets made / exact      %zu / %d\n", made.size(), exact);
+    std::printf("  simulated time            %.2f s (ideal %.2f s)\n", seconds, idealSeconds);
+    std::printf("  packets per minute        %.1f (ideal %.1f): %.2f of the ideal\n", rate, idealRate,
+                rate / idealRate);
+    std::printf("  slow-down threshold %d; low speed sent at counts:", threshold);
+    for (int v : slowAt)
+        std::printf(" %d", v);
+    std::printf("\n  stop-ahead threshold %d; stops sent behind the shut valve at counts:", kSeeds / 3);
+    for (int v : stopAt)
+        std::printf(" %d", v);
+    std::printf("\n  wall time of the run       %.1f ms\n", wallMs);
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int packets = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
+    run('1', packets);
+    run('2', packets);
+    return 0;
+}
