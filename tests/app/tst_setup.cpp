@@ -248,6 +248,26 @@ private slots:
         QVERIFY(!f.btNext->isEnabled());
     }
 
+    // "Next" on the packet form stops adding rows once the plan is full, with a message, instead of
+    // growing a plan whose last rows would be cut off.
+    void batchPlan_refusesToGrowPastItsLimit() {
+        StationDriver st(idleMachine());
+        QVERIFY2(st.ok(), qPrintable(st.error()));
+        st.identification('0');
+        const int limit = CountState::kMaxPlanRows;
+        for (int k = 0; k < limit; ++k)
+            st.packetAnswers.push_back(StationDriver::packet(PB::Next, "1", "10"));
+        st.packetAnswers.push_back(StationDriver::packet(PB::Ok, "1", "10"));
+        st.click(st.form->ID_bnBATCH);
+        QVERIFY(st.packetAnswers.empty());
+        QCOMPARE(st.state().iBatchNo.load(), limit);
+        QCOMPARE(st.rowCount(), limit);
+        int refusals = 0;
+        for (const QStringList& m : st.messages())
+            refusals += m.value(0).startsWith("A plan holds at most 1020 rows");
+        QCOMPARE(refusals, 1);
+    }
+
     void startRefused_whenTheCardDoesNotConfirmTheSpeed() {
         StationDriver st(idleMachine());
         QVERIFY2(st.ok(), qPrintable(st.error()));
