@@ -6,6 +6,7 @@
 #include "dialogs/sampleready.h"
 #include "platform/UiCall.h"
 #include "platform/Worker.h"
+#include "platform/widgets/WorkerPrompt.h"
 #include "store/CountRecords.h"
 #include "store/cropData.h"
 
@@ -326,6 +327,21 @@ private slots:
         QVERIFY(!form->sprdOpen());
         QVERIFY(visibleWindow<sampleready>() == nullptr);
         QVERIFY(!form->mySerialCom().isOpen());
+    }
+
+    // One of the engine's own windows ("Adjust parameters", a notice) is up when the window closes:
+    // closing takes it down, so the thread waiting for it ends and so does the closing.
+    void closing_withAnEngineWindowUpFinishes() {
+        FormSandbox box;
+        auto form = box.makeForm();
+        WorkerPrompt prompt;
+        std::atomic<int> result{-2};
+        form->state()._sendContinue = true;
+        form->startSendThread([&] { result = prompt.run([] { return new QDialog; }); });
+        QVERIFY(ui::waitUntil([&] { return prompt.isOpen(); }, 5000));
+        QVERIFY(form->close());
+        QCOMPARE(result.load(), int(QDialog::Rejected));
+        QVERIFY(!prompt.isOpen());
     }
 
     void closing_duringADump_keepsTheFinishedRows() {
