@@ -193,7 +193,24 @@ bool StationDriver::scan(const QString& code) {
 }
 
 bool StationDriver::waitFor(const std::function<bool()>& pred, int timeoutMs, const QString& what) {
-    if (ui::waitUntil(pred, timeoutMs, 10))
+    bool done = false;
+    if (m_clock == Clock::Stepped) {
+        // The time allowed is machine time, which moves only as fast as the station works: a busy
+        // computer slows both alike. The real clock only ends the wait of a station that went quiet.
+        const double start = m_card.machine().elapsedMs();
+        QElapsedTimer wall;
+        wall.start();
+        ui::waitUntil(
+            [&] {
+                done = pred();
+                return done || m_card.machine().elapsedMs() - start >= timeoutMs ||
+                       wall.elapsed() >= qint64(timeoutMs) * kWallPerMachine;
+            },
+            -1, 10);
+    } else {
+        done = ui::waitUntil(pred, timeoutMs, 10);
+    }
+    if (done)
         return true;
     return fail(QString("waited %1 ms for %2").arg(timeoutMs).arg(what.isEmpty() ? "a condition" : what));
 }

@@ -31,6 +31,9 @@ public:
     // Wall follows the real clock, as the demo does.
     enum class Clock { Stepped, Wall };
     static constexpr int kStepMs = 50;
+    // With the stepped clock waits are measured in machine time; a station that sends nothing ends
+    // them after this many times as long on the real clock.
+    static constexpr int kWallPerMachine = 10;
 
     explicit StationDriver(CardMachine::Config config = operatedMachine(-1), Clock clock = Clock::Stepped);
     ~StationDriver();
@@ -73,7 +76,7 @@ public:
     [[nodiscard]] bool click(QPushButton* button);
     // Types the code into the ID box as a scanner does (keys, then Enter).
     [[nodiscard]] bool scan(const QString& code);
-    // Serves events until pred holds (what names it in why()).
+    // Serves events until pred holds (what names it in why()); timeoutMs is machine time when stepped.
     [[nodiscard]] bool waitFor(const std::function<bool()>& pred, int timeoutMs = 20000,
                                const QString& what = QString());
     // Until the station has read the card's count n more times (it has polled on what it saw).
