@@ -11,8 +11,14 @@ void CardMachine::advance(double ms) {
     while (ms > 0) {
         const double d = std::min(ms, 5.0);
         step(d);
+        m_elapsedMs += d;
         ms -= d;
     }
+}
+
+double CardMachine::elapsedMs() const {
+    std::lock_guard lock(m_mutex);
+    return m_elapsedMs;
 }
 
 void CardMachine::step(double ms) {

@@ -35,6 +35,8 @@ public:
     CardMachine() : CardMachine(Config{}) {}
 
     void advance(double ms);
+    // Machine time advanced so far.
+    double elapsedMs() const;
 
     // What the card commands do.
     void setCardSpeed(int cardSpeed);
@@ -80,6 +82,7 @@ private:
     mutable std::mutex m_mutex;
     std::mt19937 m_random;
     std::uniform_real_distribution<double> m_jitter{0.7, 1.3};
+    double m_elapsedMs = 0;
 
     int m_cardSpeed = 0;
     int m_count = 0;

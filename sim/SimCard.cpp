@@ -111,7 +111,8 @@ void SimCard::run() {
         pollfd fds[2] = {{m_pty.masterFd(), POLLIN, 0}, {m_wakeRead, POLLIN, 0}};
         ::poll(fds, 2, wait);
         now = nowMs();
-        m_machine.advance(double(now - last) * m_timeScale.load());
+        if (!steppedClock())
+            m_machine.advance(double(now - last) * m_timeScale.load());
         last = now;
         if (fds[0].revents & POLLIN) {
             for (;;) {
@@ -166,8 +167,9 @@ void SimCard::handle(const QByteArray& frame, qint64 now) {
         if (cmd == CmdPing && m_faults.pingErrors > 0)
             --m_faults.pingErrors;
     }
-    m_frames.fetch_add(1);
-    m_frameArrived.notify_all();
+    // The machine moves before the answer: the reply tells what happened while the station waited.
+    if (const double step = m_stepPerRequestMs.load(); step > 0)
+        m_machine.advance(step);
 
     CardAnswer a;
     if (f.errorCommands.count(cmd))
@@ -176,6 +178,12 @@ void SimCard::handle(const QByteArray& frame, qint64 now) {
         a.status = 2;
     else
         a = answerRequest(m_machine, frame);
+    // Counted once the machine has taken the request: a test that waits for it sees its effect.
+    {
+        std::lock_guard lock(m_mutex); // a waiter between its check and its sleep still wakes
+        m_frames.fetch_add(1);
+    }
+    m_frameArrived.notify_all();
     if (f.silent)
         return;
     if (const auto it = f.replyData.find(cmd); it != f.replyData.end())

@@ -15,7 +15,9 @@
 #include <vector>
 
 // A simulated counter card: a protocol server on a pseudo-terminal, on a thread of its own, driving a
-// CardMachine by the monotonic clock (times timeScale). The station opens devicePath().
+// CardMachine by the monotonic clock (times timeScale), or by a stepped clock that tests choose so
+// that the machine does not run ahead of a station slowed by a busy computer. The station opens
+// devicePath().
 class SimCard {
 public:
     struct Request {
@@ -40,6 +42,14 @@ public:
     CardFaults faults() const;
     // Machine time per real time: 10 runs the machine ten times faster than the clock.
     void setTimeScale(double scale) { m_timeScale.store(scale); }
+
+    // Stepped clock: machine time no longer follows the real clock; it moves msPerRequest with every
+    // request the card takes (the station waits about that long for each reply, so its exchanges pace
+    // the machine as the real one would) and by advance(). 0 returns to the real clock.
+    void setSteppedClock(double msPerRequest) { m_stepPerRequestMs.store(msPerRequest); }
+    bool steppedClock() const { return m_stepPerRequestMs.load() > 0; }
+    // Moves machine time on, e.g. while the station sends nothing and the operator is at work.
+    void advance(double ms) { m_machine.advance(ms); }
 
     // What the card received.
     int framesReceived() const { return m_frames.load(); }
@@ -67,6 +77,7 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stop{false};
     std::atomic<double> m_timeScale{1.0};
+    std::atomic<double> m_stepPerRequestMs{0};
     int m_wakeRead = -1; // self-pipe that ends the thread's wait at stop()
     int m_wakeWrite = -1;
 

@@ -42,10 +42,13 @@ class ActionsTest : public QObject {
     Q_OBJECT
 
     // A totalize count with no source codes, set up and waiting for "Start".
-    static void setUpTotalize(StationDriver& st) {
+    static bool setUpTotalize(StationDriver& st) {
         st.identification('0');
-        st.click(st.form->ID_bnTOTALIZE);
-        QCOMPARE(st.state().fCountMode.load(), '0');
+        if (!st.click(st.form->ID_bnTOTALIZE))
+            return false;
+        if (st.state().fCountMode != '0')
+            return st.fail("no totalize count after the set-up");
+        return true;
     }
 
 private slots:
@@ -136,9 +139,9 @@ private slots:
         StationDriver st(idleMachine());
         QVERIFY2(st.ok(), qPrintable(st.error()));
         Form1& f = *st.form;
-        setUpTotalize(st);
+        QVERIFY2(setUpTotalize(st), st.why());
         if (running)
-            st.click(f.btStart);
+            QVERIFY2(st.click(f.btStart), st.why());
         QCOMPARE(st.machine().cardSpeed() > 0, running);
         if (cardAnswer >= 0)
             speedAnswer(st, cardAnswer);
@@ -181,7 +184,7 @@ private slots:
         f.actionDialogs.cropList = [](int) { return QString("Next"); };
         f.actionDialogs.setupSheet = [](int) { return std::optional<Form1::SetupValues>({"20", "8", "5"}); };
         st.identification('0');
-        st.click(f.ID_bnTOTALIZE);
+        QVERIFY2(st.click(f.ID_bnTOTALIZE), st.why());
         cropData::authoCode_input.set("");
         QVERIFY(!f.cpData().isAutho());
 
@@ -225,12 +228,12 @@ private slots:
         StationDriver st(idleMachine());
         QVERIFY2(st.ok(), qPrintable(st.error()));
         Form1& f = *st.form;
-        setUpTotalize(st);
+        QVERIFY2(setUpTotalize(st), st.why());
         if (running)
-            st.click(f.btStart);
+            QVERIFY2(st.click(f.btStart), st.why());
         f.tbFeedSpeed->setText(box);
         st.sandbox().clearMessages();
-        st.click(step < 0 ? f.btDecrease : f.btIncrease);
+        QVERIFY2(st.click(step < 0 ? f.btDecrease : f.btIncrease), st.why());
         QCOMPARE(lastMessage(st).value(0), message);
         QCOMPARE(f.tbFeedSpeed->text(), after);
         QCOMPARE(st.machine().cardSpeed(), cardprotocol::toCardSpeed(cardSpeed));
@@ -247,10 +250,10 @@ private slots:
         f.actionDialogs.keyboard = [](const QString&) { return std::optional<QString>("amy"); };
         f.actionDialogs.cropList = [](int) { return QString("Next"); };
         f.actionDialogs.setupSheet = [](int) { return std::optional<Form1::SetupValues>({"20", "8", "5"}); };
-        setUpTotalize(st);
+        QVERIFY2(setUpTotalize(st), st.why());
         cropData::authoCode_input.set("");
         st.sandbox().clearMessages();
-        st.click(f.btIncrease);
+        QVERIFY2(st.click(f.btIncrease), st.why());
         QVERIFY(st.messages().isEmpty());
         QCOMPARE(f.tbFeedSpeed->text(), QString("20"));
     }

@@ -66,10 +66,13 @@ class SetupTest : public QObject {
     Q_OBJECT
 
     // A totalize count with no source codes, set up and waiting for "Start".
-    static void setUpTotalize(StationDriver& st) {
+    static bool setUpTotalize(StationDriver& st) {
         st.identification('0');
-        st.click(st.form->ID_bnTOTALIZE);
-        QCOMPARE(st.state().fCountMode.load(), '0');
+        if (!st.click(st.form->ID_bnTOTALIZE))
+            return false;
+        if (st.state().fCountMode != '0')
+            return st.fail("no totalize count after the set-up");
+        return true;
     }
 
 private slots:
@@ -79,13 +82,13 @@ private slots:
         Form1& f = *st.form;
 
         st.cancelKeyboard = true;
-        st.click(f.btSignInOut);
+        QVERIFY2(st.click(f.btSignInOut), st.why());
         QCOMPARE(f.btSignInOut->text(), QString("Log In"));
         QVERIFY(!f.operatorToolStripMenuItem->isVisible());
 
         st.cancelKeyboard = false;
         st.operatorName = "";
-        st.click(f.btSignInOut);
+        QVERIFY2(st.click(f.btSignInOut), st.why());
         QCOMPARE(st.keyboardPrompts.last(), QString("Operator: "));
         QCOMPARE(f.btSignInOut->text(), QString("Log Out"));
         QCOMPARE(cropData::Operator_Name.get(), QString("001"));
@@ -93,7 +96,7 @@ private slots:
         QVERIFY(f.operatorToolStripMenuItem->isVisible());
 
         cropData::authoCode_input.set(cropData::authoCode.get());
-        st.click(f.btSignInOut);
+        QVERIFY2(st.click(f.btSignInOut), st.why());
         QCOMPARE(f.btSignInOut->text(), QString("Log In"));
         QVERIFY(cropData::Operator_Name.get().isEmpty());
         QCOMPARE(f.operatorToolStripMenuItem->text(), QString("Operator: "));
@@ -107,7 +110,7 @@ private slots:
         Form1& f = *st.form;
         f.actionDialogs.keyboard = nullptr; // the real keyboard
         script::keyboard("bob");
-        st.click(f.btSignInOut);
+        QVERIFY2(st.click(f.btSignInOut), st.why());
         QVERIFY(driver::idle());
         QCOMPARE(driver::timeouts(), 0);
         QCOMPARE(f.btSignInOut->text(), QString("Log Out"));
@@ -138,7 +141,7 @@ private slots:
             form->tbNoPacket->setText("60");
             form->btOk->click();
         });
-        st.click(f.ID_bnBATCH);
+        QVERIFY2(st.click(f.ID_bnBATCH), st.why());
         QVERIFY(driver::idle());
         QCOMPARE(driver::timeouts(), 0);
         QCOMPARE(cropData::Operator_Name.get(), QString("bob"));
@@ -159,10 +162,10 @@ private slots:
         st.store().iBacNo = 3;
         st.store().iPacNo = 2;
         st.store().iNoPac = 40;
-        st.click(f.ID_bnBATCH);
+        QVERIFY2(st.click(f.ID_bnBATCH), st.why());
         speedAnswer(st, 5);
         st.sandbox().clearMessages();
-        st.scan("SRC3");
+        QVERIFY2(st.scan("SRC3"), st.why());
         QCOMPARE(lastMessage(st), QStringList({" Start failed !"}));
         QCOMPARE(st.rowCount(), 3);
         QCOMPARE(st.state().iCurbatch[0].load(), 1);
@@ -189,7 +192,7 @@ private slots:
             return n;
         };
         st.cropFlags = {"Back"};
-        st.click(f.ID_bnTOTALIZE);
+        QVERIFY2(st.click(f.ID_bnTOTALIZE), st.why());
         QCOMPARE(st.keyboardPrompts, QList<QString>({"Operator:", "Operator:"}));
         QCOMPARE(st.cropListShown, 1);
         QCOMPARE(st.state().fCountMode.load(), '8');
@@ -200,7 +203,7 @@ private slots:
         // "Back" on the set-up sheet shows the crop list again, not the start screen.
         names = {QString("amy")};
         st.sheetAccepted = {false, true};
-        st.click(f.ID_bnBATCH);
+        QVERIFY2(st.click(f.ID_bnBATCH), st.why());
         QCOMPARE(st.cropListShown, 3);
         QCOMPARE(st.sheetShown, 2);
         QCOMPARE(f.btSignInOut->text(), QString("Log Out"));
@@ -213,7 +216,7 @@ private slots:
         QVERIFY2(st.ok(), qPrintable(st.error()));
         st.identification('1');
         st.cropFlags = {"storePrm"};
-        st.click(st.form->ID_bnBATCH);
+        QVERIFY2(st.click(st.form->ID_bnBATCH), st.why());
         QCOMPARE(st.sheetShown, 0);
         QCOMPARE(st.form->lblCountMode->text(), QString("Batch Mode"));
         QVERIFY(st.form->isOnScreen(st.form->tbIDinput));
@@ -228,7 +231,7 @@ private slots:
         st.packetAnswers = {StationDriver::packet(PB::Next, "2", "10"),
                             StationDriver::packet(PB::Next, "1", "20"),
                             StationDriver::packet(PB::Cancel, "", "")};
-        st.click(f.ID_bnBATCH);
+        QVERIFY2(st.click(f.ID_bnBATCH), st.why());
         QCOMPARE(st.packetPresets.size(), 3);
         QCOMPARE(st.packetPresets[2].packetId, QString("P03"));
         QCOMPARE(st.rowCount(), 0);
@@ -241,7 +244,7 @@ private slots:
 
         // "Next" offers a new plan that starts after the rows that remain.
         st.packetAnswers = {StationDriver::packet(PB::Ok, "4", "10")};
-        st.click(f.btNext);
+        QVERIFY2(st.click(f.btNext), st.why());
         QCOMPARE(st.cells(1).mid(0, 4), QStringList({"1", "B01", "P01", "4| 1"}));
         QCOMPARE(f.lblCountMode->text(), QString("SingleBatch Mode"));
         QVERIFY(!st.state().iDone);
@@ -273,10 +276,10 @@ private slots:
         QVERIFY2(st.ok(), qPrintable(st.error()));
         Form1& f = *st.form;
         st.identification('1');
-        st.click(f.ID_bnTOTALIZE);
+        QVERIFY2(st.click(f.ID_bnTOTALIZE), st.why());
 
         speedAnswer(st, 5);
-        st.scan("SRC1");
+        QVERIFY2(st.scan("SRC1"), st.why());
         QCOMPARE(lastMessage(st), QStringList({"Start failed! Try again !"}));
         QCOMPARE(st.rowCount(), 0);
         QCOMPARE(st.state().iTotal.load(), 0);
@@ -285,19 +288,19 @@ private slots:
 
         // A second scan starts the count once the card follows.
         st.sim().setFaults({});
-        st.scan("SRC1");
+        QVERIFY2(st.scan("SRC1"), st.why());
         QCOMPARE(st.cells(1).value(1), QString("SRC1"));
         QVERIFY(!st.state().iDone);
         QCOMPARE(f.btStart->text(), QString("Pause"));
 
         // Pausing while the card does not stop changes nothing.
         speedAnswer(st, 20);
-        st.click(f.btStart);
+        QVERIFY2(st.click(f.btStart), st.why());
         QCOMPARE(lastMessage(st), QStringList({"Start failed! Try again!"}));
         QCOMPARE(f.btStart->text(), QString("Pause"));
 
         // "Done" while the card does not stop: told, and "Save As" offered again.
-        st.click(f.btDone);
+        QVERIFY2(st.click(f.btDone), st.why());
         QCOMPARE(lastMessage(st), QStringList({"Stepper motor stop failed !"}));
         QVERIFY(f.saveAsToolStripMenuItem->isEnabled());
         QVERIFY(!st.state().iDone);
@@ -319,13 +322,13 @@ private slots:
         st.identification('1');
         st.store().PacketBarcode = {1, 1, 0, 0, 0, 0};
         st.packetAnswers = {StationDriver::packet(PB::Ok, "3", "10", "PK7")};
-        st.click(f.ID_bnBATCH);
-        st.scan("SRC5");
+        QVERIFY2(st.click(f.ID_bnBATCH), st.why());
+        QVERIFY2(st.scan("SRC5"), st.why());
         QCOMPARE(st.cells(1).mid(0, 5), QStringList({"1", "SRC5", "PK7", "3| 1", "10"}));
         QVERIFY(!st.state().iDone);
         // Four seeds counted: the feeder has dropped to the low speed.
         st.machine().setCount(4);
-        QVERIFY(st.waitFor([&] { return st.countShown() == "4" && st.machine().cardSpeed() == 20; }, 5000));
+        QVERIFY2(st.waitFor([&] { return st.countShown() == "4" && st.machine().cardSpeed() == 20; }, 5000), st.why());
 
         st.answers = {substitute};
         QStringList warning;
@@ -344,7 +347,7 @@ private slots:
                     }
             });
         }
-        st.click(f.btDone);
+        QVERIFY2(st.click(f.btDone), st.why());
         QCOMPARE(st.questions.value(0),
                  QStringList({"Substitute ?", "Use another seed to finish this batch count"}));
         QCOMPARE(st.machine().cardSpeed() > 0, substitute && confirmed);
@@ -389,9 +392,9 @@ private slots:
         auto dialogs = std::make_unique<RecordingFileDialogs>();
         RecordingFileDialogs* files = dialogs.get();
         services::setFileDialogs(std::move(dialogs));
-        setUpTotalize(st);
-        st.click(f.btStart);
-        QVERIFY(st.waitFor([&] { return st.countShown().toInt() >= 5; }));
+        QVERIFY2(setUpTotalize(st), st.why());
+        QVERIFY2(st.click(f.btStart), st.why());
+        QVERIFY2(st.waitFor([&] { return st.countShown().toInt() >= 5; }), st.why());
 
         QChar moreMode;
         f.actionDialogs.more = [&](QChar mode, const QString& count, int) {
@@ -399,7 +402,7 @@ private slots:
             return Form1::MoreAnswer{true, count};
         };
         st.answers = {save};
-        st.click(f.btMore);
+        QVERIFY2(st.click(f.btMore), st.why());
         QCOMPARE(moreMode, QChar('0'));
         QCOMPARE(st.questions.value(0), QStringList({"Data Has not been saved !", "Do you want to save ?"}));
         QCOMPARE(files->saves, save ? 1 : 0);

@@ -2,6 +2,7 @@
 
 #include "EngineRig.h"
 #include "app/CountingEngine.h"
+#include "devices/CardProtocol.h"
 #include "dialogs/sampleready.h"
 #include "platform/UiCall.h"
 #include "store/cropData.h"
@@ -25,16 +26,21 @@ CardMachine::Config StationDriver::operatedMachine(qint64 hopperSeeds) {
     return c;
 }
 
-StationDriver::StationDriver(CardMachine::Config config) : m_card(config) {
-    if (!m_card.ok())
+StationDriver::StationDriver(CardMachine::Config config, Clock clock)
+    : m_card(config), m_config(config), m_clock(clock) {
+    if (!m_card.ok()) {
+        m_error = m_card.error();
         return;
+    }
+    if (clock == Clock::Stepped)
+        m_card.sim().setSteppedClock(kStepMs);
     form = m_box.makeForm();
     form->show();
     // The bring-up's speed test leaves a few seeds in the chamber; the operator empties it (by hand
     // when the simulated one is off), and the hopper holds what the machine was configured with.
     if (config.simulatedOperator) {
-        waitFor([this] { return m_card.machine().chamberSeeds() == 0 && !m_card.machine().gateOpen(); },
-                config.idleEmptyMs + config.gateOpenMs + 5000);
+        if (!chamberEmptied())
+            m_error = "after the bring-up: " + QString::fromUtf8(m_why);
     } else if (m_card.machine().chamberSeeds() > 0) {
         m_card.machine().setGateOpen(true);
         m_card.machine().setGateOpen(false);
@@ -45,11 +51,15 @@ StationDriver::StationDriver(CardMachine::Config config) : m_card(config) {
     auto dialogs = std::make_unique<ScriptedEngineDialogs>();
     engineDialogs = dialogs.get();
     form->engine().setDialogs(std::move(dialogs));
-    // The dump's quiet seconds pass four times faster than the clock's.
-    form->engine().setSecondsClock([] {
-        using namespace std::chrono;
-        return qint64(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() / 250);
-    });
+    // The dump's quiet seconds pass four times faster than the machine's (or the real) clock.
+    if (clock == Clock::Stepped) {
+        form->engine().setSecondsClock([this] { return qint64(m_card.machine().elapsedMs() / 250); });
+    } else {
+        form->engine().setSecondsClock([] {
+            using namespace std::chrono;
+            return qint64(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() / 250);
+        });
+    }
 
     Form1::ActionDialogs& d = form->actionDialogs;
     d.keyboard = [this](const QString& prompt) -> std::optional<QString> {
@@ -134,36 +144,116 @@ Form1::PacketAnswer StationDriver::packet(Form1::PacketButton button, const QStr
     return a;
 }
 
-void StationDriver::click(QPushButton* button) {
-    QVERIFY2(button->isVisible() && button->isEnabled(),
-             qPrintable(button->objectName() + " cannot be clicked"));
-    QTest::mouseClick(button, Qt::LeftButton);
+bool StationDriver::fail(const QString& what) {
+    m_why = (what + "\n   station: " + stateText()).toUtf8();
+    return false;
 }
 
-void StationDriver::scan(const QString& code) {
+QString StationDriver::stateText() {
+    if (!form)
+        return "no window";
+    CardMachine& m = m_card.machine();
+    const CountState& s = state();
+    return QString("mode '%1', iDone %2, count shown %3, sample state \"%4\", feed box %5, prompt %6\n"
+                   "   machine at %7 ms: count %8, speed %9, valve %10, armed %11, chamber %12, above valve "
+                   "%13, sample ready %14, gate %15, packets %16")
+        .arg(QChar(s.fCountMode.load()))
+        .arg(s.iDone ? "true" : "false")
+        .arg(countShown(), sampleState(), s.feedSpeedText.get(),
+             samplePrompt() ? "up" : "none")
+        .arg(m.elapsedMs())
+        .arg(m.count())
+        .arg(m.cardSpeed())
+        .arg(m.valveState())
+        .arg(m.armedTarget())
+        .arg(m.chamberSeeds())
+        .arg(m.seedsAboveValve())
+        .arg(m.sampleReady() ? "yes" : "no")
+        .arg(m.gateOpen() ? "open" : "shut")
+        .arg(QString::fromUtf8(QTest::toString(packets())));
+}
+
+bool StationDriver::click(QPushButton* button) {
+    if (!button)
+        return fail("no such button");
+    if (!button->isVisible() || !button->isEnabled())
+        return fail(button->objectName() + " \"" + button->text() + "\" cannot be clicked: " +
+                    (button->isVisible() ? "disabled" : "hidden"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
+bool StationDriver::scan(const QString& code) {
     QLineEdit* box = form->tbIDinput;
-    QVERIFY2(box->isVisible() && box->isEnabled(), "the ID box takes no scan");
+    if (!box->isVisible() || !box->isEnabled())
+        return fail("the ID box takes no scan of " + code + (box->isVisible() ? ": disabled" : ": hidden"));
     QTest::keyClicks(box, code);
     QTest::keyClick(box, Qt::Key_Return);
+    return true;
 }
 
-bool StationDriver::waitFor(const std::function<bool()>& pred, int timeoutMs) {
-    return ui::waitUntil(pred, timeoutMs, 10);
+bool StationDriver::waitFor(const std::function<bool()>& pred, int timeoutMs, const QString& what) {
+    bool done = false;
+    if (m_clock == Clock::Stepped) {
+        // The time allowed is machine time, which moves only as fast as the station works: a busy
+        // computer slows both alike. The real clock only ends the wait of a station that went quiet.
+        const double start = m_card.machine().elapsedMs();
+        QElapsedTimer wall;
+        wall.start();
+        ui::waitUntil(
+            [&] {
+                done = pred();
+                return done || m_card.machine().elapsedMs() - start >= timeoutMs ||
+                       wall.elapsed() >= qint64(timeoutMs) * kWallPerMachine;
+            },
+            -1, 10);
+    } else {
+        done = ui::waitUntil(pred, timeoutMs, 10);
+    }
+    if (done)
+        return true;
+    return fail(QString("waited %1 ms for %2").arg(timeoutMs).arg(what.isEmpty() ? "a condition" : what));
 }
 
-void StationDriver::settle(int ms) {
-    ui::sleepMs(ms);
+bool StationDriver::waitForCountReads(int n, int timeoutMs) {
+    const int until = m_card.sim().received(cardprotocol::CmdGetCount) + n;
+    return waitFor([&] { return m_card.sim().received(cardprotocol::CmdGetCount) >= until; }, timeoutMs,
+                   QString("%1 more count reads").arg(n));
+}
+
+bool StationDriver::waitForSensorReads(int n, int timeoutMs) {
+    const int cmd = cardprotocol::CmdGetEnvelopeSensorState;
+    const int until = m_card.sim().received(cmd) + n;
+    return waitFor([&] { return m_card.sim().received(cmd) >= until; }, timeoutMs,
+                   QString("%1 more envelope sensor reads").arg(n));
+}
+
+bool StationDriver::runMachineUntil(const std::function<bool()>& pred, int maxMs, const QString& what) {
+    if (m_clock == Clock::Wall)
+        return waitFor(pred, maxMs + 5000, what);
+    for (int ran = 0;; ran += 10) {
+        if (pred())
+            return true;
+        if (ran >= maxMs)
+            return fail(QString("ran the machine %1 ms for %2").arg(maxMs).arg(what));
+        m_card.sim().advance(10);
+    }
+}
+
+bool StationDriver::chamberEmptied() {
+    return runMachineUntil(
+        [this] { return m_card.machine().chamberSeeds() == 0 && !m_card.machine().gateOpen(); },
+        m_config.idleEmptyMs + m_config.gateOpenMs + 500, "the operator to empty the chamber");
 }
 
 bool StationDriver::waitForDumpEnd(int timeoutMs) {
-    if (!waitFor([this] { return state().fCountMode == '4'; }, timeoutMs))
+    if (!waitFor([this] { return state().fCountMode == '4'; }, timeoutMs, "the dump to start"))
         return false;
-    // ... and the gate is shut again after whatever emptying of the chamber the operator was doing.
-    return waitFor(
-        [this] {
-            return state().fCountMode != '4' && sampleState() == "Waiting..." && !machine().gateOpen();
-        },
-        timeoutMs);
+    if (!waitFor([this] { return state().fCountMode != '4' && sampleState() == "Waiting..."; }, timeoutMs,
+                 "the dump to end"))
+        return false;
+    return runMachineUntil([this] { return !machine().gateOpen(); }, m_config.gateOpenMs + 100,
+                           "the gate to shut after the dump");
 }
 
 int StationDriver::rowCount() const {

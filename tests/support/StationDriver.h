@@ -3,6 +3,10 @@
 // A whole station for end-to-end tests: the real main window in a sandbox station, its card on a
 // simulated machine over a pseudo-terminal, and the set-up dialogs answered from a script, so a test
 // clicks the window's own buttons and types into its own boxes as the operator and the scanner would.
+//
+// Steps return false when they cannot be done or what they wait for does not come; why() then says
+// what went wrong and what the station and the machine showed, so a test stops at its first failed
+// step:  QVERIFY2(st.click(f.btStart), st.why());
 
 #include "CardFixture.h"
 #include "FormSandbox.h"
@@ -22,11 +26,24 @@ public:
     // A machine whose simulated operator opens the discharge gate shortly after each sample is ready.
     static CardMachine::Config operatedMachine(qint64 hopperSeeds);
 
-    explicit StationDriver(CardMachine::Config config = operatedMachine(-1));
+    // Machine time: Stepped moves it kStepMs with each card exchange (the station's own pace, so a
+    // busy computer slows station and machine alike) and by runMachine while the station is idle;
+    // Wall follows the real clock, as the demo does.
+    enum class Clock { Stepped, Wall };
+    static constexpr int kStepMs = 50;
+    // With the stepped clock waits are measured in machine time; a station that sends nothing ends
+    // them after this many times as long on the real clock.
+    static constexpr int kWallPerMachine = 10;
+
+    explicit StationDriver(CardMachine::Config config = operatedMachine(-1), Clock clock = Clock::Stepped);
     ~StationDriver();
 
-    bool ok() const { return m_card.ok() && form != nullptr; }
-    QString error() const { return m_card.error(); }
+    bool ok() const { return m_error.isEmpty() && form != nullptr; }
+    QString error() const { return m_error; }
+    // What the last failed step found, with the state of the station and the machine.
+    const char* why() const { return m_why.constData(); }
+    // Records a failed step of the test's own; always false.
+    bool fail(const QString& what);
     CardMachine& machine() { return m_card.machine(); }
     SimCard& sim() { return m_card.sim(); }
     FormSandbox& sandbox() { return m_box; }
@@ -55,14 +72,24 @@ public:
                                       const QString& seeds, const QString& packetId = QString());
 
     // ---- Operator --------------------------------------------------------------------------------------
-    void click(QPushButton* button);
+    // Clicks a visible, enabled button.
+    [[nodiscard]] bool click(QPushButton* button);
     // Types the code into the ID box as a scanner does (keys, then Enter).
-    void scan(const QString& code);
-    // Serves events until pred holds; false on timeout.
-    bool waitFor(const std::function<bool()>& pred, int timeoutMs = 20000);
-    void settle(int ms);
-    // The dump has ended: back to the mode it interrupted and the indicator waiting again.
-    bool waitForDumpEnd(int timeoutMs = 30000);
+    [[nodiscard]] bool scan(const QString& code);
+    // Serves events until pred holds (what names it in why()); timeoutMs is machine time when stepped.
+    [[nodiscard]] bool waitFor(const std::function<bool()>& pred, int timeoutMs = 20000,
+                               const QString& what = QString());
+    // Until the station has read the card's count n more times (it has polled on what it saw).
+    [[nodiscard]] bool waitForCountReads(int n, int timeoutMs = 20000);
+    // Until the engine has read the envelope sensor n more times, e.g. after the gate moved.
+    [[nodiscard]] bool waitForSensorReads(int n, int timeoutMs = 20000);
+    // The dump has ended: back to the mode it interrupted, the indicator waiting again and the gate
+    // shut after whatever emptying of the chamber the operator was doing.
+    [[nodiscard]] bool waitForDumpEnd(int timeoutMs = 30000);
+    // While the station sends nothing: machine time runs on until pred holds, at most maxMs of it.
+    [[nodiscard]] bool runMachineUntil(const std::function<bool()>& pred, int maxMs, const QString& what);
+    // The simulated operator has emptied whatever lies in the chamber and shut the gate.
+    [[nodiscard]] bool chamberEmptied();
 
     // ---- What the screen shows ---------------------------------------------------------------------------
     int rowCount() const;
@@ -82,7 +109,13 @@ public:
     ScriptedEngineDialogs* engineDialogs = nullptr; // owned by the engine
 
 private:
+    QString stateText();
+
     FormSandbox m_box;
     CardFixture m_card;
+    CardMachine::Config m_config;
+    Clock m_clock;
     size_t m_packetsBefore = 0;
+    QString m_error;
+    QByteArray m_why;
 };
