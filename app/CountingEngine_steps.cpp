@@ -235,15 +235,18 @@ void CountingEngine::discharge(Poll& p) {
                 m_resumeSpeed = p.store.feedH;
             }
         }
+        // A sample went out when one waited, whatever the count behind the valve (0 after the plan's
+        // last packet, where the feeder stopped at once).
+        const bool sampleOut = m_card.Chamber() == 1;
         m_card.setChamber(0);
         if (m_view.sprdOpen())
             m_view.closeSprd();
         // Once per opening of the gate: the rows are not switched back and forth while it stays open.
-        if (p.mode == '2' && p.store.cMode == '2' && p.count > 0 && !m_codeRecorded) {
+        if (p.mode == '2' && p.store.cMode == '2' && (p.count > 0 || sampleOut) && !m_codeRecorded) {
             packetCodeRecord(p);
             m_codeRecorded = true;
         }
-        if (p.count > 0)
+        if (p.count > 0 || sampleOut)
             m_s.bEnvelopFlag = true;
     }
     if (p.mode != '3' && m_view.messFrameOpen())

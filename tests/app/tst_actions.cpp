@@ -64,22 +64,23 @@ private slots:
         StationDriver st(StationDriver::operatedMachine(-1));
         QVERIFY2(st.ok(), qPrintable(st.error()));
         Form1& f = *st.form;
-        setUpTotalize(st);
+        QVERIFY2(setUpTotalize(st), qPrintable(st.why()));
         // Seeds the card counted before the set-up (the speed test) belong to no source.
         QCOMPARE(st.machine().count(), 0);
         const qint64 fedBefore = st.machine().seedsFed();
-        st.click(f.btStart);
-        QVERIFY(st.waitFor([&] { return st.countShown().toInt() >= 30; }));
-        st.click(nextCount ? f.btGoNext : f.btDone);
+        QVERIFY2(st.click(f.btStart), qPrintable(st.why()));
+        QVERIFY2(st.waitFor([&] { return st.countShown().toInt() >= 30; }), qPrintable(st.why()));
+        QVERIFY2(st.click(nextCount ? f.btGoNext : f.btDone), qPrintable(st.why()));
         if (nextCount)
-            st.click(f.btStart); // Pause: the second source stops too
+            QVERIFY2(st.click(f.btStart), qPrintable(st.why())); // Pause: the second source stops too
         QCOMPARE(st.machine().cardSpeed(), 0);
         const QString first = st.cells(1).value(4);
         const qint64 fed = st.machine().seedsFed() - fedBefore;
         QCOMPARE(first.toLongLong() + (nextCount ? st.machine().count() : 0), fed);
         QCOMPARE(st.remainderOf("S0001"), first);
         if (!nextCount) {
-            st.settle(300);
+            // Nothing to wait for: a read the engine took before the stop must simply never show.
+            QTest::qWait(300);
             QCOMPARE(st.countShown(), QString("0"));
         }
     }
@@ -90,10 +91,10 @@ private slots:
         StationDriver st(StationDriver::operatedMachine(-1));
         QVERIFY2(st.ok(), qPrintable(st.error()));
         Form1& f = *st.form;
-        setUpTotalize(st);
+        QVERIFY2(setUpTotalize(st), qPrintable(st.why()));
         const qint64 fedBefore = st.machine().seedsFed();
-        st.click(f.btStart);
-        QVERIFY(st.waitFor([&] { return st.countShown().toInt() >= 20; }));
+        QVERIFY2(st.click(f.btStart), qPrintable(st.why()));
+        QVERIFY2(st.waitFor([&] { return st.countShown().toInt() >= 20; }), qPrintable(st.why()));
         QVERIFY(f.close());
         QCOMPARE(st.machine().cardSpeed(), 0);
         const QString counted = QString::number(st.machine().seedsFed() - fedBefore);

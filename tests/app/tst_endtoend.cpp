@@ -309,9 +309,7 @@ private slots:
         QVERIFY(st.checked(2));
         QCOMPARE(st.colour(2), ResultList::green());
         // The plan's last sample goes out with nothing counted behind the valve (the feeder stopped at
-        // once), and the engine records a packet code only in a poll whose count is above 0.
-        QEXPECT_FAIL("", "engine: the last packet's code is lost when the count is 0 at its discharge",
-                     Continue);
+        // once): its code is recorded all the same.
         QCOMPARE(st.cells(2).value(2), QString("P4"));
         QCOMPARE(st.remainderOf("SRC9"), QString::number(200 - sum(st.packets())));
         QCOMPARE(st.cells(2).value(8), st.remainderOf("SRC9"));
