@@ -172,7 +172,7 @@ private slots:
         QVERIFY(f.btDone->isEnabled());
 
         QVERIFY2(st.waitForDumpEnd(60000), st.why());
-        QVERIFY2(packetsOf(st.packets(), 5, 10), qPrintable(QTest::toString(st.packets())));
+        QVERIFY2(packetsOf(st.packets(), 5, 10), qPrintable(packetsText(st.packets())));
         QVERIFY(st.checked(1));
         QCOMPARE(st.colour(1), ResultList::green());
         QCOMPARE(st.cells(1).value(3), QString("5| 5"));
@@ -205,7 +205,7 @@ private slots:
         QVERIFY2(st.waitForDumpEnd(60000), st.why());
         const std::vector<int> all = st.packets();
         QVERIFY2(packetsOf(std::vector<int>(all.begin() + firstPlan, all.end()), 4, 10),
-                 qPrintable(QTest::toString(all)));
+                 qPrintable(packetsText(all)));
         for (int r = 2; r <= 4; ++r) {
             QVERIFY(st.checked(r));
             QCOMPARE(st.colour(r), ResultList::green());
@@ -305,7 +305,7 @@ private slots:
         QVERIFY2(discharge(), st.why());
 
         QVERIFY2(st.waitForDumpEnd(60000), st.why());
-        QVERIFY2(packetsOf(st.packets(), 4, 30), qPrintable(QTest::toString(st.packets())));
+        QVERIFY2(packetsOf(st.packets(), 4, 30), qPrintable(packetsText(st.packets())));
         QVERIFY(st.checked(2));
         QCOMPARE(st.colour(2), ResultList::green());
         // The plan's last sample goes out with nothing counted behind the valve (the feeder stopped at

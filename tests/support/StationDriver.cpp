@@ -1,5 +1,7 @@
 #include "StationDriver.h"
 
+#include <memory>
+
 #include "EngineRig.h"
 #include "app/CountingEngine.h"
 #include "devices/CardProtocol.h"
@@ -170,7 +172,7 @@ QString StationDriver::stateText() {
         .arg(m.seedsAboveValve())
         .arg(m.sampleReady() ? "yes" : "no")
         .arg(m.gateOpen() ? "open" : "shut")
-        .arg(QString::fromUtf8(QTest::toString(packets())));
+        .arg(packetsText(packets()));
 }
 
 bool StationDriver::click(QPushButton* button) {
@@ -303,4 +305,9 @@ QWidget* StationDriver::samplePrompt() const {
         if (qobject_cast<sampleready*>(w) && w->isVisible())
             return w;
     return nullptr;
+}
+
+QString packetsText(const std::vector<int>& packets) {
+    const std::unique_ptr<char[]> text(QTest::toString(packets));
+    return QString::fromUtf8(text.get());
 }

@@ -119,3 +119,6 @@ private:
     QString m_error;
     QByteArray m_why;
 };
+
+// Seeds in each packet, as "[50, 50, 48]" (QTest::toString's text, without its buffer to free).
+QString packetsText(const std::vector<int>& packets);
