@@ -86,6 +86,12 @@ bool CountingEngine::feed(const QString& speed) {
     return true;
 }
 
+bool CountingEngine::rest() {
+    if (!feedBoxStopped())
+        m_resumeSpeed = m_s.feedSpeedText.get();
+    return feed("0");
+}
+
 bool CountingEngine::resumeFeeder(const QString& speed) {
     // A hand-over dropped at closing leaves the loop; nothing may start the feeder after that.
     if (m_stopped)
@@ -247,11 +253,8 @@ void CountingEngine::overfillGuard(Poll& p) {
     const bool over = shut ? p.count > n : p.count > n + kOverfillMargin;
     if (!over)
         return;
-    if (!feedBoxStopped() || m_card.GetSpeed() != 0) {
-        if (!feedBoxStopped())
-            m_resumeSpeed = m_s.feedSpeedText.get();
-        feed("0");
-    }
+    if (!feedBoxStopped() || m_card.GetSpeed() != 0)
+        rest();
     // While the sample waits the warning comes above the margin; once it is out, the re-open judges
     // (after the gate has closed, so the operator's emptying is not taken for the recovery).
     const bool warn = shut ? (m_card.Chamber() == 1 && p.count > n + kOverfillMargin) : true;

@@ -68,6 +68,9 @@ private:
     bool feed(const QString& speed);
     // Sends a non-zero speed without showing it, unless a stop holds.
     bool resumeFeeder(const QString& speed);
+    // Stops the feeder for the engine's own reasons, keeping the speed shown to resume at later.
+    // False when the card did not take the stop.
+    bool rest();
     // Arms the card to close at n and restart its count, unless the count has ended. False when the
     // card did not take it.
     bool arm(int n);
@@ -128,8 +131,9 @@ private:
     qint64 m_quietStart = 0;
     int m_sampleRowPos = -1;     // plan position of the row whose sample waits in the chamber
     bool m_codeRecorded = false; // the packet code of this opening of the gate has been recorded
-    bool m_doubt = false;        // an exchange failed: the card's state is read again before going on
-    bool m_needsArm = false;     // the card refused the arm: nothing feeds until it takes it
+    // Also reached from the interface thread through Dump(), hence atomics.
+    std::atomic<bool> m_doubt{false};    // an exchange failed: the card's state is read again first
+    std::atomic<bool> m_needsArm{false}; // the card refused the arm: nothing feeds until it takes it
 
     static constexpr int kCommandTries = 3;
     static constexpr int kOverfillMargin = 5;

@@ -189,8 +189,7 @@ void CountingEngine::countRising(Poll& p) {
         // emptied: the valve stays shut until the gate closes, and the count must not reach N before then.
         bool stoppedAhead = false;
         if (valveClosed() && count > n / 3 && !feedBoxStopped()) {
-            m_resumeSpeed = m_s.feedSpeedText.get();
-            feed("0");
+            rest();
             stoppedAhead = true;
             // After the discharge nothing clears the latch before the next sample is counted.
             if (m_card.Chamber() == 1)
@@ -200,8 +199,7 @@ void CountingEngine::countRising(Poll& p) {
         const bool sensorActive = m_card.GetEnvelopeSensorState() == CardLink::GateOpened;
         bool envelopeStop = false;
         if (sensorActive && count >= n / 2 && chamberEmpty() && valveClosed() && !feedBoxStopped()) {
-            m_resumeSpeed = m_s.feedSpeedText.get();
-            feed("0");
+            rest();
             m_slowLatch = true;
             envelopeStop = true;
         }
@@ -302,10 +300,8 @@ bool CountingEngine::reopen(Poll& p) {
     // before the card is armed. It rests until the card is armed, then resumes. (The box may show "0"
     // over a feeder resumed at the discharge: the card says.)
     if (!feedBoxStopped() || m_card.GetSpeed() != 0) {
-        if (!feedBoxStopped())
-            m_resumeSpeed = m_s.feedSpeedText.get();
         // A feeder that will not stop cannot be let through the valve: the next poll tries again.
-        if (!feed("0"))
+        if (!rest())
             return true;
         const int now = m_card.GetCount();
         if (now > n && n > 0) {
@@ -397,8 +393,7 @@ bool CountingEngine::armForNextSample(int n) {
 // N. They are taken as that sample instead, with the feeder stopped while the valve lets them through.
 void CountingEngine::takeSampleBehindValve(Poll& p) {
     if (!feedBoxStopped()) {
-        m_resumeSpeed = m_s.feedSpeedText.get();
-        feed("0");
+        rest();
         // A seed on its way when the feeder stopped would make the sample one too many.
         const int now = m_card.GetCount();
         if (now > p.n) {
@@ -418,10 +413,8 @@ void CountingEngine::takeSampleBehindValve(Poll& p) {
 }
 
 void CountingEngine::overfillWarning() {
-    if (!feedBoxStopped()) {
-        m_resumeSpeed = m_s.feedSpeedText.get();
-        feed("0");
-    }
+    if (!feedBoxStopped())
+        rest();
     m_view.messgF({"Warning", "Speed or feeding size of gates need for adjusting", "Empty seed in bottom chamber"});
 }
 

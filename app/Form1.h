@@ -141,6 +141,10 @@ public:
     // Reads the card's count for a record; engine reads from before it are not shown any more.
     int readCardCount();
     QString cardCountAfterStop();
+    // Zeroes the card's count and the display; engine reads from before are not shown any more.
+    void zeroCount();
+    // The totalize entry row is finished with counted seeds: count cell, green, checked, remainder.
+    void finishTotalizeRow(const QString& counted);
     void setPacketNo(const QString& text) override;
     void setBatchNo(const QString& text) override;
     void setSampleState(const QString& text, const QColor& colour) override;

@@ -19,7 +19,6 @@
 namespace {
 // Totalize rows: cell 4 holds the count. Batch rows: 3 packets, 4 seeds per packet, 6 remarks,
 // 7 substitute, 8 remainder.
-constexpr int kTotalCount = 4;
 constexpr int kPackets = 3;
 constexpr int kSeeds = 4;
 constexpr int kRemarks = 6;
@@ -66,9 +65,7 @@ void Form1::btStart_Click() {
             subItemFirst = row;
             ResultList::setColor(row, ResultList::red());
             btDump->setEnabled(false);
-            m_card->SetCount(0);
-            ++m_cs.countEpoch;
-            setCounter("0");
+            zeroCount();
             m_cs.oldCount = 0;
             m_cs.iCurrentNo = 1;
             m_cs.iTotal += 1;
@@ -96,10 +93,7 @@ void Form1::btGoNext_Click() {
     stopFeeder();
     const QString counted = cardCountAfterStop();
     if (subItem) {
-        ResultList::setCell(subItem, kTotalCount, counted);
-        ResultList::setColor(subItem, ResultList::green());
-        ResultList::setChecked(subItem, true);
-        storeRowRemainder(ResultList::cell(subItem, 1), counted);
+        finishTotalizeRow(counted);
     }
 
     // 2-3. The next source starts at once.
@@ -115,9 +109,7 @@ void Form1::btGoNext_Click() {
     m_list->widget()->viewport()->update();
 
     // 4.
-    m_card->SetCount(0);
-    ++m_cs.countEpoch;
-    setCounter("0");
+    zeroCount();
     m_cs.newCount = 0;
     m_cs.oldCount = 0;
     m_cs.iCurrentNo = 1;
@@ -148,10 +140,7 @@ void Form1::btDone_Click() {
         const QString counted = cardCountAfterStop();
         if (counted != "0") {
             if (subItem) {
-                ResultList::setCell(subItem, kTotalCount, counted);
-                ResultList::setColor(subItem, ResultList::green());
-                ResultList::setChecked(subItem, true);
-                storeRowRemainder(ResultList::cell(subItem, 1), counted);
+                finishTotalizeRow(counted);
             }
         } else if (subItem) {
             // Nothing was counted: the row goes, and no remainder is recorded for it (a source
@@ -162,9 +151,7 @@ void Form1::btDone_Click() {
         }
         setFeedSpeed("0");
         tbFeedSpeed->setText(cp.feedSpeed_h());
-        m_card->SetCount(0);
-        ++m_cs.countEpoch;
-        setCounter("0");
+        zeroCount();
         m_list->widget()->viewport()->update();
         if (cp.cMode == '0') {
             showControl(btGoNext, false);
@@ -270,9 +257,7 @@ void Form1::btMore_Click() {
     auto emptyCard = [this] {
         if (m_card->ValveState() == CounterCard::ValveClosed)
             m_card->OpenValve();
-        m_card->SetCount(0);
-        ++m_cs.countEpoch;
-        setCounter("0");
+        zeroCount();
     };
     // The feeder stops before anything waits for the operator, and stays stopped.
     const bool wasFeeding = isfeedRun();
@@ -285,10 +270,7 @@ void Form1::btMore_Click() {
                 const QString counted = totalize ? cardCountAfterStop() : lblCountNo->text();
                 if (totalize) {
                     if (subItem) {
-                        ResultList::setCell(subItem, kTotalCount, counted);
-                        ResultList::setColor(subItem, ResultList::green());
-                        ResultList::setChecked(subItem, true);
-                        storeRowRemainder(ResultList::cell(subItem, 1), counted);
+                        finishTotalizeRow(counted);
                     }
                 } else if (subItemFirst) {
                     ResultList::setCell(subItemFirst, kPackets,

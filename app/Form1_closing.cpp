@@ -79,10 +79,7 @@ void Form1::closeCountingTotalizeRow() {
         return;
     m_cs.iDone = true;
     const QString counted = cardCountAfterStop();
-    ResultList::setCell(subItem, 4, counted);
-    ResultList::setColor(subItem, ResultList::green());
-    ResultList::setChecked(subItem, true);
-    storeRowRemainder(ResultList::cell(subItem, 1), counted);
+    finishTotalizeRow(counted);
 }
 
 void Form1::closeTFH() {

@@ -147,9 +147,7 @@ void Form1::Totalize_Click() {
     ui::sleepMs(50);
     m_card->OpenValve();
     // Seeds the card counted before (a speed test, the Counter State screen) are no source's.
-    m_card->SetCount(0);
-    ++m_cs.countEpoch;
-    setCounter("0");
+    zeroCount();
 
     if (cp.cMode == '0') {
         m_cs.iCurrentNo = 1;

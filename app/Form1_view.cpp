@@ -65,6 +65,19 @@ int Form1::startFeeder(const QString& speed) {
     return answer;
 }
 
+void Form1::zeroCount() {
+    m_card->SetCount(0);
+    ++m_cs.countEpoch;
+    setCounter("0");
+}
+
+void Form1::finishTotalizeRow(const QString& counted) {
+    ResultList::setCell(subItem, 4, counted); // a totalize row's count cell
+    ResultList::setColor(subItem, ResultList::green());
+    ResultList::setChecked(subItem, true);
+    storeRowRemainder(ResultList::cell(subItem, 1), counted);
+}
+
 int Form1::readCardCount() {
     ++m_cs.countEpoch;
     return m_card->GetCount();
