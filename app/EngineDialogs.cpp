@@ -70,6 +70,6 @@ bool StationDialogs::adjustParameters(QString& feedSpeed, QString& noPerPacket,
     return confirmed;
 }
 
-std::unique_ptr<EngineDialogs> EngineDialogs::makeDefault() {
+std::unique_ptr<EngineDialogs> makeStationEngineDialogs() {
     return std::make_unique<StationDialogs>();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/CountState.h"
+#include "core/CountState.h"
 #include "app/ResultList.h"
-#include "app/ViewUpdate.h"
+#include "core/ViewUpdate.h"
 #include "platform/Worker.h"
 #include "platform/widgets/DialogResult.h"
 

@@ -2,7 +2,7 @@
 // substitute), "Dump", "More..." (and the way home), "Next" and the remote screen's "Exit".
 #include "app/Form1.h"
 
-#include "app/CountingEngine.h"
+#include "core/CountingEngine.h"
 #include "app/SaveResults.h"
 #include "devices/CounterCard.h"
 #include "dialogs/SingleBatch.h"

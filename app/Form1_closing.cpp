@@ -2,7 +2,7 @@
 // threads ended, ports closed.
 #include "app/Form1.h"
 
-#include "app/CountingEngine.h"
+#include "core/CountingEngine.h"
 #include "devices/CounterCard.h"
 #include "dialogs/DigitkeyBoard1.h"
 #include "dialogs/Keyboard.h"

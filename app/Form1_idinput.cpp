@@ -2,7 +2,7 @@
 // is a source code that sets up the count of that source; during a count it is a packet code.
 #include "app/Form1.h"
 
-#include "app/CountingRules.h"
+#include "core/CountingRules.h"
 #include "devices/CounterCard.h"
 #include "dialogs/SingleBatch.h"
 #include "store/cropData.h"

@@ -2,8 +2,8 @@
 // current and entry rows, and the plan array iCurbatch. Rows are found by their number in cell 0.
 #include "app/Form1.h"
 
-#include "app/CountingEngine.h"
-#include "app/CountingRules.h"
+#include "core/CountingEngine.h"
+#include "core/CountingRules.h"
 #include "devices/CounterCard.h"
 #include "platform/UiCall.h"
 #include "store/cropData.h"

@@ -2,8 +2,8 @@
 // "Batch Count", the packet entry of a batch plan and the arming of a plan, "Counter State".
 #include "app/Form1.h"
 
-#include "app/CountingEngine.h"
-#include "app/CountingRules.h"
+#include "core/CountingEngine.h"
+#include "core/CountingRules.h"
 #include "devices/CounterCard.h"
 #include "diagnostics/CounterState.h"
 #include "dialogs/SingleBatch.h"

@@ -1,8 +1,9 @@
 // Start-up of the main window: controls, settings store, card bring-up, settings files, UPS link.
 // Every failure is shown as a three-line warning and start-up goes on, so the window always opens.
 #include "app/Form1.h"
+#include "app/EngineDialogs.h"
 
-#include "app/CountingEngine.h"
+#include "core/CountingEngine.h"
 #include "devices/CounterCard.h"
 #include "dialogs/DigitkeyBoard1.h"
 #include "dialogs/Keyboard.h"
@@ -70,6 +71,7 @@ void Form1::startUp() {
         startupWarning("Initinal Countercard Failed !");
     }
     m_engine = std::make_unique<CountingEngine>(*m_card, *m_cpData, m_cs, *this);
+    m_engine->setDialogs(makeStationEngineDialogs());
 
     // 7-11. Settings files, in this order.
     if (!m_cpData->readCropFile("SeedPara_TS.txt"))

@@ -1,6 +1,6 @@
 #include "app/HelpGuide.h"
 
-#include "app/CountState.h"
+#include "core/CountState.h"
 #include "dialogs/AboutBox.h"
 #include "dialogs/viewcountSample.h"
 #include "platform/HostPaths.h"

@@ -1,6 +1,6 @@
 #include "app/SaveResults.h"
 
-#include "app/CountState.h"
+#include "core/CountState.h"
 #include "dialogs/Messageframe.h"
 #include "platform/HostPaths.h"
 #include "platform/widgets/Services.h"

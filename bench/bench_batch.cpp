@@ -5,9 +5,9 @@
 // station's CPU time is its own.
 //
 //   bench_batch [mode]     one batch in count mode '1' (single batch, default) or '2' (multiple batch)
-#include "app/CountState.h"
-#include "app/CountingEngine.h"
-#include "app/ViewUpdate.h"
+#include "core/CountState.h"
+#include "core/CountingEngine.h"
+#include "core/ViewUpdate.h"
 #include "devices/CounterCard.h"
 #include "platform/UiCall.h"
 #include "platform/Worker.h"

@@ -5,10 +5,10 @@
 // the figure is what the engine's own logic costs; it does not depend on the machine running it.
 //
 // Usage: bench_batch_sim [packets] (default 20)
-#include "app/CountState.h"
-#include "app/CountingEngine.h"
-#include "app/CountingRules.h"
-#include "app/ViewUpdate.h"
+#include "core/CountState.h"
+#include "core/CountingEngine.h"
+#include "core/CountingRules.h"
+#include "core/ViewUpdate.h"
 #include "sim/MachineCard.h"
 #include "store/cropData.h"
 

@@ -1,6 +1,6 @@
 // The feed speed on the counting screen, on a simulated card: the keypad and its code, minus and plus.
 #include "StationDriver.h"
-#include "app/CountingRules.h"
+#include "core/CountingRules.h"
 #include "devices/CardProtocol.h"
 #include "store/cropData.h"
 

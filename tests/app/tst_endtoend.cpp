@@ -1,7 +1,7 @@
 // Whole counts on the simulated machine: the real window, its card over a pseudo-terminal, the
 // operator's clicks and the scanner's keys, from the start screen to the dump and the inventory.
 #include "StationDriver.h"
-#include "app/CountingRules.h"
+#include "core/CountingRules.h"
 #include "dialogs/sampleready.h"
 #include "store/cropData.h"
 

@@ -1,7 +1,7 @@
 // The engine's feeder and valve rules over a simulated card whose count the test moves by hand.
 #include "EngineRig.h"
 
-#include "app/CountingRules.h"
+#include "core/CountingRules.h"
 
 #include <QtTest>
 

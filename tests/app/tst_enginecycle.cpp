@@ -1,7 +1,7 @@
 // Whole packet cycles with a simulated operator, the dump, and how the counting thread ends.
 #include "EngineRig.h"
 
-#include "app/CountingRules.h"
+#include "core/CountingRules.h"
 #include "platform/UiCall.h"
 
 #include <QTimer>

@@ -2,7 +2,7 @@
 // counted, abandoning a source, and the speed cap of small packets.
 #include "EngineRig.h"
 
-#include "app/CountingRules.h"
+#include "core/CountingRules.h"
 
 #include <QtTest>
 

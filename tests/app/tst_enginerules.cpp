@@ -1,4 +1,4 @@
-#include "app/CountingRules.h"
+#include "core/CountingRules.h"
 
 #include <QtTest>
 

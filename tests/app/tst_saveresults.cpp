@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "app/CountState.h"
+#include "core/CountState.h"
 #include "app/HelpGuide.h"
 #include "app/SaveResults.h"
 #include "platform/HostPaths.h"

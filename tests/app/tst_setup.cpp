@@ -3,7 +3,7 @@
 // substitute, and leaving a count through "More..." with unsaved results.
 #include "SetupScript.h"
 #include "StationDriver.h"
-#include "app/CountingRules.h"
+#include "core/CountingRules.h"
 #include "devices/CardProtocol.h"
 #include "dialogs/Croplist.h"
 #include "dialogs/Messageframe.h"

@@ -1,7 +1,7 @@
 #include "DialogDriver.h"
 #include "TestSupport.h"
 
-#include "app/CountState.h"
+#include "core/CountState.h"
 #include "app/HelpGuide.h"
 #include "dialogs/AboutBox.h"
 #include "dialogs/viewcountSample.h"

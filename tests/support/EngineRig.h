@@ -4,9 +4,9 @@
 #include "RecordingView.h"
 #include "TestSupport.h"
 
-#include "app/CountState.h"
-#include "app/CountingEngine.h"
-#include "app/EngineDialogs.h"
+#include "core/CountState.h"
+#include "core/CountingEngine.h"
+#include "core/EngineDialogs.h"
 #include "platform/Worker.h"
 #include "store/cropData.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/CountState.h"
-#include "app/ViewUpdate.h"
+#include "core/CountState.h"
+#include "core/ViewUpdate.h"
 
 #include <QColor>
 #include <QStringList>

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "EngineRig.h"
-#include "app/CountingEngine.h"
+#include "core/CountingEngine.h"
 #include "devices/CardProtocol.h"
 #include "dialogs/sampleready.h"
 #include "platform/UiCall.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CountingEngine.h"
+#include "core/CountingEngine.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "app/CountingEngine.h"
+#include "core/CountingEngine.h"
 
-#include "app/CountState.h"
-#include "app/CountingEngineImpl.h"
-#include "app/ViewUpdate.h"
+#include "core/CountState.h"
+#include "core/CountingEngineImpl.h"
+#include "core/ViewUpdate.h"
 #include "devices/CardLink.h"
 #include "platform/UiCall.h"
 #include "store/cropData.h"
@@ -12,8 +12,20 @@
 
 Q_LOGGING_CATEGORY(lcEngine, "zolt.engine")
 
+namespace {
+// Until a window layer installs its own: notices go to the log, parameter changes are declined.
+class LoggedDialogs : public EngineDialogs {
+public:
+    bool adjustParameters(QString&, QString&, const KeepWaiting&) override {
+        qCWarning(lcEngine) << "no window to adjust parameters in";
+        return false;
+    }
+    void notice(const QString& text, const KeepWaiting&) override { qCWarning(lcEngine) << text; }
+};
+} // namespace
+
 CountingEngine::CountingEngine(CardLink& card, cropData& store, CountState& state, ViewUpdate& view)
-    : m_card(card), m_store(store), m_s(state), m_view(view), m_dialogs(EngineDialogs::makeDefault()),
+    : m_card(card), m_store(store), m_s(state), m_view(view), m_dialogs(std::make_unique<LoggedDialogs>()),
       m_secondsClock([] {
           using namespace std::chrono;
           return static_cast<qint64>(duration_cast<seconds>(steady_clock::now().time_since_epoch()).count());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/FeederGate.h"
+#include "core/FeederGate.h"
 
 #include <QColor>
 #include <QMutex>

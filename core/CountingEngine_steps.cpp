@@ -1,9 +1,9 @@
 // The named steps of a batch poll: packet complete, count rising, discharge, re-open, overfill, finish.
-#include "app/CountState.h"
-#include "app/CountingEngine.h"
-#include "app/CountingEngineImpl.h"
-#include "app/CountingRules.h"
-#include "app/ViewUpdate.h"
+#include "core/CountState.h"
+#include "core/CountingEngine.h"
+#include "core/CountingEngineImpl.h"
+#include "core/CountingRules.h"
+#include "core/ViewUpdate.h"
 #include "devices/CardLink.h"
 #include "store/cropData.h"
 

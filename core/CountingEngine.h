@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/EngineDialogs.h"
+#include "core/EngineDialogs.h"
 
 #include <QChar>
 #include <QString>

@@ -1,8 +1,8 @@
 // Dump and the dump cycle, the speed cap for small packets, and abandoning a source without substitute.
-#include "app/CountState.h"
-#include "app/CountingEngine.h"
-#include "app/CountingRules.h"
-#include "app/ViewUpdate.h"
+#include "core/CountState.h"
+#include "core/CountingEngine.h"
+#include "core/CountingRules.h"
+#include "core/ViewUpdate.h"
 #include "devices/CardLink.h"
 #include "store/cropData.h"
 
