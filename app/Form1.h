@@ -362,6 +362,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Gives a control the focus, once the running action is over when one runs.
+    void focusOn(QWidget* control);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -409,6 +411,11 @@ private:
 
     QString m_remoteSpeed;
     std::vector<RemoteBatch> m_remoteBatches;
+
+    void actionBusy(bool busy);
+    bool m_actionBusy = false;
+    QPointer<QWidget> m_focusBeforeAction;
+    QPointer<QWidget> m_focusAfterAction;
 
     bool m_closing = false;
     bool m_threadsStopped = false;

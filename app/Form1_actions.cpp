@@ -77,7 +77,7 @@ void Form1::btStart_Click() {
     startFeeder(tbFeedSpeed->text()); // answer not used
     btStart->setText("Pause");
     lblBarcodeTotal->clear();
-    btStart->setFocus();
+    focusOn(btStart);
     if (noCodes)
         showControl(btGoNext, true);
     setSampleState("Counting...", ResultList::green());
@@ -115,7 +115,7 @@ void Form1::btGoNext_Click() {
     m_cs.iCurrentNo = 1;
     m_cs.iTotal += 1;
     btStart->setText("Pause");
-    btStart->setFocus();
+    focusOn(btStart);
     setDone(true);
     setDump(false);
 
@@ -156,7 +156,7 @@ void Form1::btDone_Click() {
         if (cp.cMode == '0') {
             showControl(btGoNext, false);
             btStart->setText("Start");
-            btStart->setFocus();
+            focusOn(btStart);
         } else {
             setlblIDVH(true);
             showControl(btStart, false);
@@ -245,7 +245,7 @@ void Form1::btDump_Click() {
 void Form1::btMore_Click() {
     cropData& cp = *m_cpData;
     const bool totalize = m_cs.fCountMode == '0';
-    const QChar mode = totalize ? QChar('0') : (btDone->isEnabled() ? QChar('1') : QChar('0'));
+    const QChar mode = totalize ? QChar('0') : (btDone->isEnabledTo(centralWidget()) ? QChar('1') : QChar('0'));
     const MoreAnswer more = moreDialog(mode, lblCountNo->text(), m_card->ValveState());
     if (!more.homePage) {
         if (totalize)

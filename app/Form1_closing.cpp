@@ -115,6 +115,7 @@ void Form1::stopThreads() {
 }
 
 Form1::~Form1() {
+    ui::setActionBusyHook({});
     // A window destroyed without closing still ends its threads before the state they use goes.
     if (!m_threadsStopped) {
         m_cs._sendContinue = false;

@@ -160,7 +160,7 @@ void Form1::Totalize_Click() {
         m_cs.iDone = false; // the engine shows the count; the feeder waits for "Start"
         btStart->setText("Start");
         showControl(btStart, true);
-        btStart->setFocus();
+        focusOn(btStart);
         m_cs.iTotal += 1;
         m_cs.iBatchNo = 0;
     } else {

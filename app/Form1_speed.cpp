@@ -49,7 +49,7 @@ void Form1::tbFeedSpeed_MouseClick() {
             tbFeedSpeed->setText(QString::number(v));
         }
     }
-    tbIDinput->setFocus();
+    focusOn(tbIDinput);
 }
 
 void Form1::stepSpeed(int delta) {

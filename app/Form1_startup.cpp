@@ -13,6 +13,8 @@
 #include "store/cropData.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMenuBar>
 #include <QDir>
 #include <QLabel>
 #include <QPalette>
@@ -41,6 +43,35 @@ Form1::Form1(Hooks hooks, QWidget* parent) : QMainWindow(parent), m_hooks(std::m
     setMinimumSize(800, 600);
 
     startUp();
+    ui::setActionBusyHook([self = QPointer<Form1>(this)](bool busy) {
+        if (self)
+            self->actionBusy(busy);
+    });
+}
+
+void Form1::actionBusy(bool busy) {
+    // The controls show disabled while an action runs; each keeps its own enabled state for after.
+    m_actionBusy = busy;
+    if (busy) {
+        m_focusBeforeAction = QApplication::focusWidget();
+        m_focusAfterAction = nullptr;
+    }
+    if (QWidget* c = centralWidget())
+        c->setEnabled(!busy);
+    menuBar()->setEnabled(!busy);
+    if (!busy) {
+        // A disabled control cannot take the focus: what the action asked for (or had) comes now.
+        QWidget* f = m_focusAfterAction ? m_focusAfterAction.data() : m_focusBeforeAction.data();
+        if (f && f->window() == this && f->isVisible() && f->isEnabled())
+            f->setFocus();
+    }
+}
+
+void Form1::focusOn(QWidget* control) {
+    if (m_actionBusy)
+        m_focusAfterAction = control;
+    else
+        control->setFocus();
 }
 
 void Form1::startUp() {

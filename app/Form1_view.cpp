@@ -183,7 +183,7 @@ void Form1::FocuseID() {
         showControl(tbIDinput, true);
         tbIDinput->setEnabled(true);
         tbIDinput->clear();
-        tbIDinput->setFocus();
+        focusOn(tbIDinput);
     });
 }
 

@@ -103,13 +103,33 @@ void sleepMs(int ms) {
     }
 }
 
+namespace {
+std::function<void(bool)>& busyHook() {
+    static std::function<void(bool)> hook;
+    return hook;
+}
+} // namespace
+
+void setActionBusyHook(std::function<void(bool busy)> hook) {
+    busyHook() = std::move(hook);
+}
+
 bool runAction(const std::function<void()>& fn) {
     if (g_actionDepth > 0)
         return false;
     ++g_actionDepth;
+    // Taken once: a hook replaced during the action (a window closing) still hears the end.
+    const std::function<void(bool)> hook = busyHook();
     struct Leave {
-        ~Leave() { --g_actionDepth; }
-    } leave;
+        const std::function<void(bool)>& hook;
+        ~Leave() {
+            --g_actionDepth;
+            if (hook)
+                hook(false);
+        }
+    } leave{hook};
+    if (hook)
+        hook(true);
     fn();
     return true;
 }

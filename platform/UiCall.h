@@ -35,6 +35,9 @@ void sleepMs(int ms);
 // false then. Direct calls between handlers are not actions and are not affected.
 bool runAction(const std::function<void()>& fn);
 bool actionRunning();
+// Told true as an action begins and false once it has ended, so a window can show its controls
+// disabled meanwhile. One hook; an empty one removes it.
+void setActionBusyHook(std::function<void(bool busy)> hook);
 
 // Connects a signal to an operator action of receiver, run through runAction.
 template <typename Sender, typename Signal, typename Receiver, typename Slot>
