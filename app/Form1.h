@@ -417,6 +417,7 @@ private:
     QPointer<QWidget> m_focusBeforeAction;
     QPointer<QWidget> m_focusAfterAction;
 
+    int m_closeDeferrals = 0;
     bool m_closing = false;
     bool m_threadsStopped = false;
 };

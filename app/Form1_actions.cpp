@@ -46,7 +46,7 @@ void Form1::btStart_Click() {
     const bool noCodes = m_cpData->cMode == '0';
     if (btStart->text() == "Pause") {
         if (!stopFeeder()) {
-            showMessage({"Start failed! Try again!"});
+            showMessage({"Pause failed! Try again!"});
             return;
         }
         btStart->setText("Start");

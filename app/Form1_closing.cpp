@@ -46,6 +46,14 @@ void Form1::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // Closing from inside an action's wait (a stop signal while a button waits for the card) would
+    // run the whole closing nested in it: close once the action is over, or after 5 s of waiting for
+    // it (an action waiting for a notice nobody answers).
+    if (ui::actionRunning() && !QApplication::activeModalWidget() && m_closeDeferrals++ < 100) {
+        event->ignore();
+        QTimer::singleShot(50, this, &QWidget::close);
+        return;
+    }
     // A modal window runs its own loop beneath this call, and whoever waits for it (the engine,
     // perhaps) could not end while we wait for them. Take it down and close once its loop returned.
     if (QWidget* modal = QApplication::activeModalWidget()) {

@@ -1,6 +1,9 @@
 #include "devices/CounterCard.h"
 
 #include "devices/CardProtocol.h"
+#include "platform/UiCall.h"
+
+#include <QCoreApplication>
 
 #include <chrono>
 #include <climits>
@@ -26,8 +29,17 @@ qint64 monotonicMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// On the interface thread the waits of an exchange keep the window painting and hand-overs running
+// (taps wait until the action is over), so a silent card never freezes the screen.
+bool servesScreen() {
+    return QCoreApplication::instance() && ui::isUiThread();
+}
+
 void pauseMs(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (servesScreen())
+        ui::sleepMs(ms);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 QString hex(const QByteArray& bytes) {
@@ -76,6 +88,25 @@ bool CounterCard::takeLock() {
     std::unique_lock lock(m_lockMutex);
     if (!m_lockOpened)
         return false; // the bring-up never got this far: fail instead of blocking the screens
+    if (servesScreen()) {
+        // A hand-over run inside this thread's own exchange would wait for itself.
+        if (m_screenExchange) {
+            qCWarning(lcCard) << "exchange refused: called from inside another exchange's wait";
+            return false;
+        }
+        lock.unlock();
+        const bool got = ui::waitUntil(
+            [this] {
+                std::lock_guard l(m_lockMutex);
+                if (m_lockBusy)
+                    return false;
+                m_lockBusy = true;
+                return true;
+            },
+            kLockWaitMs, 2);
+        m_screenExchange = got;
+        return got;
+    }
     if (!m_lockFree.wait_for(lock, std::chrono::milliseconds(kLockWaitMs), [this] { return !m_lockBusy; }))
         return false;
     m_lockBusy = true;
@@ -83,6 +114,8 @@ bool CounterCard::takeLock() {
 }
 
 void CounterCard::giveLock() {
+    if (servesScreen())
+        m_screenExchange = false;
     {
         std::lock_guard lock(m_lockMutex);
         m_lockBusy = false;
@@ -139,7 +172,13 @@ bool CounterCard::waitForReply(qint64 deadlineMs) {
     if (left <= 0 || !isOpen())
         return false;
     const qint64 before = monotonicMs();
-    if (!mySerialPort->waitForBytes(int(left)) && monotonicMs() - before < 2)
+    bool arrived = false;
+    if (servesScreen())
+        arrived = ui::waitUntil([this] { return !isOpen() || mySerialPort->bytesAvailable() != 0; }, int(left), 2) &&
+                  isOpen() && mySerialPort->bytesAvailable() > 0;
+    else
+        arrived = mySerialPort->waitForBytes(int(left));
+    if (!arrived && monotonicMs() - before < 2)
         pauseMs(5); // a port that reports a fault at once must not make this loop spin
     return true;
 }
@@ -162,7 +201,11 @@ bool CounterCard::exchange(const std::function<QByteArray(int)>& build, int firs
     if (mySerialPort->write(request) != request.size()) {
         timeOut("write");
     } else {
-        std::this_thread::sleep_until(sent + std::chrono::milliseconds(firstWaitMs));
+        const auto firstRead = sent + std::chrono::milliseconds(firstWaitMs);
+        if (servesScreen())
+            ui::waitUntil([&] { return std::chrono::steady_clock::now() >= firstRead; }, -1, 2);
+        else
+            std::this_thread::sleep_until(firstRead);
         const qint64 deadline = monotonicMs() + m_replyTimeoutMs.load();
         int stale = 0;
         for (;;) {

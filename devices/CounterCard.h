@@ -114,6 +114,7 @@ private:
     std::condition_variable m_lockFree;
     bool m_lockOpened = false;
     bool m_lockBusy = false;
+    bool m_screenExchange = false; // the interface thread is inside an exchange (its thread only)
 
     std::atomic<int> m_cmdSend{0};
     mutable std::mutex m_bufMutex; // guards buf1

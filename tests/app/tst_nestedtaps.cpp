@@ -179,6 +179,37 @@ private slots:
         QVERIFY(st.machine().cardSpeed() > 0); // the substitute counts on, on the counting screen
     }
 
+    // "Pause" on a card that stopped answering waits for the card's replies: the window keeps serving
+    // its timers and hand-overs meanwhile, and says what failed.
+    void pause_onASilentCard_windowKeepsAnswering() {
+        StationDriver st(StationDriver::operatedMachine(-1));
+        QVERIFY2(st.ok(), qPrintable(st.error()));
+        Form1& f = *st.form;
+        QVERIFY2(countingTotalize(st), st.why());
+        CardFaults silent;
+        silent.silent = true;
+        st.sim().setFaults(silent);
+
+        int ticksInAction = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (ui::actionRunning())
+                ++ticksInAction;
+        });
+        tick.start(10);
+        QVERIFY2(st.click(f.btStart), st.why());
+        tick.stop();
+        QVERIFY(ticksInAction > 0);
+        QCOMPARE(st.messages().value(st.messages().size() - 1), QStringList({"Pause failed! Try again!"}));
+        QCOMPARE(f.btStart->text(), QString("Pause"));
+
+        // Once the card answers again, Pause stops the feeder.
+        st.sim().setFaults({});
+        QVERIFY2(st.click(f.btStart), st.why());
+        QCOMPARE(f.btStart->text(), QString("Start"));
+        QCOMPARE(st.machine().cardSpeed(), 0);
+    }
+
     // A second "Exit" on the Counter State screen while the first waits for its read thread.
     void counterState_secondExitDuringTheFirst() {
         CardMachine::Config c = StationDriver::operatedMachine(0);

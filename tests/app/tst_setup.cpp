@@ -296,7 +296,7 @@ private slots:
         // Pausing while the card does not stop changes nothing.
         speedAnswer(st, 20);
         QVERIFY2(st.click(f.btStart), st.why());
-        QCOMPARE(lastMessage(st), QStringList({"Start failed! Try again!"}));
+        QCOMPARE(lastMessage(st), QStringList({"Pause failed! Try again!"}));
         QCOMPARE(f.btStart->text(), QString("Pause"));
 
         // "Done" while the card does not stop: told, and "Save As" offered again.
