@@ -77,7 +77,7 @@ void Form1::powerEndPath() {
     ResultRows rows;
     QString counterNo;
     bool counting = false;
-    powerHandOver([&] {
+    const bool secured = powerHandOver([&] {
         counting = !m_cs.iDone;
         // At power loss nothing may wait for the operator before the results and the inventory are
         // on disk. A closing window has written them already.
@@ -93,8 +93,13 @@ void Form1::powerEndPath() {
         counterNo = m_cpData->Counter_No;
     });
 
-    // 1. The save offer.
-    if (!m_cs.iFile_Save && m_cs.iTotal > 0)
+    // 1. The save offer, only with the rows in hand: a hand-over dropped while the window began
+    // closing is asked for again once the closing waits for this thread.
+    const bool haveRows = secured || powerHandOver([&] {
+        rows = m_list->rows();
+        counterNo = m_cpData->Counter_No;
+    });
+    if (haveRows && !m_cs.iFile_Save && m_cs.iTotal > 0)
         offerPowerSave(rows, counterNo);
 
     // 2. The inventory is on disk already (above, or by the closing window).
