@@ -28,6 +28,7 @@ class QMenu;
 class QPushButton;
 class QTreeWidgetItem;
 class QWidget;
+class STups;
 class SingleBatch;
 class WorkerPrompt;
 class cropData;
@@ -53,6 +54,11 @@ public:
         std::function<std::unique_ptr<ISerialPort>()> cardPort;
         // The authorized-code dialog of "Exit to Desktop ": the code entered, nothing when cancelled.
         std::function<std::optional<QString>()> askCode;
+        // The UPS monitor's port (default: the real "COM2").
+        std::function<std::unique_ptr<ISerialPort>()> upsPort;
+        // Shuts the computer down at the end of the power watch (default: the platform's shutdown
+        // service). Called on the watch thread.
+        std::function<bool()> shutdown;
     };
 
     static constexpr const char* kTitle = "Zolt Seed Counter Version 1.0         Vostrelan Inc.";
@@ -73,6 +79,11 @@ public:
     // ---- UPS link (Form1_power.cpp) ------------------------------------------------------------------
     bool initial_stups();
     bool isPowerOn() const { return m_cs.powerFlag.load(); }
+    // The UPS link (none before the start-up reached it).
+    STups* Serialport_com2() { return m_ups.get(); }
+    // The power watch's thread body: the watch, then the end path.
+    void powerHandler();
+    bool powerWatchRunning() const;
 
     // ---- Start screen and menus (Form1_menus.cpp) ---------------------------------------------------
     void disablemenuItem();
@@ -393,6 +404,12 @@ private:
 
     void stopThreads();
 
+    // Power watch (Form1_power.cpp).
+    void powerEndPath();
+    void offerPowerSave(const ResultRows& rows, const QString& counterNo);
+    // A hand-over of the watch thread; while it runs the window does not close beneath it.
+    bool powerHandOver(const std::function<void()>& fn);
+
     Hooks m_hooks;
     CountState m_cs;
     std::unique_ptr<cropData> m_cpData;
@@ -402,6 +419,8 @@ private:
 
     Worker m_sendThread;
     Worker m_powerThread;
+    std::unique_ptr<STups> m_ups;
+    bool m_powerHandOver = false; // interface thread only
 
     mutable std::mutex m_promptMutex; // guards the two slots and the thread list
     PromptSlot m_sprd;

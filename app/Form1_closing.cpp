@@ -4,6 +4,7 @@
 
 #include "core/CountingEngine.h"
 #include "devices/CounterCard.h"
+#include "devices/STups.h"
 #include "dialogs/DigitkeyBoard1.h"
 #include "dialogs/Keyboard.h"
 #include "platform/UiCall.h"
@@ -44,6 +45,13 @@ void Form1::closeEvent(QCloseEvent* event) {
     }
     if (m_closing) { // already on its way (a second signal, say)
         event->ignore();
+        return;
+    }
+    // The power watch's hand-over runs beneath this call, and the closing would wait for that very
+    // thread: close once it has returned.
+    if (m_powerHandOver) {
+        event->ignore();
+        QTimer::singleShot(20, this, &QWidget::close);
         return;
     }
     // Closing from inside an action's wait (a stop signal while a button waits for the card) would
@@ -108,6 +116,8 @@ void Form1::closeinitObject() {
         m_card->SetSpeed("0");
         m_card->close();
     }
+    if (m_ups)
+        m_ups->close();
 }
 
 void Form1::stopThreads() {
@@ -118,7 +128,12 @@ void Form1::stopThreads() {
     endPromptThreads();
     m_cs.bPowerFlag = false;
     ui::sleepMs(100);
+    // The watch's end path may still offer to save: its hand-overs must run, and the threads that
+    // could otherwise hold the closing up with theirs have ended above.
+    const bool wasClosing = ui::closing();
+    ui::setClosing(false);
     m_powerThread.join();
+    ui::setClosing(wasClosing);
     m_threadsStopped = true;
 }
 

@@ -1,7 +1,154 @@
-// The UPS link and its power watch.
+// The UPS link, its power watch, and the end path that follows a power loss or the window closing:
+// results and inventory written first, then the save offer (it closes itself unanswered), then the
+// UPS told to cut the power and the computer shut down.
 #include "app/Form1.h"
 
+#include "app/SaveResults.h"
+#include "devices/CounterCard.h"
+#include "devices/STups.h"
+#include "devices/UpsWatch.h"
+#include "platform/UiCall.h"
+#include "platform/widgets/Services.h"
+#include "store/CountRecords.h"
+#include "store/cropData.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kWatchPassMs = 100;
+constexpr int kWatchStartPauseMs = 100;
+constexpr int kCloseStatePauseMs = 200;
+// Nobody may be at the station when the power goes: the save offer does not wait longer.
+constexpr int kSaveOfferMs = 30000;
+
+} // namespace
+
 bool Form1::initial_stups() {
-    // No UPS link in this build: the station runs without power watching, and says so at start-up.
-    return false;
+    auto fail = [this](const QString& text) {
+        startupWarning(text);
+        return false;
+    };
+
+    // 1. Link and port.
+    m_ups = std::make_unique<STups>(m_hooks.upsPort(), "COM2");
+    QString error;
+    if (!m_ups->Init_Com2(&error))
+        return fail(error.isEmpty() ? QStringLiteral("Open serial port COM2 failed!") : error);
+    // 2-3. Is the monitor there, and in order.
+    if (!m_ups->send_Ping())
+        return fail("Communication with STups has be not established");
+    if (!m_ups->send_getstatus(upsprotocol::kGetStatus))
+        return fail("STups is abnormal !");
+    // 4. The watch.
+    ui::sleepMs(kWatchStartPauseMs);
+    m_cs.bPowerFlag = true;
+    m_powerThread.start("Power Watch", [this] { powerHandler(); });
+    return true;
+}
+
+bool Form1::powerWatchRunning() const {
+    return m_powerThread.running();
+}
+
+void Form1::powerHandler() {
+    UpsWatch watch(*m_ups);
+    while (m_cs.bPowerFlag) {
+        if (watch.pass()) {
+            m_cs.bPowerFlag = false;
+            m_cs.powerFlag = false;
+            break;
+        }
+        m_ups->pause(kWatchPassMs);
+    }
+    powerEndPath();
+}
+
+bool Form1::powerHandOver(const std::function<void()>& fn) {
+    return ui::invoke([&] {
+        m_powerHandOver = true;
+        fn();
+        m_powerHandOver = false;
+    });
+}
+
+void Form1::powerEndPath() {
+    const bool lost = !isPowerOn();
+    ResultRows rows;
+    QString counterNo;
+    bool counting = false;
+    const bool secured = powerHandOver([&] {
+        counting = !m_cs.iDone;
+        // At power loss nothing may wait for the operator before the results and the inventory are
+        // on disk. A closing window has written them already.
+        if (lost && !m_closing) {
+            m_cs._sendContinue = false;
+            if (m_card->isOpen())
+                stopFeeder();
+            closeCountingTotalizeRow();
+            m_cpData->writeInventory(cropData::filePath("Inventory_TS.txt"));
+            records::writeCount(m_list->rows(), results::recordMode(m_cs), m_cs.iTotal);
+        }
+        rows = m_list->rows();
+        counterNo = m_cpData->Counter_No;
+    });
+
+    // 1. The save offer, only with the rows in hand: a hand-over dropped while the window began
+    // closing is asked for again once the closing waits for this thread.
+    const bool haveRows = secured || powerHandOver([&] {
+        rows = m_list->rows();
+        counterNo = m_cpData->Counter_No;
+    });
+    if (haveRows && !m_cs.iFile_Save && m_cs.iTotal > 0)
+        offerPowerSave(rows, counterNo);
+
+    // 2. The inventory is on disk already (above, or by the closing window).
+    // 3. Leaving for the desktop keeps the computer on.
+    if (m_cs.ExittoDesk) {
+        std::puts("power watch ended; the computer stays on");
+        std::fflush(stdout);
+        return;
+    }
+    // 4. The screen shows that the station is closing.
+    if (lost) {
+        m_cs._sendContinue = false;
+        m_ups->pause(kCloseStatePauseMs);
+        powerHandOver([&] {
+            if (m_closing)
+                return;
+            // The count was closed above (its row finished), yet the screen still leaves it.
+            if (counting && m_cs.fCountMode != '8')
+                backtoMainform();
+            setClose(true);
+        });
+    }
+    // 5-6. Power off in 60 s, and the computer down now; an unanswered UPS does not stop that.
+    m_ups->send_poweroff(upsprotocol::kPowerOff);
+    m_hooks.shutdown();
+}
+
+void Form1::offerPowerSave(const ResultRows& rows, const QString& counterNo) {
+    FileDialogRequest request;
+    request.title = QStringLiteral("Save As");
+    request.startFolder = cropData::Path_Data();
+    request.defaultName = QStringLiteral("Zolt_1000");
+    request.defaultExt = QStringLiteral("xlsx");
+    request.filter = results::saveFilter();
+    request.filterIndex = 1;
+    request.overwritePrompt = true;
+    request.timeoutMs = kSaveOfferMs;
+    const FileDialogResult chosen = services::fileDialogs().saveFile(request);
+    if (!chosen.accepted || chosen.fileName.isEmpty())
+        return;
+    // A failed save is reported on standard output: a message would wait for an operator who may not
+    // be there, and the counting data file holds the results anyway.
+    results::Prompts prompts;
+    prompts.notice = [](const QString& text) {
+        std::printf("%s\n", qPrintable(text));
+        std::fflush(stdout);
+    };
+    if (results::isTextSavePath(chosen.fileName))
+        results::saveTextF(chosen.fileName, rows, m_cs, prompts);
+    else
+        results::saveExcelF(chosen.fileName, rows, m_cs, counterNo, prompts);
 }

@@ -5,11 +5,13 @@
 
 #include "core/CountingEngine.h"
 #include "devices/CounterCard.h"
+#include "devices/STups.h"
 #include "dialogs/DigitkeyBoard1.h"
 #include "dialogs/Keyboard.h"
 #include "dialogs/Messageframe.h"
 #include "dialogs/authoDialog.h"
 #include "platform/UiCall.h"
+#include "platform/widgets/Services.h"
 #include "store/cropData.h"
 
 #include <QAction>
@@ -26,6 +28,10 @@ Form1::Form1(Hooks hooks, QWidget* parent) : QMainWindow(parent), m_hooks(std::m
         m_hooks.showMessage = [](const QStringList& lines) { Messageframe::showModal(lines); };
     if (!m_hooks.cardPort)
         m_hooks.cardPort = [] { return makeSerialPort(); };
+    if (!m_hooks.upsPort)
+        m_hooks.upsPort = [] { return makeSerialPort(); };
+    if (!m_hooks.shutdown)
+        m_hooks.shutdown = [] { return services::shutdown().powerOff(); };
     if (!m_hooks.askCode)
         m_hooks.askCode = [this]() -> std::optional<QString> {
             authoDialog dlg(this);

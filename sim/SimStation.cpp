@@ -49,6 +49,10 @@ bool prepare(const QString& stationFolder, const QString& port, const QString& d
     if (!QFileInfo::exists(guide))
         QFile::copy(ZOLT_USER_GUIDE_SOURCE, guide);
 #endif
+    return linkPort(stationFolder, port, device, error);
+}
+
+bool linkPort(const QString& stationFolder, const QString& port, const QString& device, QString* error) {
     const QString ports = stationFolder + "/ports";
     QDir().mkpath(ports);
     const QString link = ports + "/" + port;

@@ -13,6 +13,8 @@ QString stationFolderIn(const QString& home);
 bool isRealStationFolder(const QString& folder);
 // Makes the drive_c folder layout and links ports/<port> to device. False with *error on failure.
 bool prepare(const QString& stationFolder, const QString& port, const QString& device, QString* error);
+// Links <station folder>/ports/<port> to device, replacing an earlier link.
+bool linkPort(const QString& stationFolder, const QString& port, const QString& device, QString* error);
 // The station program: next to this program (../app/zolt-seed-counter) or on PATH; empty when absent.
 QString findStationProgram(const QString& simProgramDir);
 

@@ -1,21 +1,30 @@
 // zolt-station-sim: runs the station against a simulated seed counter machine in a sandbox folder.
 //
-//   zolt-station-sim              start the station with the simulated card on its COM1
-//   zolt-station-sim --card-only  run only the simulated card (prints its device path)
+//   zolt-station-sim              start the station with the simulated card on its COM1 and the
+//                                 simulated UPS on its COM2
+//   zolt-station-sim --card-only  run only the simulated card and UPS (prints their device paths)
+//   --mains-cut-after S           pull the UPS's mains S seconds after the start
+//   --mains-back-after S          restore it S seconds after the start
+//   --no-ups                      no UPS on COM2
+// At run time, lines on standard input pull ("c") and restore ("m") the mains.
 //
 // ZOLT_SIM_HOME chooses the sandbox (default: a folder under /tmp); the user's own station folder is
-// never used.
+// never used. The station's computer shutdown only prints (ZOLT_SHUTDOWN_COMMAND, unless set).
 #include "sim/SimCard.h"
 #include "sim/SimStation.h"
+#include "sim/SimUps.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -30,11 +39,25 @@ void say(const QString& line) {
     std::fflush(stdout);
 }
 
+// The value after option in seconds, -1 when it is not given.
+double secondsOption(const QStringList& args, const QString& option) {
+    const int i = int(args.indexOf(option));
+    if (i < 0 || i + 1 >= args.size())
+        return -1;
+    bool ok = false;
+    const double v = args[i + 1].toDouble(&ok);
+    return ok && v >= 0 ? v : -1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const bool cardOnly = app.arguments().contains("--card-only");
+    const QStringList args = app.arguments();
+    const bool cardOnly = args.contains("--card-only");
+    const bool withUps = !args.contains("--no-ups");
+    const double cutAfter = secondsOption(args, "--mains-cut-after");
+    const double backAfter = secondsOption(args, "--mains-back-after");
 
     const QString home = simstation::sandboxHome();
     const QString station = simstation::stationFolderIn(home);
@@ -59,6 +82,43 @@ int main(int argc, char** argv) {
     }
     say("simulated counter card on " + card.devicePath() + ", linked as " + station + "/ports/COM1");
 
+    SimUps ups;
+    if (withUps) {
+        if (!ups.start(&error) || !simstation::linkPort(station, "COM2", ups.devicePath(), &error)) {
+            say("cannot start the simulated UPS: " + error);
+            return 1;
+        }
+        say("simulated UPS on " + ups.devicePath() + ", linked as " + station + "/ports/COM2");
+        say("type c and Enter to pull the UPS's mains, m and Enter to restore it");
+    } else {
+        QFile::remove(station + "/ports/COM2");
+    }
+    auto setMains = [&](bool on) {
+        if (!withUps || ups.mains() == on)
+            return;
+        ups.setMains(on);
+        say(on ? "mains restored" : "mains pulled: the UPS runs on its battery");
+    };
+    if (cutAfter >= 0)
+        QTimer::singleShot(int(cutAfter * 1000), &app, [&] { setMains(false); });
+    if (backAfter >= 0)
+        QTimer::singleShot(int(backAfter * 1000), &app, [&] { setMains(true); });
+    QSocketNotifier keys(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&keys, &QSocketNotifier::activated, &app, [&] {
+        char buf[256];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n <= 0) {
+            keys.setEnabled(false); // no more input: the options alone drive the mains
+            return;
+        }
+        for (ssize_t i = 0; i < n; ++i) {
+            if (buf[i] == 'c' || buf[i] == 'C')
+                setMains(false);
+            else if (buf[i] == 'm' || buf[i] == 'M')
+                setMains(true);
+        }
+    });
+
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     QTimer quitWatch;
@@ -70,20 +130,34 @@ int main(int argc, char** argv) {
 
     std::size_t packetsSeen = 0;
     QTimer report;
+    QProcess stationProcess;
+    bool outputOffSeen = false;
     QObject::connect(&report, &QTimer::timeout, &app, [&] {
         const auto packets = card.machine().packets();
         for (; packetsSeen < packets.size(); ++packetsSeen)
             say(QString("packet %1 discharged: %2 seeds").arg(packetsSeen + 1).arg(packets[packetsSeen]));
+        if (withUps && ups.outputOff() && !outputOffSeen) {
+            outputOffSeen = true;
+            say("the UPS's output is off: the station's computer has no power");
+            if (stationProcess.state() != QProcess::NotRunning)
+                stationProcess.kill(); // a power cut asks nobody
+        }
     });
     report.start(500);
 
-    QProcess stationProcess;
     const QString program = cardOnly ? QString() : simstation::findStationProgram(app.applicationDirPath());
     if (!cardOnly && program.isEmpty())
         say("zolt-seed-counter not found next to this program or on PATH: running the card alone");
     if (!program.isEmpty()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_DATA_HOME", home);
+        // A simulated power loss must never turn this computer off.
+        if (env.value("ZOLT_SHUTDOWN_COMMAND").isEmpty()) {
+            QString harmless = QStringLiteral(ZOLT_DEMO_POWEROFF);
+            if (!QFileInfo(harmless).isExecutable())
+                harmless = QStringLiteral("true");
+            env.insert("ZOLT_SHUTDOWN_COMMAND", harmless);
+        }
         stationProcess.setProcessEnvironment(env);
         stationProcess.setProcessChannelMode(QProcess::ForwardedChannels);
         QObject::connect(&stationProcess, &QProcess::finished, &app, [&](int code) {
@@ -109,6 +183,9 @@ int main(int argc, char** argv) {
             stationProcess.kill();
     }
     card.stop();
+    ups.stop();
     QFile::remove(station + "/ports/COM1"); // its terminal is gone
+    if (withUps)
+        QFile::remove(station + "/ports/COM2");
     return rc;
 }

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QMutex>
 #include <QProcess>
+#include <QTimer>
 #include <QUrl>
 #include <cstdio>
 
@@ -68,6 +69,9 @@ private:
                 dlg.setDefaultSuffix(r.defaultExt);
             if (!r.defaultName.isEmpty())
                 dlg.selectFile(r.defaultName);
+            // Nobody may be at the station (a power cut): the dialog must not hold up what follows.
+            if (r.timeoutMs > 0)
+                QTimer::singleShot(r.timeoutMs, &dlg, &QDialog::reject);
             if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) {
                 result.accepted = true;
                 result.fileName = dlg.selectedFiles().first();
@@ -101,7 +105,12 @@ public:
 
 class SystemShutdown : public IShutdown {
 public:
-    bool powerOff() override { return QProcess::startDetached("systemctl", {"poweroff"}); }
+    bool powerOff() override {
+        const services::ShutdownCommand c = services::shutdownCommand();
+        std::printf("shutdown: %s\n", qPrintable(c.program));
+        std::fflush(stdout);
+        return QProcess::startDetached(c.program, c.arguments);
+    }
 };
 
 struct Registry {
@@ -156,5 +165,12 @@ void setShutdown(std::unique_ptr<IShutdown> s) {
 }
 
 std::unique_ptr<IShutdown> systemShutdown() { return std::make_unique<SystemShutdown>(); }
+
+ShutdownCommand shutdownCommand() {
+    const QString program = qEnvironmentVariable("ZOLT_SHUTDOWN_COMMAND");
+    if (!program.isEmpty())
+        return {program, {}};
+    return {QStringLiteral("systemctl"), {QStringLiteral("poweroff")}};
+}
 
 } // namespace services

@@ -22,6 +22,7 @@ struct FileDialogRequest {
     QString filter;          // "Excel files (*.xlsx)|*.xlsx|Text files (*.txt)|*.txt" style, '|' separated pairs
     int filterIndex = 1;     // 1-based, as the operator leaves it
     bool overwritePrompt = true;
+    int timeoutMs = 0;       // > 0: the dialog closes itself, unanswered, after this long
 };
 
 struct FileDialogResult {
@@ -68,6 +69,14 @@ void setShutdown(std::unique_ptr<IShutdown> shutdown);
 // A null argument puts the default back.
 
 // The real implementations, for the station's entry.
-std::unique_ptr<IShutdown> systemShutdown(); // systemctl poweroff
+std::unique_ptr<IShutdown> systemShutdown(); // runs shutdownCommand()
+
+// What the real shutdown runs, without a shell: "systemctl poweroff", or the program named by
+// ZOLT_SHUTDOWN_COMMAND (with no arguments) for a test harness, a kiosk image or a training station.
+struct ShutdownCommand {
+    QString program;
+    QStringList arguments;
+};
+ShutdownCommand shutdownCommand();
 
 } // namespace services

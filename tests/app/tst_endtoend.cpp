@@ -100,7 +100,8 @@ private slots:
         QVERIFY(f.btStart->isEnabled());
         QCOMPARE(st.machine().cardSpeed(), 0);
         QCOMPARE(st.remainderOf("S0002"), second);
-        QVERIFY(st.messages().size() <= 1); // the UPS warning at start-up only
+        QCOMPARE(st.sandbox().warningTexts(), st.sandbox().noUpsWarnings()); // at start-up only
+        QCOMPARE(st.messages().size(), 2);
     }
 
     void totalize_scannedSourceCodes_rowsFromTheCodes() {

@@ -49,9 +49,9 @@ private slots:
         auto form = box.makeForm();
 
         // Card failures first, then the settings files (all created from defaults: no message),
-        // then the UPS link.
+        // then the UPS link (its port's own reason, then the step's warning).
         QCOMPARE(box.warningTexts(),
-                 QStringList({firstWarning, "Initinal Countercard Failed !", "Initial STups Failed !"}));
+                 QStringList({firstWarning, "Initinal Countercard Failed !"}) + box.noUpsWarnings());
         QVERIFY(!form->mySerialCom().isOpen());
         QVERIFY(!form->ID_bnCOUNTERSTATE->isEnabled());
         for (QPushButton* b : {form->ID_bnTOTALIZE, form->ID_bnBATCH, form->ID_btnLoadfile,
@@ -94,7 +94,8 @@ private slots:
                  QStringList({"Open serial port failure!", "Initinal Countercard Failed !",
                               "Failed to Load Crop Parameter file !", "Failed to Load Barcode format file !",
                               "Failed to Load Counting Mode file !", "Failed to read authorized file !",
-                              "Failed to Load Inventory File !", "Initial STups Failed !"}));
+                              "Failed to Load Inventory File !"}) +
+                     box.noUpsWarnings());
         QCOMPARE(form->state().fCountMode.load(), '8');
         QVERIFY(form->ID_bnTOTALIZE->isEnabled());
     }
@@ -138,7 +139,7 @@ private slots:
         CardFixture card;
         QVERIFY2(card.ok(), qPrintable(card.error()));
         auto form = box.makeForm();
-        QCOMPARE(box.warningTexts(), QStringList({"Initial STups Failed !"}));
+        QCOMPARE(box.warningTexts(), box.noUpsWarnings());
         QVERIFY(form->ID_bnCOUNTERSTATE->isEnabled());
         QVERIFY(form->mySerialCom().isOpen());
         // Valve delay, both outputs off, valve closed then opened (each followed by its output),
@@ -168,7 +169,7 @@ private slots:
         card.sim().setFaults(f);
         auto form = box.makeForm();
         QCOMPARE(box.warningTexts(),
-                 QStringList({warning, "Initinal Countercard Failed !", "Initial STups Failed !"}));
+                 QStringList({warning, "Initinal Countercard Failed !"}) + box.noUpsWarnings());
         QVERIFY(!form->ID_bnCOUNTERSTATE->isEnabled());
         // The bring-up stops at the failing step.
         QCOMPARE(commandsFrom(card.sim().requests(), 27).last(), failingCommand);

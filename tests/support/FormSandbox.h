@@ -1,8 +1,8 @@
 #pragma once
 
-// A main window in a sandbox station: standard folders, "COM1" linked to a device that does not exist
-// (so no test ever opens a real port), plain message boxes scripted, and the window's own messages
-// recorded instead of shown.
+// A main window in a sandbox station: standard folders, "COM1" and "COM2" linked to a device that does
+// not exist (so no test ever opens a real port), plain message boxes scripted, the window's own
+// messages recorded instead of shown, and the computer's shutdown only counted.
 
 #include "TestSupport.h"
 #include "app/Form1.h"
@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QList>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -19,11 +20,13 @@ public:
     FormSandbox() {
         m_station.makeStandardFolders();
         linkNoCard();
+        linkNowhere("COM2");
     }
 
     // "COM1" leads nowhere: opening the card fails at once.
-    void linkNoCard() const {
-        const QString link = m_station.folder() + "/ports/COM1";
+    void linkNoCard() const { linkNowhere("COM1"); }
+    void linkNowhere(const QString& port) const {
+        const QString link = m_station.folder() + "/ports/" + port;
         QFile::remove(link);
         QFile::link(m_station.folder() + "/no-such-device", link);
     }
@@ -36,8 +39,19 @@ public:
             m_messages.append(lines);
         };
         hooks.askCode = [code] { return code; };
+        hooks.shutdown = [this] {
+            if (onShutdown)
+                onShutdown();
+            ++m_shutdowns;
+            return true;
+        };
         return std::make_unique<Form1>(hooks);
     }
+
+    // Times a window asked to shut the computer down; onShutdown runs first each time (on the
+    // window's power watch thread).
+    int shutdowns() const { return m_shutdowns.load(); }
+    std::function<void()> onShutdown;
 
     QList<QStringList> messages() const {
         std::lock_guard l(m_mutex);
@@ -56,6 +70,11 @@ public:
         return out;
     }
 
+    // The start-up's warnings when "COM2" leads nowhere: the port layer's reason, then the step's.
+    QStringList noUpsWarnings() const {
+        return {m_station.folder() + "/ports/COM2: No such file or directory", "Initial STups Failed !"};
+    }
+
     const TempStation& station() const { return m_station; }
     ScriptedMessageBox& boxes() { return m_boxes.box(); }
 
@@ -64,4 +83,5 @@ private:
     MessageBoxScript m_boxes;
     mutable std::mutex m_mutex;
     QList<QStringList> m_messages;
+    std::atomic<int> m_shutdowns{0};
 };
