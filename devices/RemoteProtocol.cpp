@@ -164,11 +164,16 @@ Gatherer::Result Gatherer::take(const QByteArray& bytes) {
         // Before the connection only the handshake counts; nothing else is kept.
         if (bytes.contains(ENQ))
             r.sendAck = true;
-        if (bytes.contains(ACK)) {
-            m_connected = true;
-            r.connected = true;
-        }
         m_buf.clear();
+        const int ack = bytes.indexOf(ACK);
+        if (ack < 0)
+            return r;
+        m_connected = true;
+        r.connected = true;
+        // A host may send its first frame right behind its ACK: that frame is kept.
+        const Result rest = take(bytes.mid(ack + 1));
+        r.frame = rest.frame;
+        r.dropped = rest.dropped;
         return r;
     }
     for (const char b : bytes) {

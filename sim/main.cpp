@@ -2,10 +2,14 @@
 //
 //   zolt-station-sim              start the station with the simulated card on its COM1
 //   zolt-station-sim --card-only  run only the simulated card (prints its device path)
+//   zolt-station-sim --host-script FILE
+//                                 also serve COM3 with a simulated host computer running FILE (steps
+//                                 as for zolt-remote-host); choose "Remote Mode" on the station
 //
 // ZOLT_SIM_HOME chooses the sandbox (default: a folder under /tmp); the user's own station folder is
 // never used.
 #include "sim/SimCard.h"
+#include "sim/SimHost.h"
 #include "sim/SimStation.h"
 
 #include <QCoreApplication>
@@ -35,6 +39,22 @@ void say(const QString& line) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const bool cardOnly = app.arguments().contains("--card-only");
+    const int scriptAt = app.arguments().indexOf("--host-script");
+    std::vector<remotehost::Step> hostSteps;
+    if (scriptAt >= 0) {
+        QFile f(app.arguments().value(scriptAt + 1));
+        if (!f.open(QIODevice::ReadOnly)) {
+            say("cannot read the host script " + f.fileName());
+            return 1;
+        }
+        QString why;
+        const auto steps = remotehost::parseScript(QString::fromUtf8(f.readAll()), &why);
+        if (!steps) {
+            say(f.fileName() + ": " + why);
+            return 1;
+        }
+        hostSteps = *steps;
+    }
 
     const QString home = simstation::sandboxHome();
     const QString station = simstation::stationFolderIn(home);
@@ -58,6 +78,23 @@ int main(int argc, char** argv) {
         return 1;
     }
     say("simulated counter card on " + card.devicePath() + ", linked as " + station + "/ports/COM1");
+
+    SimHost host;
+    if (scriptAt >= 0) {
+        if (!host.start(&error) || !simstation::prepare(station, "COM3", host.devicePath(), &error)) {
+            say("cannot start the simulated host: " + error);
+            return 1;
+        }
+        say("simulated host on " + host.devicePath() + ", linked as " + station + "/ports/COM3");
+        host.runScript(hostSteps, [](const remotehost::Record& r) {
+            if (r.type == "data")
+                say(QString("host: count %1 in packet %2").arg(r.text).arg(r.packet));
+            else if (r.type == "sent")
+                say("host: sent " + r.text);
+            else if (r.type != "unknown")
+                say("host: " + r.type + (r.text.isEmpty() ? QString() : " " + r.text));
+        });
+    }
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
@@ -108,7 +145,10 @@ int main(int argc, char** argv) {
         if (!stationProcess.waitForFinished(5000))
             stationProcess.kill();
     }
+    host.stop();
     card.stop();
     QFile::remove(station + "/ports/COM1"); // its terminal is gone
+    if (scriptAt >= 0)
+        QFile::remove(station + "/ports/COM3");
     return rc;
 }

@@ -212,6 +212,14 @@ private slots:
         QVERIFY(!r.connected);
     }
 
+    void handshake_frameRightBehindAck_isKept() {
+        Gatherer g;
+        g.take(F("<ENQ>"));
+        const auto r = g.take(F("<ACK><STX>C<US>Start<ETX>"));
+        QVERIFY(r.connected);
+        QCOMPARE(*r.frame, F("<STX>C<US>Start<ETX>"));
+    }
+
     void gatherer_assemblesFrameFromPieces() {
         Gatherer g = connectedGatherer();
         const QByteArray frame = F("<STX>P<US>W<US>1<US>50<US>10<US>3<US>5<US>7<US>60<US>Start<ETX>");
