@@ -28,6 +28,7 @@ class QMenu;
 class QPushButton;
 class QTreeWidgetItem;
 class QWidget;
+class RemoteMode;
 class SingleBatch;
 class WorkerPrompt;
 class cropData;
@@ -51,6 +52,8 @@ public:
         std::function<void(const QStringList& lines)> showMessage;
         // The counter card's port (default: the real "COM1").
         std::function<std::unique_ptr<ISerialPort>()> cardPort;
+        // The host computer's port (default: the real "COM3").
+        std::function<std::unique_ptr<ISerialPort>()> hostPort;
         // The authorized-code dialog of "Exit to Desktop ": the code entered, nothing when cancelled.
         std::function<std::optional<QString>()> askCode;
     };
@@ -65,6 +68,8 @@ public:
     CounterCard& mySerialCom() { return *m_card; }
     CountingEngine& engine() { return *m_engine; }
     ResultList& list() { return *m_list; }
+    // The remote mode (app/RemoteMode.h), made at its first use.
+    RemoteMode& remoteMode();
 
     // ---- Start-up (Form1_startup.cpp) ---------------------------------------------------------------
     bool initial_Counter();
@@ -407,6 +412,7 @@ private:
     PromptSlot m_messFrame;
     std::vector<std::shared_ptr<Worker>> m_warningThreads;
 
+    std::shared_ptr<RemoteMode> m_remoteMode;
     QString m_remoteSpeed;
     std::vector<RemoteBatch> m_remoteBatches;
 
