@@ -22,15 +22,17 @@ void check(const RemoteFields& f) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1)
         return 0;
-    const int piece = 1 + data[0] % 64;
+    const int piece = 1 + (data[0] & 0x7F) % 64;
     const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
 
     RemoteFields whole;
     prepareData(bytes, whole);
     check(whole);
 
+    // Half the inputs start before the handshake, so ENQ, ACK and what follows them are fuzzed too.
     Gatherer g;
-    g.take(QByteArray(1, ACK));
+    if (data[0] & 0x80)
+        g.take(QByteArray(1, ACK));
     RemoteFields f;
     for (qsizetype at = 0; at < bytes.size(); at += piece) {
         const Gatherer::Result r = g.take(bytes.mid(at, piece));
