@@ -105,6 +105,8 @@ void RemoteMode::remote_Click() {
     InputGuard guard;
     CountState& cs = f.state();
 
+    // An operator stop of an earlier count does not hold the host's feeder.
+    cs.feeder.allow();
     f.btSignInOut->setText(kLogOut);
     f.showControl(f.btSignInOut, false);
     f.mySerialCom().SetCloseDelay(f.cpData().iDelaytime);
@@ -224,8 +226,10 @@ void RemoteMode::startConnectThread(const QString& name) {
         std::lock_guard l(m_mutex);
         last = connectThread;
     }
+    // Waited for, not joined: the engine's thread may start dialogs too, and only one may join. The
+    // last owner's release joins the ended thread.
     if (last)
-        last->join();
+        ui::waitUntil([&] { return !last->running(); });
     auto prompt = std::make_shared<WorkerPrompt>();
     auto thread = std::make_shared<Worker>();
     {
@@ -301,12 +305,8 @@ void RemoteMode::prePlanDump() {
     QElapsedTimer quiet; // monotonic; invalid while off
     for (;;) {
         const int count = card.GetCount();
-        if (count == -1) {
-            if (closing())
-                return;
-            continue;
-        }
-        if (count != cs.oldCount.load()) {
+        // A card that does not answer counts nothing: the dump still ends, it cannot hang the window.
+        if (count != -1 && count != cs.oldCount.load()) {
             cs.oldCount = count;
             l->sendData("Data", QString::number(count), 1);
             quiet.invalidate();
@@ -435,7 +435,7 @@ void RemoteMode::leaveBeforeCount() {
         thread = connectThread;
     }
     if (thread)
-        thread->join();
+        ui::waitUntil([&] { return !thread->running(); });
     releaseLink();
     f.setCountmode();
     f.showControl(f.lblCountMode, true);
@@ -520,7 +520,7 @@ void RemoteMode::stop() {
         thread = connectThread;
     }
     if (thread)
-        thread->join();
+        ui::waitUntil([&] { return !thread->running(); });
     stopRemoteThread();
     releaseLink();
 }
