@@ -29,6 +29,7 @@ class QPushButton;
 class QTreeWidgetItem;
 class QWidget;
 class STups;
+class RemoteMode;
 class SingleBatch;
 class WorkerPrompt;
 class cropData;
@@ -52,6 +53,8 @@ public:
         std::function<void(const QStringList& lines)> showMessage;
         // The counter card's port (default: the real "COM1").
         std::function<std::unique_ptr<ISerialPort>()> cardPort;
+        // The host computer's port (default: the real "COM3").
+        std::function<std::unique_ptr<ISerialPort>()> hostPort;
         // The authorized-code dialog of "Exit to Desktop ": the code entered, nothing when cancelled.
         std::function<std::optional<QString>()> askCode;
         // The UPS monitor's port (default: the real "COM2").
@@ -71,6 +74,8 @@ public:
     CounterCard& mySerialCom() { return *m_card; }
     CountingEngine& engine() { return *m_engine; }
     ResultList& list() { return *m_list; }
+    // The remote mode (app/RemoteMode.h), made at its first use.
+    RemoteMode& remoteMode();
 
     // ---- Start-up (Form1_startup.cpp) ---------------------------------------------------------------
     bool initial_Counter();
@@ -428,6 +433,7 @@ private:
     PromptSlot m_messFrame;
     std::vector<std::shared_ptr<Worker>> m_warningThreads;
 
+    std::shared_ptr<RemoteMode> m_remoteMode;
     QString m_remoteSpeed;
     std::vector<RemoteBatch> m_remoteBatches;
 

@@ -1,6 +1,7 @@
 // The operator's buttons on the counting screen: "Start"/"Pause", "Next Count", "Done" (with the
 // substitute), "Dump", "More..." (and the way home), "Next" and the remote screen's "Exit".
 #include "app/Form1.h"
+#include "app/RemoteMode.h"
 
 #include "core/CountingEngine.h"
 #include "app/SaveResults.h"
@@ -335,5 +336,6 @@ void Form1::btNext_Click() {
 // ---- "Exit" of the remote screen ------------------------------------------------------------------------
 
 void Form1::btExit_Click() {
-    // The remote screen is not part of the station yet.
+    if (m_remoteMode)
+        m_remoteMode->btExit_Click();
 }

@@ -1,6 +1,7 @@
 // Return to the start screen, and closing: feeder stopped, inventory and counting data written,
 // threads ended, ports closed.
 #include "app/Form1.h"
+#include "app/RemoteMode.h"
 
 #include "core/CountingEngine.h"
 #include "devices/CounterCard.h"
@@ -124,6 +125,8 @@ void Form1::stopThreads() {
     if (m_threadsStopped)
         return;
     m_cs._sendContinue = false;
+    if (m_remoteMode)
+        m_remoteMode->stop();
     m_sendThread.join();
     endPromptThreads();
     m_cs.bPowerFlag = false;

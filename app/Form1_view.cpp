@@ -3,6 +3,7 @@
 // thread never waits on the card for the engine. Once the window is closing, an update that has not
 // started yet is dropped.
 #include "app/Form1.h"
+#include "app/RemoteMode.h"
 
 #include "devices/CounterCard.h"
 #include "platform/UiCall.h"
@@ -197,12 +198,14 @@ void Form1::setClose(bool showClosingLabel) {
     });
 }
 
-void Form1::backtoMainform_remote(bool) {
-    // The remote mode brings its own screen remover.
+void Form1::backtoMainform_remote(bool flag) {
+    ui::invoke([&] { remoteMode().backtoMainform_remote(flag); });
 }
 
-void Form1::sendMessage(const QString&, const QString&, int) {
+void Form1::sendMessage(const QString& str1, const QString& str2, int val) {
     // Only the remote link sends; it exists only in remote mode.
+    if (m_remoteMode)
+        m_remoteMode->sendMessage(str1, str2, val);
 }
 
 QColor Form1::sampleStateOrigColor() const {

@@ -6,11 +6,14 @@
 //   --mains-cut-after S           pull the UPS's mains S seconds after the start
 //   --mains-back-after S          restore it S seconds after the start
 //   --no-ups                      no UPS on COM2
+//   --host-script FILE            also serve COM3 with a simulated host computer running FILE (steps
+//                                 as for zolt-remote-host); choose "Remote Mode" on the station
 // At run time, lines on standard input pull ("c") and restore ("m") the mains.
 //
 // ZOLT_SIM_HOME chooses the sandbox (default: a folder under /tmp); the user's own station folder is
 // never used. The station's computer shutdown only prints (ZOLT_SHUTDOWN_COMMAND, unless set).
 #include "sim/SimCard.h"
+#include "sim/SimHost.h"
 #include "sim/SimStation.h"
 #include "sim/SimUps.h"
 
@@ -58,6 +61,22 @@ int main(int argc, char** argv) {
     const bool withUps = !args.contains("--no-ups");
     const double cutAfter = secondsOption(args, "--mains-cut-after");
     const double backAfter = secondsOption(args, "--mains-back-after");
+    const int scriptAt = int(args.indexOf("--host-script"));
+    std::vector<remotehost::Step> hostSteps;
+    if (scriptAt >= 0) {
+        QFile f(args.value(scriptAt + 1));
+        if (!f.open(QIODevice::ReadOnly)) {
+            say("cannot read the host script " + f.fileName());
+            return 1;
+        }
+        QString why;
+        const auto steps = remotehost::parseScript(QString::fromUtf8(f.readAll()), &why);
+        if (!steps) {
+            say(f.fileName() + ": " + why);
+            return 1;
+        }
+        hostSteps = *steps;
+    }
 
     const QString home = simstation::sandboxHome();
     const QString station = simstation::stationFolderIn(home);
@@ -118,6 +137,22 @@ int main(int argc, char** argv) {
                 setMains(true);
         }
     });
+    SimHost host;
+    if (scriptAt >= 0) {
+        if (!host.start(&error) || !simstation::linkPort(station, "COM3", host.devicePath(), &error)) {
+            say("cannot start the simulated host: " + error);
+            return 1;
+        }
+        say("simulated host on " + host.devicePath() + ", linked as " + station + "/ports/COM3");
+        host.runScript(hostSteps, [](const remotehost::Record& r) {
+            if (r.type == "data")
+                say(QString("host: count %1 in packet %2").arg(r.text).arg(r.packet));
+            else if (r.type == "sent")
+                say("host: sent " + r.text);
+            else if (r.type != "unknown")
+                say("host: " + r.type + (r.text.isEmpty() ? QString() : " " + r.text));
+        });
+    }
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
@@ -182,10 +217,13 @@ int main(int argc, char** argv) {
         if (!stationProcess.waitForFinished(5000))
             stationProcess.kill();
     }
+    host.stop();
     card.stop();
     ups.stop();
     QFile::remove(station + "/ports/COM1"); // its terminal is gone
     if (withUps)
         QFile::remove(station + "/ports/COM2");
+    if (scriptAt >= 0)
+        QFile::remove(station + "/ports/COM3");
     return rc;
 }

@@ -1,0 +1,526 @@
+#include "app/RemoteMode.h"
+
+#include "app/Form1.h"
+#include "devices/CounterCard.h"
+#include "devices/RemoteStd.h"
+#include "dialogs/Remote.h"
+#include "platform/UiCall.h"
+#include "platform/widgets/WorkerPrompt.h"
+#include "store/cropData.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr const char* kLogOut = "Log Out";
+
+// While the remote mode waits on the interface thread only a waiting dialog takes input.
+class OnlyWaitingDialogInput : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu: {
+            // Window-level events reach the widgets after this, and are judged there.
+            auto* w = qobject_cast<QWidget*>(watched);
+            return w && !qobject_cast<Remote*>(w->window());
+        }
+        default:
+            return false;
+        }
+    }
+};
+
+struct InputGuard {
+    OnlyWaitingDialogInput filter;
+    InputGuard() { qApp->installEventFilter(&filter); }
+    ~InputGuard() { qApp->removeEventFilter(&filter); }
+};
+
+int wholeNumber(const QString& text, int fallback) {
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? v : fallback;
+}
+
+} // namespace
+
+RemoteMode::RemoteMode(Form1& form, PortFactory hostPort, std::function<void(const QStringList&)> showMessage)
+    : f(form), m_hostPort(std::move(hostPort)), m_showMessage(std::move(showMessage)) {
+    // Until the remote engine comes, the thread only keeps its place.
+    m_routine = [this] {
+        while (f.state()._sendContinue.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+}
+
+RemoteMode::~RemoteMode() {
+    stop();
+}
+
+std::shared_ptr<RemoteStd> RemoteMode::link() const {
+    std::lock_guard l(m_mutex);
+    return Serialport_com1;
+}
+
+bool RemoteMode::cancelled() const {
+    // A dialog the program is taking down also clears lbConnect for a moment; only "Cancel" counts.
+    return !lbConnect.load() && m_operatorCancelled.load();
+}
+
+bool RemoteMode::closing() const {
+    return ui::closing() || f.isClosing();
+}
+
+bool RemoteMode::serveFor(int ms) {
+    if (closing())
+        return false;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return !closing();
+}
+
+// ---- Entry -----------------------------------------------------------------------------------------------
+
+void RemoteMode::remote_Click() {
+    InputGuard guard;
+    CountState& cs = f.state();
+
+    // An operator stop of an earlier count does not hold the host's feeder.
+    cs.feeder.allow();
+    f.btSignInOut->setText(kLogOut);
+    f.showControl(f.btSignInOut, false);
+    f.mySerialCom().SetCloseDelay(f.cpData().iDelaytime);
+    f.lblCountMode->setText("Remote Mode");
+    f.setSampleState("Waiting...", f.origColor);
+    cs.newCount = 0;
+    cs.oldCount = 0;
+    if (!initial_RemoteCounter()) {
+        leaveBeforeCount();
+        return;
+    }
+    startConnectThread("Waiting for connect...");
+
+    // The host's handshake.
+    for (;;) {
+        const auto l = link();
+        if (l && l->Ping()) {
+            closeWaitingDialog();
+            // The valve's short movement tells the operator that the host is there.
+            f.mySerialCom().CloseValve();
+            ui::sleepMs(350);
+            f.mySerialCom().OpenValve();
+            lbConnect = true;
+            break;
+        }
+        if (cancelled() || !serveFor(50)) {
+            leaveBeforeCount();
+            return;
+        }
+    }
+
+    // The host's first "Start".
+    ui::sleepMs(200);
+    startConnectThread("Waiting for data...");
+    stopRemoteThread();
+    cs.iDone = false;
+    cs._sendContinue = true; // set here, so a stop that comes before the thread runs is not lost
+    m_remoteThread = std::make_shared<Worker>();
+    m_remoteThread->start("Read Com2 Data", [this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        m_routine();
+    });
+
+    for (;;) {
+        const auto l = link();
+        const RemoteStd::Command cmd = l ? l->pendingCommand() : RemoteStd::Command{};
+        if (cmd.text == "Start") {
+            if (!l->fields().hasPlan) {
+                // Nothing to count yet: the host's parameters have not come.
+                l->clearCommand(cmd.serial);
+            } else {
+                closeWaitingDialog();
+                lbConnect = true;
+                l->clearCommand(cmd.serial);
+                setUpFirstCount();
+                return;
+            }
+        } else if (cmd.text == "Disconnect") {
+            closeWaitingDialog();
+            l->clearCommand(cmd.serial);
+            lbConnect = false;
+            stopRemoteThread();
+            leaveBeforeCount();
+            return;
+        } else if (cmd.text == "Dump") {
+            prePlanDump();
+        } else if (cmd.text == "Error") {
+            l->clearCommand(cmd.serial);
+            closeWaitingDialog();
+            stopRemoteThread();
+            releaseLink();
+            m_showMessage({"Warning !", "Received abnormal data", "Check the data format in Excel file !"});
+            leaveBeforeCount();
+            return;
+        } else if (cancelled()) {
+            stopRemoteThread();
+            leaveBeforeCount();
+            return;
+        }
+        if (!serveFor(100)) {
+            stopRemoteThread();
+            leaveBeforeCount();
+            return;
+        }
+    }
+}
+
+bool RemoteMode::initial_RemoteCounter() {
+    std::shared_ptr<RemoteStd> l;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!Serialport_com1)
+            Serialport_com1 = std::make_shared<RemoteStd>(m_hostPort(), "COM3");
+        l = Serialport_com1;
+    }
+    QString why;
+    try {
+        if (!l->InitCom())
+            why = "Open serial port failure!";
+    } catch (const RemotePortError& e) {
+        why = QString::fromStdString(e.what());
+    }
+    if (!why.isEmpty()) {
+        m_showMessage({"Warning !", why, " Please Exit Program !"});
+        return false;
+    }
+    ui::sleepMs(100);
+    f.mySerialCom().releaseExchangeLock();
+    return true;
+}
+
+// ---- Waiting dialog --------------------------------------------------------------------------------------
+
+void RemoteMode::startConnectThread(const QString& name) {
+    std::shared_ptr<Worker> last;
+    {
+        std::lock_guard l(m_mutex);
+        last = connectThread;
+    }
+    // Waited for, not joined: the engine's thread may start dialogs too, and only one may join. The
+    // last owner's release joins the ended thread.
+    if (last)
+        ui::waitUntil([&] { return !last->running(); });
+    auto prompt = std::make_shared<WorkerPrompt>();
+    auto thread = std::make_shared<Worker>();
+    {
+        std::lock_guard l(m_mutex);
+        m_prompt = prompt;
+        connectThread = thread;
+    }
+    m_operatorCancelled = false;
+    lbConnect = true;
+    thread->start("connect", [this, name] { waitConnect(name); });
+    // The dialog is up before anyone asks whether it is.
+    ui::waitUntil([&] { return prompt->isOpen() || !thread->running(); });
+}
+
+void RemoteMode::waitConnect(const QString& name) {
+    std::shared_ptr<WorkerPrompt> prompt;
+    {
+        std::lock_guard l(m_mutex);
+        prompt = m_prompt;
+    }
+    lbConnect = true;
+    prompt->run(
+        [this, name]() -> QDialog* {
+            auto* dlg = new Remote(name, &f);
+            dlg->setWindowModality(Qt::ApplicationModal);
+            remote = dlg;
+            return dlg;
+        },
+        [this](QDialog* dlg, int) {
+            // Fclose leaves no answer; "Cancel" answers Cancel.
+            if (static_cast<Remote*>(dlg)->dialogResult() == DialogResult::Cancel)
+                m_operatorCancelled = true;
+            remote = nullptr;
+        });
+    lbConnect = false;
+}
+
+void RemoteMode::closeWaitingDialog() {
+    std::shared_ptr<WorkerPrompt> prompt;
+    std::shared_ptr<Worker> thread;
+    {
+        std::lock_guard l(m_mutex);
+        prompt = m_prompt;
+        thread = connectThread;
+    }
+    if (!prompt || !thread || !thread->running())
+        return;
+    prompt->close();
+    ui::waitUntil([&] { return !thread->running(); });
+    // The operator's "Cancel", if it came first, stands.
+    if (!m_operatorCancelled.load())
+        lbConnect = true;
+}
+
+bool RemoteMode::waitingDialogShown() const {
+    std::lock_guard l(m_mutex);
+    return m_prompt && m_prompt->isOpen();
+}
+
+QString RemoteMode::waitingText() const {
+    return remote ? remote->label1->text() : QString();
+}
+
+// ---- Pre-plan dump ---------------------------------------------------------------------------------------
+
+void RemoteMode::prePlanDump() {
+    CountState& cs = f.state();
+    CounterCard& card = f.mySerialCom();
+    const auto l = link();
+    l->clearCommand(l->pendingCommand().serial);
+    f.feedSpeed("200");
+    cs.oldCount = 0;
+    QElapsedTimer quiet; // monotonic; invalid while off
+    for (;;) {
+        const int count = card.GetCount();
+        // A card that does not answer counts nothing: the dump still ends, it cannot hang the window.
+        if (count != -1 && count != cs.oldCount.load()) {
+            cs.oldCount = count;
+            l->sendData("Data", QString::number(count), 1);
+            quiet.invalidate();
+        } else {
+            if (!quiet.isValid())
+                quiet.start();
+            if (quiet.elapsed() / 1000 > 3) // whole seconds
+                break;
+        }
+        // Each read is an exchange of about 50 ms; the window keeps running between them.
+        if (!serveFor(0))
+            return;
+    }
+    card.CloseValve();
+    ui::sleepMs(350);
+    card.OpenValve();
+    f.feedSpeed("0");
+    f.setFeedSpeed("50"); // shown only
+    l->sendData("Dump", "", 0);
+    card.SetCount(0);
+}
+
+// ---- First count -----------------------------------------------------------------------------------------
+
+void RemoteMode::setUpFirstCount() {
+    CountState& cs = f.state();
+    cropData& cp = f.cpData();
+    CounterCard& card = f.mySerialCom();
+    const auto l = link();
+    const remoteprotocol::RemoteFields p = l->fields();
+    std::vector<Form1::RemoteBatch> batches;
+    for (size_t i = 0; i < p.packetNo.size(); ++i)
+        batches.push_back({QString::number(p.packetNo[i]), QString::number(p.Amount[i])});
+    f.setRemotePlan(p.speed, batches);
+
+    f.deleteListitem();
+    // No batch at all counts as a totalize, as a first batch of no packets does.
+    if (p.packetNo.empty() || p.packetNo.front() == 0) {
+        cs.fCountMode = '5';
+        f.listControl();
+        f.hideFirstItems();
+        f.disablemenuItem();
+        cp.Cropname = p.cropName;
+        QTreeWidgetItem* row = f.list().addRow(1, {"T001", p.cropName, "", "Totalize"});
+        cs.iTotal = 1;
+        cs.iCurrentNo = 1;
+        cs.sSourceId.set("T001");
+        f.setCounter("0");
+        f.subItemFirst = row;
+        ResultList::setColor(row, ResultList::red());
+        f.list().scrollTo(row);
+        f.setPacketNo("1");
+        f.setBatchNo("0");
+        cp.setfeedSpeed_h(p.speed);
+        f.feedSpeed(p.speed);
+        f.setExit(true);
+        cs.oldfCountMode = '5';
+        return;
+    }
+
+    cp.iBacNo = p.batchNo;
+    cs.iBatchNo = p.batchNo;
+    if (p.batchNo == 1) {
+        cs.fCountMode = '6';
+        f.listControl();
+        f.hideFirstItems();
+        f.list().addRow(1, {"B001", batches[0].packets, batches[0].seeds, "", ""});
+        cs.iTotal = 1;
+        cs.iCurrentNo = 1;
+    } else {
+        cs.fCountMode = '7';
+        f.listControl();
+        f.hideFirstItems();
+        for (int k = 1; k <= p.batchNo; ++k) {
+            const auto& b = batches[size_t(k - 1)];
+            f.list().addRow(k, {"B0" + QString::number(k), b.packets, b.seeds, "", ""});
+            cs.iTotal = k;
+            cs.iCurbatch[size_t(k - 1)] = k;
+        }
+    }
+    cp.PacketNo = batches[0].packets;
+    cp.NoperPacket = batches[0].seeds;
+
+    l->clearData();
+    f.setPacketNo("1");
+    f.setBatchNo("1");
+    f.setCounter("0");
+    f.setExit(true);
+    const QString high = p.speed;
+    const int h = wholeNumber(high, 0);
+    cp.setfeedSpeed_h(high);
+    cp.setfeedSpeed_l(h >= 20 ? QString::number(h / 3) : QString("8"));
+    cp.setSensi(p.sensitivityStr);
+    // The card is armed only behind an open valve.
+    if (card.ValveState() == CardLink::ValveClosed)
+        card.OpenValve();
+    f.startRow(1);
+    ResultList::setColor(f.subItemFirst, ResultList::red());
+    f.feedSpeed(high);
+    cs.oldfCountMode = cs.fCountMode.load();
+}
+
+// ---- Leaving ---------------------------------------------------------------------------------------------
+
+void RemoteMode::stopRemoteThread() {
+    if (!m_remoteThread)
+        return;
+    f.state()._sendContinue = false;
+    m_remoteThread->join(); // serves hand-overs meanwhile
+    m_remoteThread.reset();
+}
+
+void RemoteMode::releaseLink() {
+    std::shared_ptr<RemoteStd> l;
+    {
+        std::lock_guard lock(m_mutex);
+        l.swap(Serialport_com1);
+    }
+    l.reset(); // closes the port (when no sender still holds it)
+}
+
+void RemoteMode::leaveBeforeCount() {
+    std::shared_ptr<Worker> thread;
+    {
+        std::lock_guard l(m_mutex);
+        thread = connectThread;
+    }
+    if (thread)
+        ui::waitUntil([&] { return !thread->running(); });
+    releaseLink();
+    f.setCountmode();
+    f.showControl(f.lblCountMode, true);
+    f.showControl(f.btSignInOut, true);
+}
+
+void RemoteMode::listControlRemove_remote() {
+    f.list().setColumns({});
+    const char mode = f.state().fCountMode;
+    QWidget* common[] = {f.lblCount, f.lblCountNo, f.list().widget(), f.lblSpeedRange, f.lblSampleState,
+                         f.lblSpeed, f.tbFeedSpeed, f.btExit};
+    for (QWidget* w : common)
+        f.putOnScreen(w, false);
+    if (mode == '6' || mode == '7')
+        for (QWidget* w : {static_cast<QWidget*>(f.lblBatch), static_cast<QWidget*>(f.lblBatchNo),
+                           static_cast<QWidget*>(f.lblPacket), static_cast<QWidget*>(f.lblPacketNo)})
+            f.putOnScreen(w, false);
+    f.tbFeedSpeed->setEnabled(true);
+}
+
+void RemoteMode::backtoMainform_remote(bool iFlag) {
+    CountState& cs = f.state();
+    cropData& cp = f.cpData();
+    auto common = [&] {
+        cp.Location = "";
+        cp.Remark = "";
+        cp.NoperPacket = "";
+        cp.PacketNo = "";
+        f.setCountmode();
+        cs.iCurrentNo = 0;
+        cs.iBatchNo = 0;
+        cs.subBatchNo = 0;
+        f.deleteListitem();
+    };
+    if (!iFlag) {
+        listControlRemove_remote();
+        common();
+        f.ShowFirstItems();
+        f.enablemenuItem();
+        cs._sendContinue = false;
+        releaseLink();
+        cs.fCountMode = '8';
+        cs.iTotal = 0;
+        return;
+    }
+    // The new plan's mode, already chosen by the caller from the host's parameters, wins: only the
+    // layout is swapped.
+    const char wanted = cs.fCountMode;
+    const bool toBatch = cs.oldfCountMode.load() == '5';
+    cs.fCountMode = toBatch ? '5' : '6'; // the layout being removed
+    listControlRemove_remote();
+    char next = wanted;
+    if (toBatch && next != '6' && next != '7')
+        next = '6';
+    if (!toBatch && next != '5')
+        next = '5';
+    cs.fCountMode = next;
+    cs.oldfCountMode = next;
+    common();
+    f.listControl();
+    f.hideFirstItems();
+    f.disablemenuItem();
+}
+
+void RemoteMode::sendMessage(const QString& str1, const QString& str2, int val) {
+    if (const auto l = link())
+        l->sendData(str1, str2, val);
+}
+
+void RemoteMode::btExit_Click() {
+    f.stopFeeder();
+    f.state().iDone = true;
+    lbConnect = false;
+}
+
+void RemoteMode::stop() {
+    closeWaitingDialog();
+    lbConnect = false;
+    std::shared_ptr<Worker> thread;
+    {
+        std::lock_guard l(m_mutex);
+        thread = connectThread;
+    }
+    if (thread)
+        ui::waitUntil([&] { return !thread->running(); });
+    stopRemoteThread();
+    releaseLink();
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+#include <vector>
+
+// The host link's frames on the third port, as pure functions: no I/O, no threads.
+//
+// Host to station:
+//   STX 'C'|'c' <any> <command text> ETX
+//   STX 'P'|'p' <any> crop US B US (seeds US packets US) x B hgap US vgap US sensitivity US speed US
+//       <command text> ETX
+// Station to host:
+//   STX 'd' US <count> US <packet number> US ETX      data
+//   STX 'c' US <event name> US ETX                    event
+// The character after the kind letter is never examined; '?' anywhere in a host frame is dropped.
+namespace remoteprotocol {
+
+constexpr char STX = 0x02;
+constexpr char ETX = 0x03;
+constexpr char ENQ = 0x05;
+constexpr char ACK = 0x06;
+constexpr char US = 0x1F;
+
+// Longest gathering kept without an ETX; more drops it.
+constexpr int kMaxGather = 4096;
+// The plan array holds at most this many rows, one per batch.
+constexpr int kMaxBatches = 1020;
+
+// What the host's frames set. eCommand is "" when nothing is pending.
+struct RemoteFields {
+    int batchNo = 0;
+    QString eCommand;
+    QString cropName;
+    QString speed;
+    QString horigapStr;
+    QString vergapStr;
+    QString sensitivityStr;
+    bool hasPlan = false; // packetNo and Amount exist (a parameter frame came)
+    std::vector<int> packetNo;
+    std::vector<int> Amount;
+};
+
+// A decimal 32-bit integer, optionally signed, optionally with blanks around it.
+std::optional<int> parseNumber(const QByteArray& text);
+
+// Applies one gathered frame (from its last STX to the end) to the fields. False when it was ignored
+// (no STX, or a kind other than C or P). A fault sets eCommand to "Error"; fields taken before keep
+// their new values.
+bool prepareData(const QByteArray& gathered, RemoteFields& fields);
+
+// Gathers the host's characters into frames. Before the connection only ENQ and ACK matter.
+class Gatherer {
+public:
+    struct Result {
+        bool sendAck = false;                // ENQ seen while not connected
+        bool connected = false;              // the host's ACK made the connection now
+        std::optional<QByteArray> frame;     // the last frame closed by ETX in these bytes
+        bool dropped = false;                // a gathering outgrew kMaxGather
+    };
+
+    Result take(const QByteArray& bytes);
+    bool connected() const { return m_connected; }
+    int offset() const { return int(m_buf.size()); }
+    void clear() { m_buf.clear(); }
+
+private:
+    bool m_connected = false;
+    QByteArray m_buf;
+};
+
+// Station frames.
+QByteArray dataFrame(const QString& count, int packet);
+QByteArray eventFrame(const QString& name);
+// What sendData builds: a data frame for "Data", an event frame named str1 otherwise.
+QByteArray stationFrame(const QString& str1, const QString& str2, int lBatch);
+
+// Host frames (the host-side client and the simulated host).
+struct Batch {
+    int seeds = 0;
+    int packets = 0;
+};
+struct Parameters {
+    QString crop;
+    std::vector<Batch> batches;
+    QString horizontalGap = "0";
+    QString verticalGap = "0";
+    QString sensitivity = "0";
+    QString speed = "0";
+    QString command = "Start";
+};
+QByteArray commandFrame(const QString& command);
+QByteArray parametersFrame(const Parameters& p);
+
+// A station frame as the host reads it.
+struct StationFrame {
+    enum Kind { Data, Event } kind = Event;
+    QString text;   // the count (data) or the event name
+    int packet = 0; // data only
+};
+// Parses one station frame from STX to ETX; nothing when it is not one.
+std::optional<StationFrame> parseStationFrame(const QByteArray& frame);
+
+// Cuts the station's frames out of a byte stream on the host side; keeps an unfinished one.
+class StationReader {
+public:
+    struct Item {
+        bool ack = false;                    // a lone ACK (handshake answer)
+        std::optional<StationFrame> frame;   // a station frame
+        QByteArray raw;                      // the bytes it came from
+    };
+    std::vector<Item> take(const QByteArray& bytes);
+
+private:
+    QByteArray m_buf;
+};
+
+// Control characters shown by name, for logs: "<STX>C<US>Start<ETX>".
+QString readable(const QByteArray& bytes);
+
+} // namespace remoteprotocol

@@ -1,0 +1,293 @@
+// The remote mode up to its first count, with the simulated card on COM1 and the simulated host on COM3.
+#include "CardFixture.h"
+#include "FormSandbox.h"
+#include "app/Form1.h"
+#include "app/RemoteMode.h"
+#include "devices/RemoteStd.h"
+#include "dialogs/Remote.h"
+#include "platform/UiCall.h"
+#include "sim/SimHost.h"
+#include "store/cropData.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace remoteprotocol;
+
+namespace {
+
+constexpr int kCloseValve = 20;
+constexpr int kOpenValve = 23;
+
+Remote* shownRemote() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* r = qobject_cast<Remote*>(w); r && r->isVisible())
+            return r;
+    return nullptr;
+}
+
+// Runs action once, on the interface thread, as soon as the waiting dialog shows text.
+void whenWaiting(Form1& form, const QString& text, std::function<void()> action) {
+    auto* timer = new QTimer(&form);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [&form, text, action, timer] {
+        if (form.remoteMode().waitingText() != text || !shownRemote())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action();
+    });
+    timer->start();
+}
+
+void tapCancel() {
+    Remote* r = shownRemote();
+    QVERIFY(r);
+    QTest::mouseClick(r->button1, Qt::LeftButton);
+}
+
+std::vector<remotehost::Step> script(const char* text) {
+    return *remotehost::parseScript(text);
+}
+
+} // namespace
+
+class RemoteModeTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FormSandbox> box;
+    std::unique_ptr<CardFixture> card;
+    std::unique_ptr<SimHost> host;
+    std::unique_ptr<Form1> form;
+
+    bool startStation(CardMachine::Config config = CardFixture::quietMachine()) {
+        box = std::make_unique<FormSandbox>();
+        card = std::make_unique<CardFixture>(config);
+        if (!card->ok())
+            return false;
+        host = std::make_unique<SimHost>();
+        if (!host->start())
+            return false;
+        QFile::link(host->devicePath(), box->station().folder() + "/ports/COM3");
+        form = box->makeForm();
+        form->show();
+        box->clearMessages(); // start-up's own (no UPS here)
+        card->sim().clearRequests();
+        return form->mySerialCom().isOpen();
+    }
+
+    // The start screen as the remote mode must leave it.
+    void checkStartScreen() {
+        QCOMPARE(form->state().fCountMode.load(), '8');
+        QVERIFY(!form->remoteMode().link()); // port released, and with it closed
+        // The remote thread ends by itself once told to.
+        QVERIFY(ui::waitUntil([&] { return !form->remoteMode().remoteThreadRunning(); }, 5000));
+        QVERIFY(!shownRemote());
+        QVERIFY(form->btSignInOut->isVisible());
+        QVERIFY(form->lblCountMode->text().startsWith("Count Mode "));
+        QVERIFY(form->ID_btnRemote->isVisible());
+    }
+
+private slots:
+    void cleanup() {
+        form.reset();
+        host.reset();
+        card.reset();
+        box.reset();
+    }
+
+    void cancelWhileWaitingForConnect_returnsToStartScreen() {
+        QVERIFY(startStation());
+        bool keyboardAsked = false;
+        form->actionDialogs.keyboard = [&](const QString&) -> std::optional<QString> {
+            keyboardAsked = true;
+            return std::nullopt;
+        };
+        whenWaiting(*form, "Waiting for connect...", [&] {
+            QVERIFY(!form->btSignInOut->isVisible());
+            QCOMPARE(form->lblCountMode->text(), QString("Remote Mode"));
+            // A tap on the window is not taken while the station waits; the dialog's "Cancel" is.
+            QTest::mouseClick(form->ID_bnTOTALIZE, Qt::LeftButton);
+            tapCancel();
+        });
+        form->remote_Click();
+        QVERIFY(!keyboardAsked);
+        checkStartScreen();
+        QCOMPARE(host->acks(), 0);
+    }
+
+    void handshake_movesValveOnce_thenCancelOnWaitingForData() {
+        QVERIFY(startStation());
+        host->runScript(script("connect 20\nlisten\n"), {});
+        std::vector<int> valveCommands;
+        whenWaiting(*form, "Waiting for data...", [&] {
+            for (const SimCard::Request& r : card->sim().requests())
+                if (r.cmd == kCloseValve || r.cmd == kOpenValve)
+                    valveCommands.push_back(r.cmd);
+            tapCancel();
+        });
+        form->remote_Click();
+        QVERIFY(host->acks() >= 1); // one per ENQ that came before the connection
+        QCOMPARE(valveCommands, (std::vector<int>{kCloseValve, kOpenValve}));
+        QCOMPARE(card->machine().valveState(), int(CardMachine::Open));
+        checkStartScreen();
+    }
+
+    void hostEndsTheWait_data() {
+        QTest::addColumn<QByteArray>("frame");
+        QTest::addColumn<QStringList>("message");
+        QTest::newRow("malformed parameters")
+            << parametersFrame({}).replace("0", "x")
+            << QStringList{"Warning !", "Received abnormal data", "Check the data format in Excel file !"};
+        QTest::newRow("disconnect") << commandFrame("Disconnect") << QStringList{};
+    }
+    void hostEndsTheWait() {
+        QFETCH(QByteArray, frame);
+        QFETCH(QStringList, message);
+        QVERIFY(startStation());
+        host->runScript(script("connect 20\nlisten\n"), {});
+        whenWaiting(*form, "Waiting for data...", [&] { host->send(frame); });
+        form->remote_Click();
+        checkStartScreen();
+        if (message.isEmpty())
+            QVERIFY(box->messages().isEmpty());
+        else
+            QCOMPARE(box->messages(), QList<QStringList>{message});
+    }
+
+    void portThatCannotOpen_warnsAndStaysOnStartScreen() {
+        QVERIFY(startStation());
+        QFile::remove(box->station().folder() + "/ports/COM3");
+        QFile::link(box->station().folder() + "/no-such-device", box->station().folder() + "/ports/COM3");
+        form->remote_Click();
+        QCOMPARE(box->warningTexts().size(), 1);
+        QVERIFY(box->warningTexts().first().contains("COM3"));
+        checkStartScreen();
+    }
+
+    void prePlanDump_runsFeederUntilQuietThenSendsDump() {
+        CardMachine::Config config = CardFixture::quietMachine();
+        config.hopperSeeds = 40;
+        QVERIFY(startStation(config));
+        host->runScript(script("connect 20\ncommand Dump\nwait Dump 60\n"), {});
+        QStringList dataAtDump;
+        bool dialogUpAfterDump = false;
+        whenWaiting(*form, "Waiting for data...", [&] {
+            // Once the dump is over the same dialog is still up; then the operator leaves.
+            auto* timer = new QTimer(form.get());
+            timer->setInterval(20);
+            QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
+                if (!host->events().contains("Dump"))
+                    return;
+                timer->stop();
+                dataAtDump = host->data();
+                dialogUpAfterDump = form->remoteMode().waitingText() == "Waiting for data...";
+                tapCancel();
+            });
+            timer->start();
+        });
+        form->remote_Click();
+        QVERIFY(dialogUpAfterDump);
+        QCOMPARE(host->events(), QStringList{"Dump"});
+        QVERIFY(!dataAtDump.isEmpty());
+        // Every change was reported, rising, in packet 1; the card's count is zeroed afterwards.
+        int last = 0;
+        for (const QString& d : dataAtDump) {
+            QVERIFY2(d.endsWith("/1"), qPrintable(d));
+            QVERIFY2(d.section('/', 0, 0).toInt() > last, qPrintable(dataAtDump.join(' ')));
+            last = d.section('/', 0, 0).toInt();
+        }
+        QVERIFY(last > 30);
+        QCOMPARE(card->machine().count(), 0);
+        QCOMPARE(card->machine().cardSpeed(), 0);
+        QCOMPARE(form->tbFeedSpeed->text(), QString("50"));
+        checkStartScreen();
+    }
+
+    void prePlanDump_withoutACard_stillEnds() {
+        box = std::make_unique<FormSandbox>(); // COM1 leads nowhere
+        host = std::make_unique<SimHost>();
+        QVERIFY(host->start());
+        QFile::link(host->devicePath(), box->station().folder() + "/ports/COM3");
+        form = box->makeForm();
+        form->show();
+        host->runScript(script("connect 20\ncommand Dump\nwait Dump 60\ncommand Disconnect\n"), {});
+        form->remote_Click();
+        QVERIFY(host->events().contains("Dump"));
+        QVERIFY(host->data().isEmpty());
+        checkStartScreen();
+    }
+
+    void firstStart_setsUpTheCount_data() {
+        QTest::addColumn<QString>("params");
+        QTest::addColumn<char>("mode");
+        QTest::addColumn<QStringList>("rows"); // cells 0-3 of each row
+        QTest::addColumn<int>("armedFor");
+        QTest::newRow("totalize") << "params Corn 0x0,50x10 speed=60" << '5'
+                                  << QStringList{"1 T001 Corn "} << 0;
+        QTest::newRow("one batch") << "params Corn 50x10 speed=60" << '6' << QStringList{"1 B001 10 50"} << 50;
+        QTest::newRow("three batches") << "params Corn 50x10,25x4,10x2 speed=60" << '7'
+                                       << QStringList{"1 B01 10 50", "2 B02 4 25", "3 B03 2 10"} << 50;
+    }
+    void firstStart_setsUpTheCount() {
+        QFETCH(QString, params);
+        QFETCH(char, mode);
+        QFETCH(QStringList, rows);
+        QFETCH(int, armedFor);
+        QVERIFY(startStation());
+        host->runScript(script(qPrintable("connect 20\n" + params + " sens=7\nlisten\n")), {});
+        form->remote_Click();
+
+        CountState& cs = form->state();
+        QCOMPARE(cs.fCountMode.load(), mode);
+        QCOMPARE(cs.oldfCountMode.load(), mode);
+        QVERIFY(!shownRemote());
+        QVERIFY(form->remoteMode().remoteThreadRunning());
+        QVERIFY(form->btExit->isVisible());
+        QStringList got;
+        for (int i = 0; i < form->list().rowCount(); ++i) {
+            const QTreeWidgetItem* r = form->list().rowAt(i);
+            got << QStringList{ResultList::cell(r, 0), ResultList::cell(r, 1), ResultList::cell(r, 2),
+                               ResultList::cell(r, 3)}
+                       .join(' ');
+        }
+        QCOMPARE(got, rows);
+        QCOMPARE(ResultList::color(form->subItemFirst), ResultList::red());
+        QCOMPARE(ResultList::cell(form->subItemFirst, 0), QString("1"));
+        QCOMPARE(cs.iTotal.load(), int(rows.size()));
+        QCOMPARE(card->machine().armedTarget(), armedFor);
+        QCOMPARE(card->machine().cardSpeed(), 150); // 60 in screen units
+        QCOMPARE(form->tbFeedSpeed->text(), QString("60"));
+        if (mode != '5') {
+            QCOMPARE(form->cpData().feedSpeed_l(), QString("20"));
+            QCOMPARE(form->cpData().Sensi(), QString("7"));
+            QCOMPARE(form->remoteMode().link()->fields().Amount.front(), 0); // cleared for the next plan
+        }
+        if (mode == '7')
+            QCOMPARE(cs.iCurbatch[2].load(), 3);
+
+        // A next plan of the other kind swaps the layout, and the mode chosen for it stands (a multiple
+        // batch after a totalize stays '7').
+        const char next = mode == '5' ? '7' : '5';
+        cs.fCountMode = next;
+        form->remoteMode().backtoMainform_remote(true);
+        QCOMPARE(cs.fCountMode.load(), next);
+        QCOMPARE(cs.oldfCountMode.load(), next);
+        QCOMPARE(form->list().rowCount(), 0);
+        QCOMPARE(form->list().columnTitles().value(2), QString(next == '5' ? "Seed" : "Packet No"));
+        QVERIFY(form->btExit->isHidden());
+
+        // The host's "Disconnect" is the engine's to handle; leaving through the screen works from here.
+        form->remoteMode().backtoMainform_remote(false);
+        checkStartScreen();
+    }
+};
+
+QTEST_MAIN(RemoteModeTest)
+#include "tst_remotemode.moc"
