@@ -169,7 +169,7 @@ private slots:
                 rig.card.silent = false;
                 rig.card.refused.clear();
             }
-            dumped = dumped || rig.state.fCountMode == '4';
+            dumped = dumped || rig.state.fCountMode == CountMode::Dumping;
             // "Sample Ready !" still up over an empty chamber (its opening went by while the card did
             // not answer): the operator opens the gate again.
             if (rig.view.sprdOpen() && m.chamberSeeds() == 0 && !m.gateOpen() && !m.sampleReady()) {
@@ -197,7 +197,7 @@ private slots:
         };
         // Warned, the operator gives up on the batch: it ends with the dump.
         const bool finished = rig.runUntil(
-            [&] { return warnedAt >= 0 ? dumped && rig.state.fCountMode != '4' : rig.planFinished(); }, 300'000);
+            [&] { return warnedAt >= 0 ? dumped && rig.state.fCountMode != CountMode::Dumping : rig.planFinished(); }, 300'000);
         const std::vector<int> packets = rig.machine.packets();
         if (!finished && qEnvironmentVariableIsSet("ZOLT_TRACE")) {
             for (const QString& e : rig.card.log().mid(0, 600))
