@@ -63,6 +63,18 @@ void SimEngineRig::startPlan(const std::vector<Batch>& batches, const QString& h
     card.SetSpeed(speed);
 }
 
+void SimEngineRig::startTotalize(qint64 seeds, const QString& speed) {
+    machine.setHopperSeeds(seeds);
+    card.OpenValve();
+    card.SetCount(0);
+    state.fCountMode = CountMode::Totalize;
+    state.iDone = false;
+    state.oldCount = 0;
+    state.feedSpeedText.set(speed);
+    state.feeder.allow();
+    card.SetSpeed(speed);
+}
+
 bool SimEngineRig::runUntil(const std::function<bool()>& done, qint64 limitMs) {
     m_done = done;
     m_deadline = card.nowMs() + limitMs;
