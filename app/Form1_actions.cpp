@@ -135,7 +135,7 @@ void Form1::btDone_Click() {
     m_card->GetSpeed(); // answer not used
     if (!stopFeeder()) {
         showMessage({"Stepper motor stop failed !"});
-    } else if (m_cs.fCountMode == '0') {
+    } else if (m_cs.fCountMode == CountMode::Totalize) {
         // Polling stops first, so the engine cannot show a count from before the card was zeroed.
         m_cs.iDone = true;
         const QString counted = cardCountAfterStop();
@@ -245,7 +245,7 @@ void Form1::btDump_Click() {
 
 void Form1::btMore_Click() {
     cropData& cp = *m_cpData;
-    const bool totalize = m_cs.fCountMode == '0';
+    const bool totalize = m_cs.fCountMode == CountMode::Totalize;
     const QChar mode = totalize ? QChar('0') : (btDone->isEnabledTo(centralWidget()) ? QChar('1') : QChar('0'));
     const MoreAnswer more = moreDialog(mode, lblCountNo->text(), m_card->ValveState());
     if (!more.homePage) {
@@ -312,7 +312,7 @@ void Form1::btMore_Click() {
 
 void Form1::btNext_Click() {
     cropData& cp = *m_cpData;
-    if (m_cs.fCountMode == '3' || cp.cMode != '0') {
+    if (m_cs.fCountMode == CountMode::PreparedFile || cp.cMode != '0') {
         // Prepared-file counts: the next source of the prepared file. Not offered yet.
         return;
     }

@@ -36,7 +36,7 @@ void Form1::backtoMainform() {
     // The counting thread ends by itself; the next set-up or the closing waits for it.
     m_cs._sendContinue = false;
     ui::sleepMs(1000);
-    m_cs.fCountMode = '8';
+    m_cs.fCountMode = CountMode::Idle;
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
@@ -84,15 +84,16 @@ void Form1::closeEvent(QCloseEvent* event) {
     m_cpData->writeInventory(cropData::filePath("Inventory_TS.txt"));
     // 3. Counting data file.
     // During a dump the rows still have the layout of the mode the dump returns to.
-    const char mode = m_cs.fCountMode == '4' ? m_cs.oldfCountMode.load() : m_cs.fCountMode.load();
-    records::writeCount(m_list->rows(), mode, m_cs.iTotal);
+    const CountMode mode =
+        m_cs.fCountMode == CountMode::Dumping ? m_cs.oldfCountMode.load() : m_cs.fCountMode.load();
+    records::writeCount(m_list->rows(), toChar(mode), m_cs.iTotal);
     // 4. Threads and ports.
     closeTFH();
     event->accept();
 }
 
 void Form1::closeCountingTotalizeRow() {
-    if (m_cs.fCountMode != '0' || m_cs.iDone || !subItem || !m_card->isOpen())
+    if (m_cs.fCountMode != CountMode::Totalize || m_cs.iDone || !subItem || !m_card->isOpen())
         return;
     m_cs.iDone = true;
     const QString counted = cardCountAfterStop();

@@ -34,8 +34,8 @@ void Form1::idSourceCode(const QString& code) {
     if (!m_card->SetCount(0))
         showMessage({"Clear counting number failed !"});
 
-    const char mode = m_cs.fCountMode;
-    if (mode == '0') {
+    const CountMode mode = m_cs.fCountMode;
+    if (mode == CountMode::Totalize) {
         if (!cp.checkbarcodeFormat('0', 0, code))
             return idError(kFormatError);
         QStringList cells;
@@ -87,14 +87,14 @@ void Form1::idSourceCode(const QString& code) {
         return;
     }
 
-    if (mode == '1' || mode == '2') {
-        if (!cp.checkbarcodeFormat(QChar(mode), 0, code))
+    if (mode == CountMode::SingleBatch || mode == CountMode::MultipleBatch) {
+        if (!cp.checkbarcodeFormat(QChar(toChar(mode)), 0, code))
             return idError(kFormatError);
         QTreeWidgetItem* row = addEntryRow({cp.SourceID});
         setBatchNo("1");
         setPacketNo("1");
         if (cp.cMode == '2') {
-            if (!preArrangeID(QChar(mode))) {
+            if (!preArrangeID(QChar(toChar(mode)))) {
                 removeListRow(row);
                 FocuseID();
                 return;
@@ -121,10 +121,10 @@ void Form1::idSourceCode(const QString& code) {
 
 void Form1::idPacketCode(const QString& code) {
     cropData& cp = *m_cpData;
-    const char mode = m_cs.fCountMode;
-    if (mode != '1' && mode != '2')
+    const CountMode mode = m_cs.fCountMode;
+    if (mode != CountMode::SingleBatch && mode != CountMode::MultipleBatch)
         return; // '3': a packet of a prepared file, not offered yet
-    if (!cp.checkbarcodeFormat(QChar(mode), 1, code))
+    if (!cp.checkbarcodeFormat(QChar(toChar(mode)), 1, code))
         return idError(kFormatError);
     if (cp.SourceID != cp.PacketSID) {
         m_cs.bIDFlag = false;
@@ -135,7 +135,7 @@ void Form1::idPacketCode(const QString& code) {
     const int packet = m_cs.iPacket;
     const int packets = m_cs.itPacketNo;
 
-    if (mode == '2') {
+    if (mode == CountMode::MultipleBatch) {
         if (packet < packets) {
             setSampleState("Barcode Ok", ResultList::red());
             setPacketID(cp.PacketID);

@@ -21,11 +21,8 @@ const QStringList kBatchColumns{"No",       "SourceID", "PacketID",     "Packet 
 const QStringList kRemoteTotalizeColumns{"No", "SourceID", "Seed", "Count", "Remarks"};
 const QStringList kRemoteBatchColumns{"No", "SourceID", "Packet No", "No/Packet", "Remainder", "Remarks"};
 
-bool isBatchMode(char m) {
-    return m == '1' || m == '2' || m == '3';
-}
-bool isRemoteBatch(char m) {
-    return m == '6' || m == '7';
+bool isRemoteBatch(CountMode m) {
+    return m == CountMode::RemoteSingleBatch || m == CountMode::RemoteMultipleBatch;
 }
 
 using countrules::wholeNumber;
@@ -35,7 +32,7 @@ using countrules::wholeNumber;
 // ---- Counting screen --------------------------------------------------------------------------------
 
 void Form1::listControl() {
-    const char mode = m_cs.fCountMode;
+    const CountMode mode = m_cs.fCountMode;
     const bool noCodes = m_cpData->cMode == '0';
     for (QWidget* w : {static_cast<QWidget*>(tbFeedSpeed), static_cast<QWidget*>(lblSpeed),
                        static_cast<QWidget*>(lblSpeedRange), static_cast<QWidget*>(lblCountNo),
@@ -48,7 +45,7 @@ void Form1::listControl() {
         for (QWidget* w : controls)
             putOnScreen(w, true);
     };
-    if (mode == '0') {
+    if (mode == CountMode::Totalize) {
         place({btMore, lblCount, btDone, btDump, btStart, btDecrease, btIncrease});
         if (noCodes) {
             showControl(btGoNext, false);
@@ -56,7 +53,7 @@ void Form1::listControl() {
         }
         place({lblBarcodeTotal});
         m_list->setColumns(kTotalizeColumns);
-    } else if (isBatchMode(mode)) {
+    } else if (isLocalBatch(mode)) {
         m_list->setColumns(kBatchColumns);
         place({btMore, lblCount, btDone, btDump, lblBatch, lblPacket, lblBatchNo, lblPacketNo});
         if (noCodes) {
@@ -65,7 +62,7 @@ void Form1::listControl() {
             tbIDinput->clear();
             place({lblID, tbIDinput, btNext});
         }
-    } else if (mode == '5') {
+    } else if (mode == CountMode::RemoteTotalize) {
         showControl(btExit, false);
         place({btExit});
         m_list->setColumns(kRemoteTotalizeColumns);
@@ -154,8 +151,8 @@ void Form1::setRemotePlan(const QString& speed, const std::vector<RemoteBatch>& 
 
 void Form1::setlstvNewrow(const QString& text) {
     ui::invoke([&] {
-        const char mode = m_cs.fCountMode;
-        if (mode == '5' || isRemoteBatch(mode)) {
+        const CountMode mode = m_cs.fCountMode;
+        if (mode == CountMode::RemoteTotalize || isRemoteBatch(mode)) {
             addRemoteRows(text);
         } else {
             const int number = m_cs.iTotal + 1; // the caller counts the row
@@ -185,8 +182,8 @@ void Form1::setlstvNewrow(const QString& text) {
 }
 
 void Form1::addRemoteRows(const QString&) {
-    const char mode = m_cs.fCountMode;
-    if (mode == '5') {
+    const CountMode mode = m_cs.fCountMode;
+    if (mode == CountMode::RemoteTotalize) {
         const int number = ++m_cs.iTotal;
         m_cs.iCurrentNo = 1;
         m_cs.sSourceId.set("T001");
@@ -202,7 +199,7 @@ void Form1::addRemoteRows(const QString&) {
         showMessage({"No batch was received from the host !"});
         return;
     }
-    if (mode == '6') {
+    if (mode == CountMode::RemoteSingleBatch) {
         const int number = ++m_cs.iTotal;
         m_cs.iCurrentNo = 1;
         const RemoteBatch& b = m_remoteBatches.front();
@@ -235,7 +232,7 @@ void Form1::addRemoteRows(const QString&) {
 // ---- Current row ----------------------------------------------------------------------------------------
 
 bool Form1::loadRowPlan(QTreeWidgetItem* row, int* seedsPerPacket, bool report) {
-    const char mode = m_cs.fCountMode;
+    const CountMode mode = m_cs.fCountMode;
     const int packetsCell = isRemoteBatch(mode) ? 2 : 3;
     const QString packets = ResultList::cell(row, packetsCell);
     const QString seeds = ResultList::cell(row, packetsCell + 1);
@@ -277,7 +274,7 @@ bool Form1::loadRow(int rowNumber, int* seedsOut, bool report) {
             showMessage({" Item does not Find!"});
             return;
         }
-        if (m_cs.fCountMode == '5') {
+        if (m_cs.fCountMode == CountMode::RemoteTotalize) {
             m_list->scrollTo(subItemFirst);
             return;
         }
@@ -306,7 +303,7 @@ int Form1::getsubBatchNo(const QString& str) {
     const int batchNo = std::clamp(m_cs.iBatchNo.load(), 0, CountState::kMaxPlanRows);
     const int total = m_cs.iTotal;
     int found = 0;
-    if (m_cpData->cMode == '0' && m_cs.fCountMode != '3') {
+    if (m_cpData->cMode == '0' && m_cs.fCountMode != CountMode::PreparedFile) {
         for (int k = 0; k < batchNo; ++k)
             m_cs.iCurbatch[size_t(k)] = total - batchNo + k + 1;
         return batchNo;
@@ -392,12 +389,12 @@ void Form1::setRemainder(const QString& text) {
     ui::invoke([&] {
         if (!subItemFirst)
             return;
-        const char before = m_cs.oldfCountMode;
-        if (before == '5')
+        const CountMode before = m_cs.oldfCountMode;
+        if (before == CountMode::RemoteTotalize)
             ResultList::setCell(subItemFirst, 3, text);
         else if (isRemoteBatch(before))
             ResultList::setCell(subItemFirst, 4, text);
-        else if (before == '0')
+        else if (before == CountMode::Totalize)
             ResultList::appendCell(subItemFirst, text);
         else
             ResultList::setCell(subItemFirst, 8, text);

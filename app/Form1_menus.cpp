@@ -84,14 +84,14 @@ void Form1::buildMenus() {
 }
 
 void Form1::disablemenuItem() {
-    const char mode = m_cs.fCountMode;
-    if (mode == '0') {
+    const CountMode mode = m_cs.fCountMode;
+    if (mode == CountMode::Totalize) {
         barcodeFormatToolStripMenuItem->setEnabled(false);
         batchCountModeToolStripMenuItem->setEnabled(false);
         substituteToolStripMenuItem->setEnabled(false);
         saveAsToolStripMenuItem->setEnabled(false);
         viewSampledDataToolStripMenuItem->setEnabled(false);
-    } else if (mode == '1' || mode == '2' || mode == '3') {
+    } else if (isLocalBatch(mode)) {
         barcodeFormatToolStripMenuItem->setEnabled(false);
         saveAsToolStripMenuItem->setEnabled(false);
         viewSampledDataToolStripMenuItem->setEnabled(false);

@@ -117,7 +117,7 @@ void Form1::powerEndPath() {
             if (m_closing)
                 return;
             // The count was closed above (its row finished), yet the screen still leaves it.
-            if (counting && m_cs.fCountMode != '8')
+            if (counting && m_cs.fCountMode != CountMode::Idle)
                 backtoMainform();
             setClose(true);
         });

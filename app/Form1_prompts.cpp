@@ -61,7 +61,7 @@ void Form1::endPromptThreads() {
 }
 
 void Form1::samready(const QString& name) {
-    const char mode = m_cs.fCountMode;
+    const QChar mode(toChar(m_cs.fCountMode.load()));
     startPrompt(m_sprd, [this, name, mode](WorkerPrompt& prompt) {
         prompt.run(
             [this, name, mode]() -> QDialog* {

@@ -135,7 +135,7 @@ void Form1::Totalize_Click() {
     startCountingThread();
 
     cropData& cp = *m_cpData;
-    m_cs.fCountMode = '0';
+    m_cs.fCountMode = CountMode::Totalize;
     listControl();
     hideFirstItems();
     disablemenuItem();
@@ -193,7 +193,7 @@ void Form1::Batch_Click() {
     showControl(btSignInOut, false);
     m_card->SetCloseDelay(cp.iDelaytime);
 
-    m_cs.fCountMode = cp.iBacNo > 1 ? '2' : '1';
+    m_cs.fCountMode = cp.iBacNo > 1 ? CountMode::MultipleBatch : CountMode::SingleBatch;
     showCountModeLabel("Batch Mode");
     setSampleState("Waiting...", origColor);
     m_cs.newCount = 0;
@@ -336,7 +336,7 @@ void Form1::batchCount() {
         return;
     }
     const bool single = m_cs.iBatchNo == 1;
-    m_cs.fCountMode = single ? '1' : '2';
+    m_cs.fCountMode = single ? CountMode::SingleBatch : CountMode::MultipleBatch;
     showCountModeLabel(single ? "SingleBatch Mode" : "MultipleBatch Mode");
     if (m_card->ValveState() == CounterCard::ValveClosed)
         m_card->OpenValve();
@@ -371,7 +371,7 @@ void Form1::batchCount() {
 bool Form1::startCount_Batch(int) {
     cropData& cp = *m_cpData;
     const bool single = m_cs.iBatchNo == 1;
-    m_cs.fCountMode = single ? '1' : '2';
+    m_cs.fCountMode = single ? CountMode::SingleBatch : CountMode::MultipleBatch;
     showCountModeLabel(single ? "SingleBatch Mode" : "MultipleBatch Mode");
 
     m_cs.iCurrentNo = 0;

@@ -144,7 +144,7 @@ void Form1::startUp() {
 
     // 15-16.
     setCountmode();
-    m_cs.fCountMode = '8';
+    m_cs.fCountMode = CountMode::Idle;
 }
 
 bool Form1::initial_Counter() {

@@ -345,7 +345,7 @@ void RemoteMode::setUpFirstCount() {
     f.deleteListitem();
     // No batch at all counts as a totalize, as a first batch of no packets does.
     if (p.packetNo.empty() || p.packetNo.front() == 0) {
-        cs.fCountMode = '5';
+        cs.fCountMode = CountMode::RemoteTotalize;
         f.listControl();
         f.hideFirstItems();
         f.disablemenuItem();
@@ -363,21 +363,21 @@ void RemoteMode::setUpFirstCount() {
         cp.setfeedSpeed_h(p.speed);
         f.feedSpeed(p.speed);
         f.setExit(true);
-        cs.oldfCountMode = '5';
+        cs.oldfCountMode = CountMode::RemoteTotalize;
         return;
     }
 
     cp.iBacNo = p.batchNo;
     cs.iBatchNo = p.batchNo;
     if (p.batchNo == 1) {
-        cs.fCountMode = '6';
+        cs.fCountMode = CountMode::RemoteSingleBatch;
         f.listControl();
         f.hideFirstItems();
         f.list().addRow(1, {"B001", batches[0].packets, batches[0].seeds, "", ""});
         cs.iTotal = 1;
         cs.iCurrentNo = 1;
     } else {
-        cs.fCountMode = '7';
+        cs.fCountMode = CountMode::RemoteMultipleBatch;
         f.listControl();
         f.hideFirstItems();
         for (int k = 1; k <= p.batchNo; ++k) {
@@ -444,12 +444,12 @@ void RemoteMode::leaveBeforeCount() {
 
 void RemoteMode::listControlRemove_remote() {
     f.list().setColumns({});
-    const char mode = f.state().fCountMode;
+    const CountMode mode = f.state().fCountMode;
     QWidget* common[] = {f.lblCount, f.lblCountNo, f.list().widget(), f.lblSpeedRange, f.lblSampleState,
                          f.lblSpeed, f.tbFeedSpeed, f.btExit};
     for (QWidget* w : common)
         f.putOnScreen(w, false);
-    if (mode == '6' || mode == '7')
+    if (mode == CountMode::RemoteSingleBatch || mode == CountMode::RemoteMultipleBatch)
         for (QWidget* w : {static_cast<QWidget*>(f.lblBatch), static_cast<QWidget*>(f.lblBatchNo),
                            static_cast<QWidget*>(f.lblPacket), static_cast<QWidget*>(f.lblPacketNo)})
             f.putOnScreen(w, false);
@@ -477,21 +477,21 @@ void RemoteMode::backtoMainform_remote(bool iFlag) {
         f.enablemenuItem();
         cs._sendContinue = false;
         releaseLink();
-        cs.fCountMode = '8';
+        cs.fCountMode = CountMode::Idle;
         cs.iTotal = 0;
         return;
     }
     // The new plan's mode, already chosen by the caller from the host's parameters, wins: only the
     // layout is swapped.
-    const char wanted = cs.fCountMode;
-    const bool toBatch = cs.oldfCountMode.load() == '5';
-    cs.fCountMode = toBatch ? '5' : '6'; // the layout being removed
+    const CountMode wanted = cs.fCountMode;
+    const bool toBatch = cs.oldfCountMode.load() == CountMode::RemoteTotalize;
+    cs.fCountMode = toBatch ? CountMode::RemoteTotalize : CountMode::RemoteSingleBatch; // the layout being removed
     listControlRemove_remote();
-    char next = wanted;
-    if (toBatch && next != '6' && next != '7')
-        next = '6';
-    if (!toBatch && next != '5')
-        next = '5';
+    CountMode next = wanted;
+    if (toBatch && next != CountMode::RemoteSingleBatch && next != CountMode::RemoteMultipleBatch)
+        next = CountMode::RemoteSingleBatch;
+    if (!toBatch && next != CountMode::RemoteTotalize)
+        next = CountMode::RemoteTotalize;
     cs.fCountMode = next;
     cs.oldfCountMode = next;
     common();

@@ -24,8 +24,8 @@ Prompts Prompts::messageframes() {
 }
 
 char recordMode(const CountState& state) {
-    const char mode = state.fCountMode.load();
-    return mode == '4' ? state.oldfCountMode.load() : mode;
+    const CountMode mode = state.fCountMode.load();
+    return toChar(mode == CountMode::Dumping ? state.oldfCountMode.load() : mode);
 }
 
 bool writeCount(const ResultRows& rows, CountState& state) {

@@ -231,7 +231,7 @@ int main(int argc, char** argv) {
     double cpu = 0;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (state.fCountMode == '4' || wall.elapsed() > 120000) {
+        if (state.fCountMode == CountMode::Dumping || wall.elapsed() > 120000) {
             seconds = wall.elapsed() / 1000.0;
             cpu = cpuSeconds() - cpuStart;
             watch.stop();
@@ -241,7 +241,7 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, [&] {
         cpuStart = cpuSeconds();
         wall.start();
-        state.fCountMode = mode;
+        state.fCountMode = countModeFromChar(mode).value();
         state.iDone = false;
         state._sendContinue = true;
         sendThread.start("Send Thread", [&] { engine.sendRoutine(); });

@@ -143,7 +143,7 @@ void run(char mode, int packets) {
     view.getNextItem(1);
     card.OpenValve();
     card.CloseValveAtCountAndZeroCounter(kSeeds);
-    state.fCountMode = mode;
+    state.fCountMode = countModeFromChar(mode).value();
     state.iDone = false;
     state.feedSpeedText.set(QString::number(kHigh));
     const qint64 startMs = card.nowMs();
@@ -160,7 +160,8 @@ void run(char mode, int packets) {
     for (int p : made)
         exact += p == kSeeds;
     const double seconds = (lastPacketAt - startMs) / 1000.0;
-    const int threshold = countrules::slowDownThreshold(mode == '1' ? '1' : '2', kSeeds);
+    const int threshold = countrules::slowDownThreshold(
+        mode == '1' ? CountMode::SingleBatch : CountMode::MultipleBatch, kSeeds);
     const double perPacket = double(threshold) / kHigh + double(kSeeds - threshold) / kLow;
     const double idealSeconds = packets * perPacket + (kOperatorDelayMs + kGateOpenMs) / 1000.0;
     const double rate = made.size() / (seconds / 60.0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CountMode.h"
 #include "core/FeederGate.h"
 
 #include <QColor>
@@ -32,10 +33,8 @@ private:
 struct CountState {
     static constexpr int kMaxPlanRows = 1020;
 
-    // '0' totalize, '1' single batch, '2' multiple batch, '3' prepared file, '4' dumping,
-    // '5'..'7' remote, '8' idle (start screen).
-    std::atomic<char> fCountMode{'8'};
-    std::atomic<char> oldfCountMode{'8'};
+    std::atomic<CountMode> fCountMode{CountMode::Idle};
+    std::atomic<CountMode> oldfCountMode{CountMode::Idle}; // the mode a dump returns to
 
     std::atomic<bool> iDone{true};
     std::atomic<bool> _sendContinue{false};

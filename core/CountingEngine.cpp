@@ -2,6 +2,7 @@
 
 #include "core/CountState.h"
 #include "core/CountingEngineImpl.h"
+#include "core/EngineDecisions.h"
 #include "core/ViewUpdate.h"
 #include "devices/CardLink.h"
 #include "platform/UiCall.h"
@@ -67,7 +68,7 @@ bool CountingEngine::withStore(const std::function<void(cropData&)>& fn) {
 
 bool CountingEngine::snapshot(Snapshot& snap) {
     return withStore([&](cropData& cp) {
-        snap.cMode = cp.cMode.toLatin1();
+        snap.id = idModeFromChar(cp.cMode);
         snap.feedH = cp.feedSpeed_h();
         snap.feedL = cp.feedSpeed_l();
         snap.packetNo = cp.PacketNo;
@@ -109,7 +110,7 @@ bool CountingEngine::resumeFeeder(const QString& speed) {
     if (m_stopped)
         return false;
     // Never feed a packet the card is not armed for.
-    if (m_needsArm && m_s.fCountMode != '4' && !arm(m_s.itNoperPacket))
+    if (m_needsArm && m_s.fCountMode != CountMode::Dumping && !arm(m_s.itNoperPacket))
         return false;
     return m_s.feeder.run([&] { m_card.SetSpeed(speed); });
 }
@@ -159,16 +160,16 @@ void CountingEngine::sendRoutine() {
     m_view.setCounter("0");
 
     while (keepGoing()) {
-        switch (m_s.fCountMode.load()) {
-        case '0':
+        switch (const CountMode mode = m_s.fCountMode.load()) {
+        case CountMode::Totalize:
             pollTotalize();
             break;
-        case '1':
-        case '2':
-        case '3':
-            runBatch(m_s.fCountMode.load());
+        case CountMode::SingleBatch:
+        case CountMode::MultipleBatch:
+        case CountMode::PreparedFile:
+            runBatch(mode);
             break;
-        case '4':
+        case CountMode::Dumping:
             pollDump();
             break;
         default:
@@ -202,23 +203,18 @@ void CountingEngine::pollTotalize() {
     }
 }
 
-void CountingEngine::runBatch(char mode) {
+void CountingEngine::runBatch(CountMode mode) {
+    const BatchKind kind = batchKind(mode).value_or(BatchKind::Single);
     while (!m_s.iDone && keepGoing() && m_s.fCountMode == mode) {
         Poll p;
         p.mode = mode;
+        p.kind = kind;
         if (!snapshot(p.store))
             break;
         p.n = m_s.itNoperPacket;
-        bool leave = false;
         // The next poll follows at once: every exchange already waits for the card, and a pause here would
         // let a short opening of the gate pass between two sensor reads.
-        if (mode == '1') {
-            leave = pollSingle(p);
-        } else if (mode == '2') {
-            leave = pollMultiple(p);
-        } else {
-            leave = pollPrepared(p);
-        }
+        const bool leave = kind == BatchKind::Prepared ? pollPrepared(p) : pollBatch(p);
         if (leave)
             break;
     }
@@ -235,7 +231,7 @@ bool CountingEngine::readCount(Poll& p) {
     m_s.newCount = p.count;
     if (m_doubt)
         resynchronise(p);
-    if (p.mode != '3')
+    if (p.kind != BatchKind::Prepared)
         overfillGuard(p);
     return true;
 }
@@ -247,8 +243,7 @@ void CountingEngine::resynchronise(Poll& p) {
     if (valve == CardLink::ValveUnknown)
         return; // still no answer: try again next poll
     m_doubt = false;
-    const bool cardShut = valve == CardLink::ValveClosing || valve == CardLink::ValveClosed;
-    if (cardShut && valveOpen() && chamberEmpty() && !m_lastPacket && p.n > 0) {
+    if (decide::missedClose(cycle(p), valve)) {
         qCWarning(lcEngine) << "the card closed on a sample while it did not answer; count now" << p.count;
         packetComplete(p);
     }
@@ -258,20 +253,29 @@ void CountingEngine::resynchronise(Poll& p) {
 // shut valve, or the count past N with the valve open (the card did not close), stops it, and the
 // operator is warned once the seeds cannot make an exact packet.
 void CountingEngine::overfillGuard(Poll& p) {
-    const int n = p.n;
-    if (n <= 0 || m_s.iDone)
-        return;
-    const bool shut = valveClosed();
-    const bool over = shut ? p.count > n : p.count > n + kOverfillMargin;
-    if (!over)
+    const decide::Overfill verdict = decide::overfill(cycle(p));
+    if (verdict == decide::Overfill::None)
         return;
     if (!feedBoxStopped() || m_card.GetSpeed() != 0)
         rest();
-    // While the sample waits the warning comes above the margin; once it is out, the re-open judges
-    // (after the gate has closed, so the operator's emptying is not taken for the recovery).
-    const bool warn = shut ? (m_card.Chamber() == 1 && p.count > n + kOverfillMargin) : true;
-    if (warn && !m_view.messFrameOpen())
+    if (verdict == decide::Overfill::StopAndWarn && !m_view.messFrameOpen())
         overfillWarning();
+}
+
+CycleState CountingEngine::cycle(const Poll& p) const {
+    CycleState s;
+    s.kind = p.kind;
+    s.count = p.count;
+    s.n = p.n;
+    s.sampleWaits = !chamberEmpty();
+    s.valveOpen = valveOpen();
+    s.valveClosed = valveClosed();
+    s.feederStopped = feedBoxStopped();
+    s.sensorActive = p.sensorActive;
+    s.slowLatch = m_slowLatch;
+    s.lastPacket = m_lastPacket;
+    s.done = m_s.iDone;
+    return s;
 }
 
 bool CountingEngine::chamberEmpty() const {
@@ -284,29 +288,50 @@ bool CountingEngine::valveClosed() const {
     return m_card.ValveState() == CardLink::ValveClosed;
 }
 
-bool CountingEngine::pollSingle(Poll& p) {
-    if (readCount(p)) {
-        if (chamberEmpty() && valveOpen() && m_lastPacket) {
-            batchFinish(p);
+// One poll of a single or a multiple batch: finish, count, discharge, then the step the chamber and the
+// valve call for.
+bool CountingEngine::pollBatch(Poll& p) {
+    if (!readCount(p))
+        return m_s.iDone;
+    if (decide::finishDue(cycle(p))) {
+        batchFinish(p);
+        return true;
+    }
+    countChanged(p);
+    if (m_card.GetEnvelopeSensorState() == CardLink::GateOpened) {
+        p.sensorActive = true;
+        catchUpWithCard(p);
+        discharge(p);
+        return m_s.iDone;
+    }
+    m_codeRecorded = false;
+    switch (decide::batchStep(cycle(p))) {
+    case decide::BatchStep::Reopen:
+        if (reopen(p))
             return true;
-        }
-        countChanged(p);
-        if (m_card.GetEnvelopeSensorState() == CardLink::GateOpened) {
-            p.sensorActive = true;
-            catchUpWithCard(p);
-            discharge(p);
-        } else if (chamberEmpty() && valveClosed() && !m_lastPacket) {
-            if (reopen(p))
-                return true;
-        } else if (chamberEmpty() && valveOpen() && !m_lastPacket) {
-            openValveChamberEmpty(p);
-        } else if (chamberEmpty() && valveClosed() && m_lastPacket) {
-            // The last sample is out: open first, finish once the valve is seen open.
-            m_card.OpenValve();
-            pause(50);
-        }
+        break;
+    case decide::BatchStep::ResumeFeeder:
+        openValveChamberEmpty(p);
+        break;
+    case decide::BatchStep::LastSampleOut:
+        if (lastSampleOut(p))
+            return true;
+        break;
+    case decide::BatchStep::None:
+        break;
     }
     return m_s.iDone;
+}
+
+bool CountingEngine::lastSampleOut(Poll& p) {
+    if (decide::finishesWithValveShut(p.kind)) {
+        batchFinish(p);
+        return true;
+    }
+    // Open first, finish once the valve is seen open.
+    m_card.OpenValve();
+    pause(50);
+    return false;
 }
 
 // The gate is open while no sample is known to wait: the card may have closed on one since the count
@@ -323,33 +348,6 @@ void CountingEngine::catchUpWithCard(Poll& p) {
     countChanged(p);
 }
 
-bool CountingEngine::pollMultiple(Poll& p) {
-    if (readCount(p)) {
-        if (chamberEmpty() && valveOpen() && m_lastPacket) {
-            batchFinish(p);
-            return true;
-        }
-        countChanged(p);
-        if (m_card.GetEnvelopeSensorState() == CardLink::GateOpened) {
-            p.sensorActive = true;
-            catchUpWithCard(p);
-            discharge(p);
-            return m_s.iDone;
-        }
-        m_codeRecorded = false;
-        if (chamberEmpty() && valveClosed() && !m_lastPacket) {
-            if (reopen(p))
-                return true;
-        } else if (chamberEmpty() && valveOpen() && !m_lastPacket) {
-            openValveChamberEmpty(p);
-        } else if (chamberEmpty() && valveClosed() && m_lastPacket) {
-            batchFinish(p);
-            return true;
-        }
-    }
-    return m_s.iDone;
-}
-
 bool CountingEngine::pollPrepared(Poll& p) {
     if (!readCount(p))
         return m_s.iDone;
@@ -364,13 +362,20 @@ bool CountingEngine::pollPrepared(Poll& p) {
             discharge(p);
         }
     } else {
-        if (chamberEmpty() && valveClosed() && !m_lastPacket) {
+        // The plan's last sample out with the valve shut needs no step: the finish opens the valve.
+        switch (decide::batchStep(cycle(p))) {
+        case decide::BatchStep::Reopen:
             if (reopen(p))
                 return true;
-        } else if (chamberEmpty() && valveOpen() && !m_lastPacket) {
+            break;
+        case decide::BatchStep::ResumeFeeder:
             openValveChamberEmpty(p);
+            break;
+        case decide::BatchStep::LastSampleOut:
+        case decide::BatchStep::None:
+            break;
         }
-        if (chamberEmpty() && m_lastPacket) {
+        if (decide::finishDue(cycle(p))) {
             batchFinish(p);
             return true;
         }

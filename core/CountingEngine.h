@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CountMode.h"
 #include "core/EngineDialogs.h"
 
 #include <QChar>
@@ -7,11 +8,13 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CardLink;
 class cropData;
 struct CountState;
 class ViewUpdate;
+struct CycleState;
 
 // The counting engine: the polling loop of the counting thread ("Send Thread"). It reads the running
 // count, drives feeder and valve, puts up the sample-ready prompt, watches the envelope sensor, advances
@@ -60,7 +63,10 @@ private:
     bool feedBoxStopped() const;
     int packetDisplay() const;
     int batchDisplay() const;
-    QChar cMode();
+    // The identification mode, read from the settings store now.
+    std::optional<IdMode> idMode();
+    // What the engine knows at this point of the poll, for the decisions.
+    CycleState cycle(const Poll& p) const;
     bool snapshot(Snapshot& snap);
     bool withStore(const std::function<void(cropData&)>& fn);
     void pause(int ms);
@@ -83,14 +89,15 @@ private:
 
     // Modes.
     void pollTotalize();
-    void runBatch(char mode);
-    bool pollSingle(Poll& p);
-    bool pollMultiple(Poll& p);
+    void runBatch(CountMode mode);
+    // One poll of a single or multiple batch; true when the batch has ended.
+    bool pollBatch(Poll& p);
     bool pollPrepared(Poll& p);
     void pollDump();
     void finishDump(int count);
 
-    // Steps shared by the modes (see CountingEngine_steps.cpp).
+    // Steps of the packet cycle shared by the batch modes (see CountingEngine_steps.cpp); where the
+    // kinds differ, a step hands over to the kind's own small step.
     void countChanged(Poll& p);
     void packetComplete(Poll& p);
     void packetCompleteSingle(Poll& p);
@@ -98,15 +105,22 @@ private:
     void packetCompletePrepared(Poll& p);
     void countRising(Poll& p);
     void discharge(Poll& p);
+    void resumeAfterDischarge(Poll& p);
     void catchUpWithCard(Poll& p);
     void packetCodeRecord(Poll& p);
     bool reopen(Poll& p);
+    bool reopenSingle(Poll& p);
+    bool reopenMultiple(Poll& p);
+    bool reopenPrepared(Poll& p);
     void takeSampleBehindValve(Poll& p);
     void overfillWarning();
     void openValveChamberEmpty(Poll& p);
     bool forgetDischargedSample(const Poll& p);
     bool overfillRecovery(Poll& p);
+    // The last sample went out with the valve shut; true when the batch has ended.
+    bool lastSampleOut(Poll& p);
     void batchFinish(Poll& p);
+    void batchFinishPrepared(Poll& p);
     bool currentRowUsable();
     void armNextRow();
     void closePrompts();
@@ -136,5 +150,4 @@ private:
     std::atomic<bool> m_needsArm{false}; // the card refused the arm: nothing feeds until it takes it
 
     static constexpr int kCommandTries = 3;
-    static constexpr int kOverfillMargin = 5;
 };

@@ -1,21 +1,25 @@
 #pragma once
 
+#include "core/CountMode.h"
 #include "core/CountingEngine.h"
 
 #include <QString>
+#include <optional>
 
 // What one poll copies out of the settings store (which lives on the interface thread).
 struct CountingEngine::Snapshot {
-    char cMode = '0';
+    std::optional<IdMode> id = IdMode::NoCodes; // none before the mode file was read
     QString feedH;
     QString feedL;
     QString packetNo;
     int valveDelayMs = 250;
 };
 
-// One poll of a batch mode.
+// One poll of a batch mode. The steps follow the packet cycle of its kind; the mode tells a local
+// count from the host's.
 struct CountingEngine::Poll {
-    char mode = '1';
+    CountMode mode = CountMode::SingleBatch;
+    BatchKind kind = BatchKind::Single;
     int count = -1;            // the count read in this poll
     int n = 0;                 // seeds per packet of the current row
     bool sensorActive = false; // the envelope sensor reported the gate open in this poll

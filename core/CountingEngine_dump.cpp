@@ -2,6 +2,7 @@
 #include "core/CountState.h"
 #include "core/CountingEngine.h"
 #include "core/CountingRules.h"
+#include "core/EngineDecisions.h"
 #include "core/ViewUpdate.h"
 #include "devices/CardLink.h"
 #include "store/cropData.h"
@@ -10,29 +11,23 @@
 
 using namespace countrules;
 
-namespace {
-bool isBatchMode(char m) {
-    return m == '1' || m == '2' || m == '3';
-}
-} // namespace
-
-QChar CountingEngine::cMode() {
+std::optional<IdMode> CountingEngine::idMode() {
     QChar c;
     withStore([&](cropData& cp) { c = cp.cMode; });
-    return c;
+    return idModeFromChar(c);
 }
 
 void CountingEngine::Dump(const QString& text) {
-    const char mode = m_s.fCountMode;
-    if (mode == '4')
+    const CountMode mode = m_s.fCountMode;
+    if (mode == CountMode::Dumping)
         return; // a second start would make the dump return to itself
-    if (mode == '5' || mode == '6' || mode == '7' || mode == '8') {
+    if (isRemote(mode) || mode == CountMode::Idle) {
         if (m_clearRemoteCommand)
             m_clearRemoteCommand();
-        if (mode == '6' || mode == '7')
+        if (mode == CountMode::RemoteSingleBatch || mode == CountMode::RemoteMultipleBatch)
             m_s.iCountBatch += m_s.subBatchNo;
     } else {
-        if (cMode() == '0')
+        if (idMode() == IdMode::NoCodes)
             m_view.setNext(false);
         else
             m_view.setinputVH(false);
@@ -46,7 +41,7 @@ void CountingEngine::Dump(const QString& text) {
     m_quietOn = false;
     m_view.setSampleState(text, colours::red());
     feed("200");
-    m_s.fCountMode = '4';
+    m_s.fCountMode = CountMode::Dumping;
     m_s.oldCount = 0;
 }
 
@@ -57,20 +52,18 @@ void CountingEngine::pollDump() {
     const int count = m_card.GetCount();
     if (count == -1)
         return;
-    if (count != m_s.oldCount) {
+    const bool moved = count != m_s.oldCount;
+    const decide::DumpPass pass =
+        decide::dumpPass(count, m_s.oldCount, m_quietOn, m_quietStart, moved ? 0 : m_secondsClock());
+    m_quietOn = pass.quietOn;
+    m_quietStart = pass.quietSince;
+    if (pass.moved) {
         m_s.oldCount = count;
         m_s.newCount = count;
         m_view.setCounter(QString::number(count));
-        m_quietOn = false;
-        return;
-    }
-    const qint64 now = m_secondsClock();
-    if (!m_quietOn) {
-        m_quietOn = true;
-        m_quietStart = now;
-    }
-    if (quietLongEnough(m_quietStart, now))
+    } else if (pass.ended) {
         finishDump(count);
+    }
 }
 
 void CountingEngine::finishDump(int count) {
@@ -79,7 +72,7 @@ void CountingEngine::finishDump(int count) {
     pause(500);
     m_card.OpenValve();
     feed("0");
-    const char mode = m_s.oldfCountMode;
+    const CountMode mode = m_s.oldfCountMode;
     m_s.fCountMode = mode;
 
     // The remainder: what the dump counted, unless the operator dumped by hand.
@@ -87,7 +80,7 @@ void CountingEngine::finishDump(int count) {
         const QString inventory = QString::number(count);
         withStore([&](cropData& cp) { cp.Inventory = inventory; });
         // A single batch never advances iCurrentNo: its one row is the source that was dumped.
-        if ((m_s.iCurrentNo > 0 || mode == '1') && m_view.hasCurrentRow()) {
+        if ((m_s.iCurrentNo > 0 || mode == CountMode::SingleBatch) && m_view.hasCurrentRow()) {
             const QString source = m_view.currentRowCell(1);
             const QDateTime now = QDateTime::currentDateTime();
             withStore([&](cropData& cp) { cp.storeRemainder(source, now); });
@@ -98,30 +91,30 @@ void CountingEngine::finishDump(int count) {
     }
 
     // Ready the screen for the next source or plan.
-    const QChar c = cMode();
-    if (c == '0') {
+    const std::optional<IdMode> c = idMode();
+    if (c == IdMode::NoCodes) {
         if (m_s.iCountBatch == m_s.iBatchNo) {
-            if (mode == '0') {
+            if (mode == CountMode::Totalize) {
                 m_view.setStart(true);
-            } else if (isBatchMode(mode)) {
+            } else if (isLocalBatch(mode)) {
                 m_s.iBatchNo = 0;
                 m_s.iCountBatch = 0;
                 m_view.setNext(true);
             }
-        } else if (isBatchMode(mode)) {
+        } else if (isLocalBatch(mode)) {
             m_view.setNext(true);
         }
-    } else if (c == '1' || c == '2') {
-        if (mode == '0') {
+    } else if (c == IdMode::SourceCodes || c == IdMode::PacketCodes) {
+        if (mode == CountMode::Totalize) {
             m_view.FocuseID();
-        } else if (mode == '1' || mode == '2') {
+        } else if (mode == CountMode::SingleBatch || mode == CountMode::MultipleBatch) {
             m_s.iBatchNo = 0;
             m_s.subBatchNo = 0;
             m_s.iPacket = 0;
             m_view.setDone(false);
             m_view.setIDLabel("Source Code:");
             m_view.FocuseID();
-        } else if (mode == '3') {
+        } else if (mode == CountMode::PreparedFile) {
             if (m_s.iCountBatch == m_s.iBatchNo) {
                 m_s.iBatchNo = 0;
                 m_s.iCountBatch = 0;
@@ -165,7 +158,7 @@ void CountingEngine::adjustSpeed() {
 }
 
 void CountingEngine::noSubstitute() {
-    const QChar c = cMode();
+    const std::optional<IdMode> c = idMode();
     const QDateTime now = QDateTime::currentDateTime();
     const QString source = m_view.entryRowCell(1);
 
@@ -211,14 +204,14 @@ void CountingEngine::noSubstitute() {
         m_s.iCountBatch = m_s.iBatchNo.load();
 
     if (m_s.iCountBatch == m_s.iBatchNo) {
-        if (c == '0') {
+        if (c == IdMode::NoCodes) {
             m_view.setNextVH(true);
-        } else if (m_s.fCountMode == '3') {
+        } else if (m_s.fCountMode == CountMode::PreparedFile) {
             m_view.setlblIDVH(false);
             m_view.setinputVH(false);
             m_view.setNextVH(true);
         } else {
-            if (c == '2')
+            if (c == IdMode::PacketCodes)
                 m_view.setIDLabel("Source Code:");
             m_view.setlblIDVH(true);
             m_view.FocuseID();
@@ -226,12 +219,12 @@ void CountingEngine::noSubstitute() {
         m_s.iCountBatch = 0;
         m_s.iBatchNo = 0;
         m_s.subBatchNo = 0;
-    } else if (c == '0') {
+    } else if (c == IdMode::NoCodes) {
         m_view.setlblIDVH(false);
         m_view.setinputVH(false);
         m_view.setNextVH(true);
     } else {
-        if (c == '2')
+        if (c == IdMode::PacketCodes)
             m_s.iCodeinput_Flag = 0;
         m_view.setIDLabel("Source Code:");
         m_view.FocuseID();

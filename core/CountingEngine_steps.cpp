@@ -3,6 +3,7 @@
 #include "core/CountingEngine.h"
 #include "core/CountingEngineImpl.h"
 #include "core/CountingRules.h"
+#include "core/EngineDecisions.h"
 #include "core/ViewUpdate.h"
 #include "devices/CardLink.h"
 #include "store/cropData.h"
@@ -23,10 +24,11 @@ int CountingEngine::batchDisplay() const {
 }
 
 void CountingEngine::countChanged(Poll& p) {
-    if (p.count == m_s.oldCount)
+    const decide::CountChange change = decide::countChange(p.count, m_s.oldCount);
+    if (change == decide::CountChange::None)
         return;
     m_view.setCounter(QString::number(p.count));
-    if (p.count < m_s.oldCount)
+    if (change == decide::CountChange::PacketComplete)
         packetComplete(p);
     else
         countRising(p);
@@ -43,20 +45,25 @@ void CountingEngine::packetComplete(Poll& p) {
     m_s.iPacket = packet;
     m_view.setDone(false);
 
-    const QString name = samplePromptName(p.mode, p.store.cMode, m_s.bIDFlag, packet > m_s.itPacketNo);
+    const QString name = samplePromptName(p.kind, p.store.id, m_s.bIDFlag, packet > m_s.itPacketNo);
     m_view.setSampleState("", colours::green());
     if (name == kVerify)
         withStore([](cropData& cp) { cp.PacketID.clear(); });
     m_view.samready(name);
-    if (!name.isEmpty() && !(p.mode == '2' && p.store.cMode == '0'))
+    if (decide::waitsAfterPrompt(p.kind, p.store.id, !name.isEmpty()))
         pause(50);
 
-    if (p.mode == '1')
+    switch (p.kind) {
+    case BatchKind::Single:
         packetCompleteSingle(p);
-    else if (p.mode == '2')
+        break;
+    case BatchKind::Multiple:
         packetCompleteMultiple(p);
-    else
+        break;
+    case BatchKind::Prepared:
         packetCompletePrepared(p);
+        break;
+    }
 }
 
 void CountingEngine::packetCompleteSingle(Poll& p) {
@@ -76,7 +83,7 @@ void CountingEngine::packetCompleteMultiple(Poll& p) {
     const int packet = m_s.iPacket;
     if (packet <= m_s.itPacketNo) {
         m_view.setPacketNo(QString::number(packet));
-        if (p.store.cMode == '0')
+        if (p.store.id == IdMode::NoCodes)
             m_view.setlstvPackNo(p.store.packetNo + "| " + QString::number(packet));
         feed(p.store.feedH);
         return;
@@ -99,7 +106,7 @@ void CountingEngine::packetCompleteMultiple(Poll& p) {
             feedH = cp.feedSpeed_h(); // making the row current may have capped it
         });
         m_view.setlstvColor(colours::red());
-        if (p.store.cMode == '0')
+        if (p.store.id == IdMode::NoCodes)
             m_view.setlstvPackNo(packetNo + "| 1");
         feed(feedH);
     } else {
@@ -122,7 +129,7 @@ void CountingEngine::packetCompletePrepared(Poll& p) {
     m_view.setlstvState(true);
     int batch = batchDisplay();
     m_s.iBatch = batch;
-    if (p.store.cMode == '0') {
+    if (p.store.id == IdMode::NoCodes) {
         if (batch >= m_s.subBatchNo) {
             m_lastPacket = true;
             feed("0");
@@ -182,30 +189,30 @@ bool CountingEngine::currentRowUsable() {
 
 void CountingEngine::countRising(Poll& p) {
     m_s.oldCount = p.count;
-    const int count = p.count;
-    const int n = p.n;
-    if (p.mode != '3' || (!m_s.iDone && !m_lastPacket)) {
-        // Stop ahead: a third of the next sample is behind the shut valve. Also once the chamber has been
-        // emptied: the valve stays shut until the gate closes, and the count must not reach N before then.
+    if (decide::risingStepsApply(cycle(p))) {
         bool stoppedAhead = false;
-        if (valveClosed() && count > n / 3 && !feedBoxStopped()) {
+        if (decide::stopAhead(cycle(p))) {
             rest();
             stoppedAhead = true;
-            // After the discharge nothing clears the latch before the next sample is counted.
-            if (m_card.Chamber() == 1)
+            if (decide::stopAheadLatches(cycle(p)))
                 m_slowLatch = true;
         }
-        // Envelope stop: the gate is open on an emptied chamber while half a sample waits behind the valve.
+        // Each step sees the feeder and the latch as the step before left them.
         const bool sensorActive = m_card.GetEnvelopeSensorState() == CardLink::GateOpened;
-        bool envelopeStop = false;
-        if (sensorActive && count >= n / 2 && chamberEmpty() && valveClosed() && !feedBoxStopped()) {
+        const auto withSensor = [&] {
+            CycleState s = cycle(p);
+            s.sensorActive = sensorActive;
+            return s;
+        };
+        bool envelopeStopped = false;
+        if (decide::envelopeStop(withSensor())) {
             rest();
             m_slowLatch = true;
-            envelopeStop = true;
+            envelopeStopped = true;
         }
-        const bool skipSlowDown = p.mode == '3' ? envelopeStop : sensorActive;
-        if (!m_slowLatch && !skipSlowDown && !stoppedAhead && count > slowDownThreshold(p.mode, n)) {
-            if (p.mode == '3' && inMiddleBand('3', n) && wholeNumber(p.store.feedL).value_or(0) > 10) {
+        const CycleState s = withSensor();
+        if (decide::slowDown(s, stoppedAhead, envelopeStopped)) {
+            if (decide::capsPreparedLowSpeed(s, wholeNumber(p.store.feedL).value_or(0))) {
                 p.store.feedL = "7";
                 withStore([](cropData& cp) { cp.setfeedSpeed_l("7"); });
             }
@@ -214,25 +221,16 @@ void CountingEngine::countRising(Poll& p) {
             m_slowLatch = true;
         }
     }
-    if (p.mode != '1' && !m_s.iDone && m_lastPacket && count > n / 3 && valveClosed() &&
-        m_card.Chamber() == 1)
+    if (decide::stopAfterLast(cycle(p)))
         feed("0");
 }
 
 void CountingEngine::discharge(Poll& p) {
     m_slowLatch = false;
     const bool overfillUp = m_view.messFrameOpen();
-    if (!m_s.b_substituteFlag && !(p.mode == '3' && overfillUp)) {
-        if (feedBoxStopped() && !m_lastPacket && valveOpen()) {
-            if (p.mode == '1') {
-                resumeFeeder(m_resumeSpeed); // the box keeps showing "0"
-            } else if (p.mode == '2') {
-                feed(m_resumeSpeed);
-            } else {
-                feed(p.store.feedH);
-                m_resumeSpeed = p.store.feedH;
-            }
-        }
+    if (!m_s.b_substituteFlag && !(p.kind == BatchKind::Prepared && overfillUp)) {
+        if (decide::dischargeResumes(cycle(p)))
+            resumeAfterDischarge(p);
         // A sample went out when one waited, whatever the count behind the valve (0 after the plan's
         // last packet, where the feeder stopped at once).
         const bool sampleOut = m_card.Chamber() == 1;
@@ -240,15 +238,32 @@ void CountingEngine::discharge(Poll& p) {
         if (m_view.sprdOpen())
             m_view.closeSprd();
         // Once per opening of the gate: the rows are not switched back and forth while it stays open.
-        if (p.mode == '2' && p.store.cMode == '2' && (p.count > 0 || sampleOut) && !m_codeRecorded) {
+        const bool wentOut = decide::sampleWentOut(p.count, sampleOut);
+        if (p.mode == CountMode::MultipleBatch && p.store.id == IdMode::PacketCodes && wentOut &&
+            !m_codeRecorded) {
             packetCodeRecord(p);
             m_codeRecorded = true;
         }
-        if (p.count > 0 || sampleOut)
+        if (wentOut)
             m_s.bEnvelopFlag = true;
     }
-    if (p.mode != '3' && m_view.messFrameOpen())
+    if (p.kind != BatchKind::Prepared && m_view.messFrameOpen())
         overfillRecovery(p);
+}
+
+void CountingEngine::resumeAfterDischarge(Poll& p) {
+    switch (p.kind) {
+    case BatchKind::Single:
+        resumeFeeder(m_resumeSpeed); // the box keeps showing "0"
+        break;
+    case BatchKind::Multiple:
+        feed(m_resumeSpeed);
+        break;
+    case BatchKind::Prepared:
+        feed(p.store.feedH);
+        m_resumeSpeed = p.store.feedH;
+        break;
+    }
 }
 
 // Records the packet code (or its absence) on the row whose sample went into the packet.
@@ -287,14 +302,16 @@ bool CountingEngine::reopen(Poll& p) {
     if (m_view.messFrameOpen())
         return false;
     const int n = p.n;
-    // More than a packet behind the shut valve can make no exact packet: the operator empties it.
-    if (p.count > n && n > 0) {
+    switch (decide::reopen(p.count, n)) {
+    case decide::Reopen::Overfill:
+        // More than a packet behind the shut valve can make no exact packet: the operator empties it.
         overfillWarning();
         return true;
-    }
-    if (n > 0 && p.count == n) {
+    case decide::Reopen::TakeBehindValve:
         takeSampleBehindValve(p);
         return false;
+    case decide::Reopen::Open:
+        break;
     }
     // Opening and arming take a few exchanges: a feeder running meanwhile could carry the count past N
     // before the card is armed. It rests until the card is armed, then resumes. (The box may show "0"
@@ -304,64 +321,81 @@ bool CountingEngine::reopen(Poll& p) {
         if (!rest())
             return true;
         const int now = m_card.GetCount();
-        if (now > n && n > 0) {
+        if (decide::reopen(now, n) == decide::Reopen::Overfill) {
             overfillWarning();
             return true;
         }
         if (now >= 0)
             p.count = now;
-        if (n > 0 && p.count == n) {
+        if (decide::reopen(p.count, n) == decide::Reopen::TakeBehindValve) {
             takeSampleBehindValve(p);
             return false;
         }
     }
-    if (p.mode == '1') {
-        pause(120);
-        // The feeder may have run on during the wait.
-        if (const int now = m_card.GetCount(); n > 0 && now >= n) {
-            p.count = now;
-            takeSampleBehindValve(p);
-            return false;
-        }
-        if (!openValveForNextSample())
-            return true;
-        m_view.setSampleState("Counting...", colours::green());
+    switch (p.kind) {
+    case BatchKind::Single:
+        return reopenSingle(p);
+    case BatchKind::Multiple:
+        return reopenMultiple(p);
+    case BatchKind::Prepared:
+        return reopenPrepared(p);
+    }
+    return false;
+}
+
+bool CountingEngine::reopenSingle(Poll& p) {
+    const int n = p.n;
+    pause(120);
+    // The feeder may have run on during the wait.
+    if (const int now = m_card.GetCount(); n > 0 && now >= n) {
+        p.count = now;
+        takeSampleBehindValve(p);
+        return false;
+    }
+    if (!openValveForNextSample())
+        return true;
+    m_view.setSampleState("Counting...", colours::green());
+    pause(20);
+    if (!armForNextSample(n))
+        return true;
+    if (m_card.GetSpeed() == 0)
+        resumeFeeder(m_resumeSpeed);
+    return false;
+}
+
+bool CountingEngine::reopenMultiple(Poll& p) {
+    if (!openValveForNextSample())
+        return true;
+    m_view.setSampleState("Counting...", colours::green());
+    m_view.setDone(true);
+    if (!armForNextSample(p.n))
+        return true;
+    // The next sample starts now; a fast feeder may complete it before the next poll would have
+    // cleared the flags.
+    forgetDischargedSample(p);
+    if (feedBoxStopped()) {
+        feed(m_resumeSpeed);
+        m_slowLatch = false;
+    }
+    if (p.store.id == IdMode::PacketCodes)
+        m_view.FocuseID(); // ready for the next packet code
+    return false;
+}
+
+bool CountingEngine::reopenPrepared(Poll& p) {
+    if (!openValveForNextSample())
+        return true;
+    m_view.setSampleState("Counting...", colours::green());
+    m_view.setDone(true);
+    if (!armForNextSample(p.n))
+        return true;
+    if (feedBoxStopped()) {
+        feed(p.store.feedH);
+    } else if (m_s.bEnvelopFlag && m_s.iPacket > m_s.itPacketNo) {
+        m_s.bEnvelopFlag = false;
+        m_view.setSampleState("Waiting...", m_view.sampleStateOrigColor());
+        m_view.FocuseID();
         pause(20);
-        if (!armForNextSample(n))
-            return true;
-        if (m_card.GetSpeed() == 0)
-            resumeFeeder(m_resumeSpeed);
-    } else if (p.mode == '2') {
-        if (!openValveForNextSample())
-            return true;
-        m_view.setSampleState("Counting...", colours::green());
-        m_view.setDone(true);
-        if (!armForNextSample(n))
-            return true;
-        // The next sample starts now; a fast feeder may complete it before the next poll would have
-        // cleared the flags.
-        forgetDischargedSample(p);
-        if (feedBoxStopped()) {
-            feed(m_resumeSpeed);
-            m_slowLatch = false;
-        }
-        if (p.store.cMode == '2')
-            m_view.FocuseID(); // ready for the next packet code
-    } else {
-        if (!openValveForNextSample())
-            return true;
-        m_view.setSampleState("Counting...", colours::green());
-        m_view.setDone(true);
-        if (!armForNextSample(n))
-            return true;
-        if (feedBoxStopped()) {
-            feed(p.store.feedH);
-        } else if (m_s.bEnvelopFlag && m_s.iPacket > m_s.itPacketNo) {
-            m_s.bEnvelopFlag = false;
-            m_view.setSampleState("Waiting...", m_view.sampleStateOrigColor());
-            m_view.FocuseID();
-            pause(20);
-        }
     }
     return false;
 }
@@ -420,24 +454,24 @@ void CountingEngine::overfillWarning() {
 
 void CountingEngine::openValveChamberEmpty(Poll& p) {
     if (feedBoxStopped()) {
-        if (p.mode == '3') {
+        if (p.kind == BatchKind::Prepared) {
             feed(p.store.feedH);
         } else if (m_resumeSpeed.trimmed() != QLatin1String("0")) {
             // Resuming at "0" would only repeat what the box shows.
             feed(m_resumeSpeed);
         }
-        if (p.mode == '2')
+        if (p.kind == BatchKind::Multiple)
             m_slowLatch = false;
     }
-    if (p.mode == '1')
+    if (p.kind == BatchKind::Single)
         return;
-    if (forgetDischargedSample(p) && p.store.cMode == '2')
+    if (forgetDischargedSample(p) && p.store.id == IdMode::PacketCodes)
         m_view.FocuseID();
 }
 
 // The verification of a discharged sample must not pass to the next one. True when it was cleared.
 bool CountingEngine::forgetDischargedSample(const Poll& p) {
-    if (!m_s.bEnvelopFlag || (p.store.cMode != '2' && m_s.iCurrentNo < 1))
+    if (!decide::forgetsVerification(m_s.bEnvelopFlag, p.store.id, m_s.iCurrentNo))
         return false;
     m_s.bIDFlag = false;
     m_s.bEnvelopFlag = false;
@@ -514,16 +548,8 @@ bool CountingEngine::overfillRecovery(Poll& p) {
 }
 
 void CountingEngine::batchFinish(Poll& p) {
-    if (p.mode == '3') {
-        pause(50);
-        m_card.OpenValve();
-        m_view.setlstvColor(colours::green());
-        m_view.setlstvState(true);
-        m_s.iDone = true;
-        Dump("Dumping...");
-        m_lastPacket = false;
-        m_s.bEnvelopFlag = false;
-        m_s.iCodeinput_Flag = 0;
+    if (p.kind == BatchKind::Prepared) {
+        batchFinishPrepared(p);
         return;
     }
     pause(150);
@@ -535,4 +561,16 @@ void CountingEngine::batchFinish(Poll& p) {
     m_view.setMore(false);
     m_s.iDone = true;
     Dump("Dumping...");
+}
+
+void CountingEngine::batchFinishPrepared(Poll&) {
+    pause(50);
+    m_card.OpenValve();
+    m_view.setlstvColor(colours::green());
+    m_view.setlstvState(true);
+    m_s.iDone = true;
+    Dump("Dumping...");
+    m_lastPacket = false;
+    m_s.bEnvelopFlag = false;
+    m_s.iCodeinput_Flag = 0;
 }

@@ -2,16 +2,20 @@
 
 namespace countrules {
 
-int slowDownThreshold(char mode, int n) {
+namespace {
+int lowBandTop(BatchKind kind) {
+    return kind == BatchKind::Single ? 25 : 20;
+}
+} // namespace
+
+int slowDownThreshold(BatchKind kind, int n) {
     if (n >= 50)
         return n - 18;
-    const int lowBandTop = mode == '1' ? 25 : 20;
-    return n > lowBandTop ? n - 12 : n - 8;
+    return n > lowBandTop(kind) ? n - 12 : n - 8;
 }
 
-bool inMiddleBand(char mode, int n) {
-    const int lowBandTop = mode == '1' ? 25 : 20;
-    return n > lowBandTop && n < 50;
+bool inMiddleBand(BatchKind kind, int n) {
+    return n > lowBandTop(kind) && n < 50;
 }
 
 QString recoveryLowSpeed(int highSpeed) {
@@ -28,16 +32,16 @@ std::optional<QString> cappedHighSpeed(int s, int h, int n) {
     return h > 10 ? std::optional<QString>("10") : std::nullopt;
 }
 
-QString samplePromptName(char mode, char cMode, bool idVerified, bool rowsLastPacket) {
+QString samplePromptName(BatchKind kind, std::optional<IdMode> id, bool idVerified, bool rowsLastPacket) {
     const QString verifyOr =
         idVerified ? QStringLiteral("Discharge Sample !") : QStringLiteral("Verify Packet Code !");
-    if (cMode == '2')
-        return (mode == '3' && !rowsLastPacket) ? QString() : verifyOr;
-    if (mode == '2')
-        return cMode == '1' ? (idVerified ? QStringLiteral("ID Ok,Discharge Sample !")
-                                          : QStringLiteral("Verify Packet Code !"))
-                            : QStringLiteral("Discharge Sample !");
-    if (mode == '3' && rowsLastPacket && cMode == '1')
+    if (id == IdMode::PacketCodes)
+        return (kind == BatchKind::Prepared && !rowsLastPacket) ? QString() : verifyOr;
+    if (kind == BatchKind::Multiple)
+        return id == IdMode::SourceCodes ? (idVerified ? QStringLiteral("ID Ok,Discharge Sample !")
+                                                       : QStringLiteral("Verify Packet Code !"))
+                                         : QStringLiteral("Discharge Sample !");
+    if (kind == BatchKind::Prepared && rowsLastPacket && id == IdMode::SourceCodes)
         return verifyOr;
     return QString();
 }

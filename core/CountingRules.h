@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CountMode.h"
+
 #include <QColor>
 #include <QString>
 #include <optional>
@@ -7,12 +9,19 @@
 // The fixed rules of the counting engine, as pure functions.
 namespace countrules {
 
-// The count above which the feeder drops to the low speed, for N seeds per packet in count mode
-// '1' (single batch) or '2'/'3' (multiple batch, prepared file).
-int slowDownThreshold(char mode, int n);
+// The count above which the feeder drops to the low speed, for N seeds per packet: a single batch has
+// its own middle band, multiple batches and prepared files share theirs.
+int slowDownThreshold(BatchKind kind, int n);
+// Modes that count no batches take the multiple batch's bands.
+inline int slowDownThreshold(CountMode mode, int n) {
+    return slowDownThreshold(batchKind(mode).value_or(BatchKind::Multiple), n);
+}
 
-// True when N falls in the middle band of the slow-down table for that mode.
-bool inMiddleBand(char mode, int n);
+// True when N falls in the middle band of the slow-down table for that kind of batch.
+bool inMiddleBand(BatchKind kind, int n);
+inline bool inMiddleBand(CountMode mode, int n) {
+    return inMiddleBand(batchKind(mode).value_or(BatchKind::Multiple), n);
+}
 
 // Low speed after "Adjust parameters": "8" up to a high speed of 20, else a third of it.
 QString recoveryLowSpeed(int highSpeed);
@@ -26,9 +35,10 @@ inline bool quietLongEnough(qint64 startSec, qint64 nowSec) {
     return nowSec - startSec > 3;
 }
 
-// Name given to the sample-ready prompt when a packet completes, in count mode '1', '2' or '3', with
-// identification mode cMode, the packet-code flag, and whether it was the row's last packet.
-QString samplePromptName(char mode, char cMode, bool idVerified, bool rowsLastPacket);
+// Name given to the sample-ready prompt when a packet completes, for the kind of batch, the
+// identification mode (none before the mode file was read), the packet-code flag, and whether it was
+// the row's last packet.
+QString samplePromptName(BatchKind kind, std::optional<IdMode> id, bool idVerified, bool rowsLastPacket);
 
 // A whole number written as decimal text (blanks around it allowed).
 std::optional<int> wholeNumber(const QString& text);

@@ -46,7 +46,7 @@ class ActionsTest : public QObject {
         st.identification('0');
         if (!st.click(st.form->ID_bnTOTALIZE))
             return false;
-        if (st.state().fCountMode != '0')
+        if (st.state().fCountMode != CountMode::Totalize)
             return st.fail("no totalize count after the set-up");
         return true;
     }

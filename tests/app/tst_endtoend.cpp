@@ -96,7 +96,7 @@ private slots:
         // The dump empties the feeder and records no remainder.
         QVERIFY2(st.click(f.btDump), st.why());
         QVERIFY2(st.waitForDumpEnd(), st.why());
-        QCOMPARE(st.state().fCountMode.load(), '0');
+        QCOMPARE(st.state().fCountMode.load(), CountMode::Totalize);
         QVERIFY(f.btStart->isEnabled());
         QCOMPARE(st.machine().cardSpeed(), 0);
         QCOMPARE(st.remainderOf("S0002"), second);
@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(st.packetPresets[0].packetId, QString("P01"));
         QVERIFY(st.packetPresets[0].packetIdLocked);
         QCOMPARE(f.lblCountMode->text(), QString("SingleBatch Mode"));
-        QCOMPARE(st.state().fCountMode.load(), '1');
+        QCOMPARE(st.state().fCountMode.load(), CountMode::SingleBatch);
         QCOMPARE(st.cells(1).mid(0, 5), QStringList({"1", "B01", "P01", "5| 1", "10"}));
         QCOMPARE(st.colour(1), ResultList::red());
         QVERIFY(f.isOnScreen(f.btNext) && !f.btNext->isEnabled());
@@ -199,7 +199,7 @@ private slots:
             QCOMPARE(st.cells(k + 1).value(2), "P0" + QString::number(k));
         }
         QCOMPARE(f.lblCountMode->text(), QString("MultipleBatch Mode"));
-        QCOMPARE(st.state().fCountMode.load(), '2');
+        QCOMPARE(st.state().fCountMode.load(), CountMode::MultipleBatch);
         QCOMPARE(st.cells(2).value(3), QString("1| 1"));
         QCOMPARE(st.colour(3), ResultList::blueViolet());
 
@@ -214,7 +214,7 @@ private slots:
         QCOMPARE(st.remainderOf("B04"),
                  QString::number(100 - sum(std::vector<int>(all.begin() + firstPlan, all.end()))));
         QCOMPARE(st.cells(4).value(8), st.remainderOf("B04"));
-        QCOMPARE(st.state().fCountMode.load(), '2');
+        QCOMPARE(st.state().fCountMode.load(), CountMode::MultipleBatch);
         QVERIFY(f.btNext->isEnabled());
     }
 

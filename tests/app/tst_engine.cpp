@@ -31,7 +31,7 @@ private slots:
         EngineRig rig;
         QVERIFY2(rig.ok(), qPrintable(rig.fixture.error()));
         rig.planRow("3", QString::number(n));
-        rig.start(mode);
+        rig.start(countModeFromChar(mode).value());
         QVERIFY(rig.showCount(lastFull));
         rig.settle(200);
         QVERIFY(!fedAt(rig.view, "9"));
@@ -50,7 +50,7 @@ private slots:
         EngineRig rig;
         QVERIFY(rig.ok());
         rig.planRow("3", "10");
-        rig.start('2');
+        rig.start(CountMode::MultipleBatch);
         QVERIFY(rig.showCount(8));
         QVERIFY(rig.showCount(0)); // the card closed the valve at 10 and restarted its count
         QVERIFY(rig.waitFor([&] { return rig.view.has("samready(Discharge Sample !)"); }));
@@ -85,7 +85,7 @@ private slots:
         EngineRig rig;
         QVERIFY(rig.ok());
         rig.planRow("3", "10");
-        rig.start('2');
+        rig.start(CountMode::MultipleBatch);
         QVERIFY(rig.showCount(8));
         QVERIFY(rig.showCount(0));
         QVERIFY(rig.waitFor([&] { return rig.view.sprdOpen(); }));
@@ -135,7 +135,7 @@ private slots:
         EngineRig rig;
         QVERIFY(rig.ok());
         rig.planRow("3", "10");
-        rig.start('2');
+        rig.start(CountMode::MultipleBatch);
         QVERIFY(rig.showCount(8));
         QVERIFY(rig.showCount(0));
         QVERIFY(rig.waitFor([&] { return rig.view.sprdOpen(); }));
@@ -156,7 +156,7 @@ private slots:
         rig.planRow("3", "10");
         rig.view.verifyOnClose = true; // the operator scans each matching code at the prompt
         rig.state.bIDFlag = false;
-        rig.start('2');
+        rig.start(CountMode::MultipleBatch);
         rig.fixture.machine().setCount(8); // slowed down, the feeder completes the first sample
         QVERIFY(rig.waitFor([&] { return rig.view.sprdOpen(); }));
         QCOMPARE(rig.view.lastPromptName(), QString("Verify Packet Code !"));
@@ -175,7 +175,7 @@ private slots:
     // Brings a multiple-batch count with N = 10 to the overfill warning.
     static void toOverfill(EngineRig& rig) {
         rig.planRow("3", "10");
-        rig.start('2');
+        rig.start(CountMode::MultipleBatch);
         QVERIFY(rig.showCount(8));
         QVERIFY(rig.showCount(0));
         QVERIFY(rig.waitFor([&] { return rig.view.sprdOpen(); }));
@@ -219,13 +219,13 @@ private slots:
         QVERIFY(rig.ok());
         toOverfill(rig);
         rig.fixture.machine().setGateOpen(true); // no answer scripted: cancelled
-        QVERIFY(rig.waitFor([&] { return rig.state.fCountMode == '4'; }));
+        QVERIFY(rig.waitFor([&] { return rig.state.fCountMode == CountMode::Dumping; }));
         QVERIFY(rig.state.iDone);
         QVERIFY(rig.view.has("setMore(true)"));
         QVERIFY(rig.view.has("setSampleState(Dumping..., #ff0000)"));
         QCOMPARE(rig.view.row(1).cells[6], QString("inComplete"));
         QCOMPARE(rig.view.count("setlstvNewrow"), 0);
-        QCOMPARE(rig.state.oldfCountMode.load(), '2');
+        QCOMPARE(rig.state.oldfCountMode.load(), CountMode::MultipleBatch);
     }
 
     // Prepared file, middle band: a low speed above 10 becomes "7" at the slow-down point and stays so.
@@ -236,7 +236,7 @@ private slots:
         rig.planRow("1", "30");
         rig.planRow("1", "30");
         rig.state.iCurrentNo = 1;
-        rig.start('3');
+        rig.start(CountMode::PreparedFile);
         QVERIFY(rig.showCount(18));
         rig.settle(200);
         QCOMPARE(rig.view.count("setFeedSpeed"), 0);

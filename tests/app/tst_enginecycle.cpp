@@ -31,14 +31,14 @@ private slots:
         rig.state.iCurrentNo = 0; // as the plan's set-up leaves it: a single batch never advances it
         rig.view.setFeedSpeed("10");
         rig.card->SetSpeed("10"); // as the set-up starts the feeder
-        rig.start('1');
+        rig.start(CountMode::SingleBatch);
 
-        QVERIFY(rig.waitFor([&] { return rig.state.fCountMode == '4'; }, 30000));
+        QVERIFY(rig.waitFor([&] { return rig.state.fCountMode == CountMode::Dumping; }, 30000));
         if (rig.fixture.machine().packets() != std::vector<int>{20, 20, 20})
             qDebug().noquote() << rig.view.log().join("\n");
         QCOMPARE(rig.fixture.machine().packets(), (std::vector<int>{20, 20, 20}));
         QVERIFY(rig.waitFor([&] { return rig.view.has("setFeedSpeedenable(true)"); }, 15000));
-        QCOMPARE(rig.state.fCountMode.load(), '1');
+        QCOMPARE(rig.state.fCountMode.load(), CountMode::SingleBatch);
 
         // 75 seeds fed, 60 packed: the dump measured the other 15.
         QCOMPARE(rig.store.Inventory, QString("15"));
@@ -65,9 +65,9 @@ private slots:
         rig.planRow("1", "20");
         rig.view.setFeedSpeed("10");
         rig.card->SetSpeed("10"); // as the set-up starts the feeder
-        rig.start('2');
+        rig.start(CountMode::MultipleBatch);
 
-        QVERIFY(rig.waitFor([&] { return rig.state.fCountMode == '4'; }, 30000));
+        QVERIFY(rig.waitFor([&] { return rig.state.fCountMode == CountMode::Dumping; }, 30000));
         if (rig.fixture.machine().packets() != std::vector<int>{20, 20, 20}) {
             qDebug().noquote() << rig.view.log().join("\n");
         }
@@ -79,7 +79,7 @@ private slots:
         QCOMPARE(rig.view.args("samready"),
                  QStringList({"Discharge Sample !", "Discharge Sample !", "Discharge Sample !"}));
         QVERIFY(rig.waitFor([&] { return rig.view.has("setFeedSpeedenable(true)"); }, 15000));
-        QCOMPARE(rig.state.fCountMode.load(), '2');
+        QCOMPARE(rig.state.fCountMode.load(), CountMode::MultipleBatch);
         QCOMPARE(rig.store.myInventory.value("S1").strRemainder, QString("10"));
         QCOMPARE(rig.view.row(2).cells[8], QString("10"));
         QCOMPARE(rig.view.row(1).cells[3], QString("2| 2"));
@@ -96,19 +96,19 @@ private slots:
         rig.engine.setSecondsClock([&] { return now.load(); });
         rig.planRow("3", "10");
         rig.state.iCurrentNo = 1;
-        rig.start('1');
+        rig.start(CountMode::SingleBatch);
         rig.engine.Dump("Dumping...");
-        QCOMPARE(rig.state.fCountMode.load(), '4');
+        QCOMPARE(rig.state.fCountMode.load(), CountMode::Dumping);
         QVERIFY(rig.waitFor([&] { return rig.fixture.machine().cardSpeed() == 500; }));
         QVERIFY(rig.showCount(7));
         rig.settle(400); // the quiet timer starts at 86398
 
         now = 86401;
         rig.settle(400);
-        QCOMPARE(rig.state.fCountMode.load(), '4');
+        QCOMPARE(rig.state.fCountMode.load(), CountMode::Dumping);
         now = 86402;
         QVERIFY(rig.waitFor([&] { return rig.view.has("setFeedSpeedenable(true)"); }));
-        QCOMPARE(rig.state.fCountMode.load(), '1');
+        QCOMPARE(rig.state.fCountMode.load(), CountMode::SingleBatch);
         QCOMPARE(rig.store.Inventory, QString("7"));
         QCOMPARE(rig.store.myInventory.value("S1").strRemainder, QString("7"));
         QVERIFY(rig.view.has("setRemainder(7)"));
@@ -123,7 +123,7 @@ private slots:
         std::atomic<qint64> now{1000};
         rig.engine.setSecondsClock([&] { return now.load(); });
         rig.planRow("3", "10");
-        rig.start('1');
+        rig.start(CountMode::SingleBatch);
         rig.engine.Dump("Dumping...");
         QVERIFY(rig.showCount(3));
         rig.settle(400);
@@ -132,10 +132,10 @@ private slots:
         rig.settle(400);
         now = 1006;
         rig.settle(400);
-        QCOMPARE(rig.state.fCountMode.load(), '4');
+        QCOMPARE(rig.state.fCountMode.load(), CountMode::Dumping);
         now = 1007;
         QVERIFY(rig.waitFor([&] { return rig.view.has("setFeedSpeedenable(true)"); }));
-        QCOMPARE(rig.state.fCountMode.load(), '1');
+        QCOMPARE(rig.state.fCountMode.load(), CountMode::SingleBatch);
         QCOMPARE(rig.store.Inventory, QString("5"));
     }
 
@@ -148,14 +148,14 @@ private slots:
         rig.state.iCurrentNo = 1;
         rig.state.iCountBatch = 3;
         rig.state.iBatchNo = 5;
-        rig.start('1');
+        rig.start(CountMode::SingleBatch);
         rig.state.idumpFlag = true;
         rig.engine.Dump("Dumping and Clean...");
         QVERIFY(rig.showCount(9));
         rig.settle(400);
         now = 60;
         QVERIFY(rig.waitFor([&] { return rig.view.has("setFeedSpeedenable(true)"); }));
-        QCOMPARE(rig.state.fCountMode.load(), '1');
+        QCOMPARE(rig.state.fCountMode.load(), CountMode::SingleBatch);
         QCOMPARE(rig.state.iCountBatch.load(), 0);
         QVERIFY(!rig.state.idumpFlag);
         QVERIFY(rig.store.Inventory.isEmpty());
@@ -167,11 +167,11 @@ private slots:
         EngineRig rig;
         QVERIFY(rig.ok());
         rig.planRow("3", "10");
-        rig.state.fCountMode = '2';
+        rig.state.fCountMode = CountMode::MultipleBatch;
         rig.engine.Dump("Dumping...");
         rig.engine.Dump("Dumping and Clean...");
-        QCOMPARE(rig.state.fCountMode.load(), '4');
-        QCOMPARE(rig.state.oldfCountMode.load(), '2');
+        QCOMPARE(rig.state.fCountMode.load(), CountMode::Dumping);
+        QCOMPARE(rig.state.oldfCountMode.load(), CountMode::MultipleBatch);
         QCOMPARE(rig.view.count("setSampleState"), 1);
     }
 
@@ -179,7 +179,7 @@ private slots:
         EngineRig rig;
         QVERIFY(rig.ok());
         rig.planRow("3", "10");
-        rig.start('1');
+        rig.start(CountMode::SingleBatch);
         QVERIFY(rig.showCount(6));
         QVERIFY(rig.showCount(0));
         QVERIFY(rig.waitFor([&] { return rig.view.sprdOpen(); }));
@@ -195,7 +195,7 @@ private slots:
         faults.errorCommands = {22}; // re-arming fails
         rig.planRow("3", "10");
         rig.dialogs->holdOpen = true;
-        rig.start('1');
+        rig.start(CountMode::SingleBatch);
         QVERIFY(rig.showCount(6));
         QVERIFY(rig.showCount(0));
         rig.fixture.sim().setFaults(faults);
@@ -215,7 +215,7 @@ private slots:
         QVERIFY(rig.ok());
         rig.card->setReplyTimeoutMs(300);
         rig.planRow("3", "10");
-        rig.start('2');
+        rig.start(CountMode::MultipleBatch);
         QVERIFY(rig.showCount(4));
         CardFaults silent;
         silent.silent = true;

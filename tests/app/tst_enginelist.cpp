@@ -42,7 +42,7 @@ private slots:
         rig.view.verifyOnClose = verified;
         // Rows of this identification mode start without packet IDs.
         rig.state.bIDFlag = false;
-        rig.start('2');
+        rig.start(CountMode::MultipleBatch);
         rig.view.getcurrentItem(1);
         rig.view.setPacketID("");
         rig.view.getcurrentItem(2);
@@ -77,7 +77,7 @@ private slots:
         rig.store.cMode = '2';
         rig.planRow("2", "10");
         rig.view.setPacketID("");
-        rig.start('2');
+        rig.start(CountMode::MultipleBatch);
         QVERIFY(rig.showCount(3));
         rig.gate(true);
         QVERIFY(rig.waitFor([&] { return rig.view.has("setRemark(not match)"); }));
@@ -92,7 +92,7 @@ private slots:
         QVERIFY(rig.ok());
         rig.planRow("1", "10");
         rig.planRow("1", "ten");
-        rig.start('2');
+        rig.start(CountMode::MultipleBatch);
         QVERIFY(rig.showCount(6));
         QVERIFY(rig.showCount(0));
         QVERIFY(rig.waitFor([&] { return !rig.dialogs->shown().isEmpty(); }));
@@ -112,7 +112,7 @@ private slots:
         rig.planRow("1", "10");
         rig.state.iBatchNo = 2;
         rig.state.iCurbatch[1] = 7; // no row 7
-        rig.start('2');
+        rig.start(CountMode::MultipleBatch);
         QVERIFY(rig.showCount(6));
         QVERIFY(rig.showCount(0));
         QVERIFY(rig.waitFor([&] { return rig.state.iDone.load(); }));
@@ -135,7 +135,7 @@ private slots:
         rig.planRow("2", "10");
         rig.planRow("2", "10");
         rig.planRow("2", "10");
-        rig.state.fCountMode = '2';
+        rig.state.fCountMode = CountMode::MultipleBatch;
         rig.state.iBatchNo = planRows;
         rig.state.subBatchNo = 3;
         rig.state.iCurrentNo = 1;
@@ -201,7 +201,7 @@ private slots:
             rig.view.setlstvState(true);
         }
         rig.view.getNextItem(counting);
-        rig.state.fCountMode = mode;
+        rig.state.fCountMode = countModeFromChar(mode).value();
         rig.state.iCurrentNo = counting - 1;
         rig.state.packetNoText.set("1");
         rig.state.counterText.set("4");

@@ -26,15 +26,15 @@ private slots:
         QFETCH(char, mode);
         QFETCH(int, n);
         QFETCH(int, lastFullSpeedCount);
-        QCOMPARE(slowDownThreshold(mode, n), lastFullSpeedCount);
+        QCOMPARE(slowDownThreshold(countModeFromChar(mode).value(), n), lastFullSpeedCount);
     }
 
     void middleBand_differsBetweenSingleAndMultiple() {
-        QVERIFY(!inMiddleBand('1', 25));
-        QVERIFY(inMiddleBand('2', 25));
-        QVERIFY(inMiddleBand('3', 30));
-        QVERIFY(!inMiddleBand('3', 20));
-        QVERIFY(!inMiddleBand('3', 50));
+        QVERIFY(!inMiddleBand(CountMode::SingleBatch, 25));
+        QVERIFY(inMiddleBand(CountMode::MultipleBatch, 25));
+        QVERIFY(inMiddleBand(CountMode::PreparedFile, 30));
+        QVERIFY(!inMiddleBand(CountMode::PreparedFile, 20));
+        QVERIFY(!inMiddleBand(CountMode::PreparedFile, 50));
     }
 
     void recoveryLowSpeed_isEightUpToTwentyElseAThird_data() {
@@ -105,7 +105,9 @@ private slots:
         QFETCH(bool, verified);
         QFETCH(bool, rowsLast);
         QFETCH(QString, name);
-        QCOMPARE(samplePromptName(mode, cMode, verified, rowsLast), name);
+        QCOMPARE(samplePromptName(batchKind(countModeFromChar(mode).value()).value(),
+                                  idModeFromChar(QChar(cMode)), verified, rowsLast),
+                 name);
     }
 
     void wholeNumber_acceptsOnlyDecimalIntegers() {

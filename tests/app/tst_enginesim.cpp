@@ -73,6 +73,74 @@ private slots:
         QCOMPARE(rig.view.count("messgF"), 0);
     }
 
+    // After the plan's last packet the dump empties the feeder: what it counts is the source's remainder.
+    void batch_closingDumpRecordsTheRemainder_data() {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("single batch") << 1;
+        QTest::newRow("multiple batch") << 2;
+    }
+    void batch_closingDumpRecordsTheRemainder() {
+        QFETCH(int, rows);
+        SimEngineRig rig;
+        rig.startPlan(std::vector<SimEngineRig::Batch>(size_t(rows), {3, 20}), "50", "20");
+        QVERIFY2(rig.runUntil([&] { return rig.planFinished(); }, 300'000), qPrintable(trace(rig)));
+        // The hopper held 200 seeds more than the plan.
+        QCOMPARE(rig.store.Inventory, QString("200"));
+        QCOMPARE(rig.view.args("setRemainder"), QStringList{"200"});
+        QCOMPARE(rig.machine.cardSpeed(), 0);
+        QCOMPARE(rig.state.fCountMode.load(), rows == 1 ? CountMode::SingleBatch : CountMode::MultipleBatch);
+    }
+
+    // A totalize count: the feeder runs at the operator's speed into the open valve and every seed is
+    // shown; the engine only reads the count.
+    void totalize_showsEverySeedAndOnlyReadsTheCount() {
+        SimEngineRig rig;
+        rig.startTotalize(137, "50");
+        const int speed = rig.machine.cardSpeed();
+        const int before = rig.card.commands();
+        QVERIFY(rig.runUntil([&] { return rig.state.counterText.get() == "137"; }, 60'000));
+        QCOMPARE(rig.machine.hopperSeeds(), qint64(0));
+        QCOMPARE(rig.machine.cardSpeed(), speed);
+        const QStringList commands = rig.card.log().mid(before);
+        QVERIFY(!commands.isEmpty());
+        for (const QString& c : commands)
+            QVERIFY2(c.contains("GetCount"), qPrintable(c));
+        QCOMPARE(rig.view.count("setFeedSpeed"), 0);
+    }
+
+    // "Dump" during a totalize count: the feeder runs at 200 until the count has stood still for more
+    // than 3 whole seconds, then stops. A dump by hand records no remainder, and the count returns to
+    // totalize.
+    void dumpByHand_endsOnceQuietAndRecordsNoRemainder() {
+        SimEngineRig rig;
+        rig.startTotalize(90, "0");
+        rig.store.Inventory = "untouched";
+        rig.state.iCountBatch = 4;
+        rig.state.idumpFlag = true;
+        rig.engine.Dump("Dumping...");
+        QCOMPARE(rig.state.fCountMode.load(), CountMode::Dumping);
+        QCOMPARE(rig.state.oldfCountMode.load(), CountMode::Totalize);
+        int lastCount = 0;
+        qint64 lastSeedAt = 0;
+        rig.onTick = [&] {
+            if (rig.machine.count() > lastCount) {
+                lastCount = rig.machine.count();
+                lastSeedAt = rig.card.nowMs();
+            }
+        };
+        QVERIFY(rig.runUntil([&] { return rig.state.fCountMode == CountMode::Totalize; }, 60'000));
+        QCOMPARE(rig.machine.hopperSeeds(), qint64(0));
+        QCOMPARE(lastCount, 90);
+        const qint64 quietMs = rig.card.nowMs() - lastSeedAt;
+        QVERIFY2(quietMs > 3000 && quietMs < 6000, qPrintable(QString::number(quietMs)));
+        QCOMPARE(rig.machine.cardSpeed(), 0);
+        QCOMPARE(rig.view.args("setFeedSpeed"), QStringList({"200", "0"}));
+        QCOMPARE(rig.store.Inventory, QString("untouched"));
+        QCOMPARE(rig.view.count("setRemainder"), 0);
+        QCOMPARE(rig.state.iCountBatch.load(), 0);
+        QVERIFY(!rig.state.idumpFlag);
+    }
+
     // An operator stop (Pause, or the end of the count) landing between any two exchanges of the
     // engine's polls: no speed other than 0 reaches the card after it.
     void stop_holdsWhereverItLands_data() {
@@ -169,7 +237,7 @@ private slots:
                 rig.card.silent = false;
                 rig.card.refused.clear();
             }
-            dumped = dumped || rig.state.fCountMode == '4';
+            dumped = dumped || rig.state.fCountMode == CountMode::Dumping;
             // "Sample Ready !" still up over an empty chamber (its opening went by while the card did
             // not answer): the operator opens the gate again.
             if (rig.view.sprdOpen() && m.chamberSeeds() == 0 && !m.gateOpen() && !m.sampleReady()) {
@@ -197,7 +265,7 @@ private slots:
         };
         // Warned, the operator gives up on the batch: it ends with the dump.
         const bool finished = rig.runUntil(
-            [&] { return warnedAt >= 0 ? dumped && rig.state.fCountMode != '4' : rig.planFinished(); }, 300'000);
+            [&] { return warnedAt >= 0 ? dumped && rig.state.fCountMode != CountMode::Dumping : rig.planFinished(); }, 300'000);
         const std::vector<int> packets = rig.machine.packets();
         if (!finished && qEnvironmentVariableIsSet("ZOLT_TRACE")) {
             for (const QString& e : rig.card.log().mid(0, 600))

@@ -77,7 +77,7 @@ private slots:
                 return a->isEnabled();
             return form->findChild<QWidget*>(name)->isEnabled();
         };
-        form->state().fCountMode = mode;
+        form->state().fCountMode = countModeFromChar(mode).value();
         form->disablemenuItem();
         for (const QString& name : checked)
             QVERIFY2(enabled(name) == !disabled.contains(name), qPrintable(name));
@@ -106,7 +106,7 @@ private slots:
         auto form = box.makeForm();
         CountState& s = form->state();
         form->cpData().cMode = '2';
-        s.fCountMode = '2';
+        s.fCountMode = CountMode::MultipleBatch;
         form->hideFirstItems();
         form->listControl();
         form->disablemenuItem();
@@ -127,7 +127,7 @@ private slots:
 
         form->backtoMainform();
 
-        QCOMPARE(s.fCountMode.load(), '8');
+        QCOMPARE(s.fCountMode.load(), CountMode::Idle);
         QVERIFY(s.iDone);
         QVERIFY(!s._sendContinue);
         QCOMPARE(s.iTotal.load() + s.iCurrentNo + s.iBatchNo + s.subBatchNo, 0);
@@ -206,7 +206,7 @@ private slots:
     void setClose_leavesTheCountAndShowsTheClosingLabel() {
         FormSandbox box;
         auto form = box.makeForm();
-        form->state().fCountMode = '0';
+        form->state().fCountMode = CountMode::Totalize;
         form->hideFirstItems();
         form->listControl();
         form->list().addRow(1, {"S0001"});
@@ -215,7 +215,7 @@ private slots:
         Worker power;
         power.start("power", [&] { form->setClose(true); });
         QVERIFY(power.join(10000));
-        QCOMPARE(form->state().fCountMode.load(), '8');
+        QCOMPARE(form->state().fCountMode.load(), CountMode::Idle);
         QCOMPARE(form->list().rowCount(), 0);
         QVERIFY(form->isOnScreen(form->lblClosing));
         QVERIFY(!form->isOnScreen(form->ID_bnTOTALIZE));
@@ -233,7 +233,7 @@ private slots:
         QFETCH(bool, identified);
         FormSandbox box;
         auto form = box.makeForm();
-        form->state().fCountMode = '2';
+        form->state().fCountMode = CountMode::MultipleBatch;
         form->state().bIDFlag = false;
         Worker engine;
         engine.start("Send Thread", [&] { form->samready(name); });
@@ -283,7 +283,7 @@ private slots:
         CountState& s = form->state();
 
         // A finished batch row and a remainder to record.
-        s.fCountMode = '2';
+        s.fCountMode = CountMode::MultipleBatch;
         form->list().addRow(1, {"SRC", "P1", "2", "50", "", "", "", "17"});
         ResultList::setChecked(form->list().findRow(1), true);
         s.iTotal = 1;
@@ -347,8 +347,8 @@ private slots:
     void closing_duringADump_keepsTheFinishedRows() {
         FormSandbox box;
         auto form = box.makeForm();
-        form->state().fCountMode = '4';
-        form->state().oldfCountMode = '2';
+        form->state().fCountMode = CountMode::Dumping;
+        form->state().oldfCountMode = CountMode::MultipleBatch;
         form->list().addRow(1, {"SRC", "P1", "2", "50", "", "", "", ""});
         ResultList::setChecked(form->list().findRow(1), true);
         form->state().iTotal = 1;

@@ -92,14 +92,14 @@ private slots:
         QVERIFY(probe.fired());
         QVERIFY(probe.allDisabled());
 
-        QCOMPARE(st.state().fCountMode.load(), '8');
+        QCOMPARE(st.state().fCountMode.load(), CountMode::Idle);
         QCOMPARE(st.cropListShown, cropLists);
         QCOMPARE(st.machine().cardSpeed(), 0);
         QVERIFY(f.ID_bnTOTALIZE->isEnabled());
 
         // The start screen works as before.
         QVERIFY2(st.click(f.ID_bnTOTALIZE), st.why());
-        QCOMPARE(st.state().fCountMode.load(), '0');
+        QCOMPARE(st.state().fCountMode.load(), CountMode::Totalize);
         QCOMPARE(st.cropListShown, cropLists + 1);
     }
 
@@ -173,7 +173,7 @@ private slots:
         QVERIFY(probe.allDisabled());
 
         QCOMPARE(moreShown, 0);
-        QCOMPARE(st.state().fCountMode.load(), '1');
+        QCOMPARE(st.state().fCountMode.load(), CountMode::SingleBatch);
         QVERIFY(!f.isOnScreen(f.ID_bnTOTALIZE));
         QCOMPARE(st.cells(1).value(7), QString("Matched. SUB1"));
         QVERIFY(st.machine().cardSpeed() > 0); // the substitute counts on, on the counting screen

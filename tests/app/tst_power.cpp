@@ -68,7 +68,7 @@ struct SaveScript {
 
 // One finished totalize row on the screen, not yet saved.
 void addUnsavedRow(Form1& form) {
-    form.state().fCountMode = '0';
+    form.state().fCountMode = CountMode::Totalize;
     form.hideFirstItems();
     form.listControl();
     QTreeWidgetItem* row = form.list().addRow(1, {"S0001", "1234"});
@@ -288,7 +288,7 @@ private slots:
         f.actionDialogs.cropList = [](int) { return QString("Next"); };
         f.actionDialogs.setupSheet = [](int) { return std::optional<Form1::SetupValues>({"20", "8", "5"}); };
         QTest::mouseClick(f.ID_bnTOTALIZE, Qt::LeftButton);
-        QCOMPARE(f.state().fCountMode.load(), '0');
+        QCOMPARE(f.state().fCountMode.load(), CountMode::Totalize);
         QTest::mouseClick(f.btStart, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(card.machine().count() >= 20, 10000);
         QVERIFY(card.machine().cardSpeed() > 0);
@@ -300,7 +300,7 @@ private slots:
         QVERIFY(fileText(dataFile()).contains("S0001"));
         QCOMPARE(save.shown(), 1);
         QCOMPARE(ups.sim().received("poweroff time 60"), 1);
-        QCOMPARE(f.state().fCountMode.load(), '8');
+        QCOMPARE(f.state().fCountMode.load(), CountMode::Idle);
         QVERIFY(f.isOnScreen(f.lblClosing));
         QVERIFY(!f.isOnScreen(f.ID_bnTOTALIZE));
         QVERIFY(!f.powerWatchRunning());

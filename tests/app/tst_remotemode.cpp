@@ -84,7 +84,7 @@ class RemoteModeTest : public QObject {
 
     // The start screen as the remote mode must leave it.
     void checkStartScreen() {
-        QCOMPARE(form->state().fCountMode.load(), '8');
+        QCOMPARE(form->state().fCountMode.load(), CountMode::Idle);
         QVERIFY(!form->remoteMode().link()); // port released, and with it closed
         // The remote thread ends by itself once told to.
         QVERIFY(ui::waitUntil([&] { return !form->remoteMode().remoteThreadRunning(); }, 5000));

@@ -74,7 +74,7 @@ private slots:
     }
 
     void lookup_matchesCellZeroExactly() {
-        form->state().fCountMode = '2';
+        form->state().fCountMode = CountMode::MultipleBatch;
         addBatchRows(12);
         form->getNextItem(1);
         QCOMPARE(form->currentRowNumber(), 1);
@@ -91,7 +91,7 @@ private slots:
     }
 
     void missingRow_isReportedAndLaterCellWritesDoNothing() {
-        form->state().fCountMode = '1';
+        form->state().fCountMode = CountMode::SingleBatch;
         addBatchRows(3);
         form->getNextItem(2);
         const int armedSeeds = form->state().itNoperPacket;
@@ -116,7 +116,7 @@ private slots:
     // counting thread) the engine tells the operator itself, so the list says nothing; made current by a
     // set-up, the list tells once.
     void notWholeNumber_isNotLoaded_andReportedOnce() {
-        form->state().fCountMode = '2';
+        form->state().fCountMode = CountMode::MultipleBatch;
         addBatchRows(2);
         form->getNextItem(1);
         ResultList::setCell(row(2), 4, "twelve");
@@ -139,7 +139,7 @@ private slots:
     }
 
     void newRow_batchModeNumbersTheSourceAfterTheRow() {
-        form->state().fCountMode = '2';
+        form->state().fCountMode = CountMode::MultipleBatch;
         addBatchRows(9);
         form->getNextItem(9);
         form->cpData().PacketNo = "4";
@@ -152,7 +152,7 @@ private slots:
         QCOMPARE(cell(10, 4), QString("25"));
         QCOMPARE(ResultList::color(row(10)), ResultList::red());
         QCOMPARE(form->currentRowNumber(), 10);
-        QCOMPARE(form->state().oldfCountMode.load(), '2');
+        QCOMPARE(form->state().oldfCountMode.load(), CountMode::MultipleBatch);
         QCOMPARE(form->state().iTotal.load(), 9); // the caller counts the row
 
         form->state().iTotal = 10;
@@ -163,7 +163,7 @@ private slots:
 
     void subBatch_skipsFinishedRowsAndOtherSources() {
         form->cpData().cMode = '1';
-        form->state().fCountMode = '2';
+        form->state().fCountMode = CountMode::MultipleBatch;
         addBatchRows(2, "A");
         addBatchRows(3, "B");
         form->state().iBatchNo = 5;
@@ -181,7 +181,7 @@ private slots:
 
     void subBatch_withoutCodesTakesTheLastRows() {
         form->cpData().cMode = '0';
-        form->state().fCountMode = '2';
+        form->state().fCountMode = CountMode::MultipleBatch;
         addBatchRows(6);
         form->state().iBatchNo = 3;
         QCOMPARE(form->getsubBatchNo("ignored"), 3);
@@ -190,7 +190,7 @@ private slots:
     }
 
     void preArrange_buildsTheSourcesRowsFromTheSettings() {
-        form->state().fCountMode = '2';
+        form->state().fCountMode = CountMode::MultipleBatch;
         addBatchRows(4, "OLD");
         cropData& cp = form->cpData();
         cp.iBacNo = 3;
@@ -217,7 +217,7 @@ private slots:
     }
 
     void preArrange_withoutBatchesStillCountsTheEntryRow() {
-        form->state().fCountMode = '1';
+        form->state().fCountMode = CountMode::SingleBatch;
         form->cpData().iBacNo = 0;
         form->subItem = form->list().addRow(1, {"S"});
         QVERIFY(form->preArrangeID('1'));
@@ -226,7 +226,7 @@ private slots:
     }
 
     void preArrange_refusesAPlanOverTheLimit() {
-        form->state().fCountMode = '2';
+        form->state().fCountMode = CountMode::MultipleBatch;
         form->cpData().iBacNo = CountState::kMaxPlanRows + 1;
         form->subItem = form->list().addRow(1, {"S"});
         QVERIFY(!form->preArrangeID('2'));
@@ -257,7 +257,7 @@ private slots:
         QFETCH(bool, firstChecked);
         QFETCH(int, found);
         QFETCH(int, current);
-        form->state().fCountMode = '3';
+        form->state().fCountMode = CountMode::PreparedFile;
         addBatchRows(3);
         for (int k = 0; k < 3; ++k)
             form->state().iCurbatch[size_t(k)] = k + 1;
@@ -273,7 +273,7 @@ private slots:
     }
 
     void findPacket_examinesTheFirstEntryEvenForNone() {
-        form->state().fCountMode = '3';
+        form->state().fCountMode = CountMode::PreparedFile;
         addBatchRows(2);
         form->state().iCurbatch[0] = 2;
         form->cpData().PacketID = "P2";
@@ -302,8 +302,8 @@ private slots:
         QFETCH(int, remainderCell);
         addBatchRows(1);
         form->getcurrentItem(1);
-        form->state().fCountMode = mode;
-        form->state().oldfCountMode = oldMode;
+        form->state().fCountMode = countModeFromChar(mode).value();
+        form->state().oldfCountMode = countModeFromChar(oldMode).value();
         // The engine calls them from its own thread. Some share a cell in some modes: one at a time.
         auto fromEngine = [](const std::function<void()>& fn) {
             Worker engine;
@@ -366,7 +366,7 @@ private slots:
         QFETCH(QStringList, onScreen);
         QFETCH(QStringList, offScreen);
         form->cpData().cMode = cMode;
-        form->state().fCountMode = mode;
+        form->state().fCountMode = countModeFromChar(mode).value();
         form->hideFirstItems();
         form->listControl();
         QCOMPARE(form->list().columnTitles(), columns);

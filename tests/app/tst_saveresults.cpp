@@ -77,7 +77,7 @@ private slots:
         };
 
         m_state = std::make_unique<CountState>();
-        m_state->fCountMode = '2';
+        m_state->fCountMode = CountMode::MultipleBatch;
         m_state->iTotal = 3;
         m_state->iFile_Save = false;
         m_store = std::make_unique<cropData>();
@@ -243,8 +243,8 @@ private slots:
 
     void writeCount_setsSavedAndUsesTheDumpedCountsMode() {
         // Leaving during a dump: the rows are written under the layout of the count being dumped.
-        m_state->fCountMode = '4';
-        m_state->oldfCountMode = '2';
+        m_state->fCountMode = CountMode::Dumping;
+        m_state->oldfCountMode = CountMode::MultipleBatch;
         QVERIFY(results::writeCount(m_rows, *m_state));
         QVERIFY(m_state->iFile_Save);
         const QByteArray bytes = readAll(cropData::Path_Data() + "/Zolt_Data.txt");

@@ -70,7 +70,7 @@ class SetupTest : public QObject {
         st.identification('0');
         if (!st.click(st.form->ID_bnTOTALIZE))
             return false;
-        if (st.state().fCountMode != '0')
+        if (st.state().fCountMode != CountMode::Totalize)
             return st.fail("no totalize count after the set-up");
         return true;
     }
@@ -195,7 +195,7 @@ private slots:
         QVERIFY2(st.click(f.ID_bnTOTALIZE), st.why());
         QCOMPARE(st.keyboardPrompts, QList<QString>({"Operator:", "Operator:"}));
         QCOMPARE(st.cropListShown, 1);
-        QCOMPARE(st.state().fCountMode.load(), '8');
+        QCOMPARE(st.state().fCountMode.load(), CountMode::Idle);
         QVERIFY(cropData::Operator_Name.get().isEmpty());
         QVERIFY(!f.operatorToolStripMenuItem->isVisible());
         QVERIFY(f.isOnScreen(f.ID_bnTOTALIZE));
@@ -413,7 +413,7 @@ private slots:
         QVERIFY(data.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(data.readAll()).contains("S0001") == save);
         // Back on the start screen, still signed in.
-        QCOMPARE(st.state().fCountMode.load(), '8');
+        QCOMPARE(st.state().fCountMode.load(), CountMode::Idle);
         QVERIFY(f.isOnScreen(f.ID_bnTOTALIZE));
         QVERIFY(f.isOnScreen(f.btSignInOut));
         QCOMPARE(f.btSignInOut->text(), QString("Log Out"));

@@ -69,7 +69,7 @@ private slots:
         QCOMPARE(form->windowTitle(), QString("Zolt Seed Counter Version 1.0         Vostrelan Inc."));
         QVERIFY(form->windowState() & Qt::WindowMaximized);
         QVERIFY(!(form->windowFlags() & Qt::WindowCloseButtonHint));
-        QCOMPARE(form->state().fCountMode.load(), '8');
+        QCOMPARE(form->state().fCountMode.load(), CountMode::Idle);
         QVERIFY(form->state().iDone);
         QVERIFY(form->state().iFile_Save);
         QCOMPARE(form->state().iBatch.load(), 1);
@@ -96,7 +96,7 @@ private slots:
                               "Failed to Load Counting Mode file !", "Failed to read authorized file !",
                               "Failed to Load Inventory File !"}) +
                      box.noUpsWarnings());
-        QCOMPARE(form->state().fCountMode.load(), '8');
+        QCOMPARE(form->state().fCountMode.load(), CountMode::Idle);
         QVERIFY(form->ID_bnTOTALIZE->isEnabled());
     }
 

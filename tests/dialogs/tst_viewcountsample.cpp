@@ -119,7 +119,7 @@ private slots:
     void viewCountedSample_showsFinishedRowsWithTheirNumbers() {
         TempStation station;
         CountState state;
-        state.fCountMode = '2';
+        state.fCountMode = CountMode::MultipleBatch;
         state.iTotal = 4;
         state.iFile_Save = false;
         const ResultRows rows = {row(1, {"SRC1", "P01", "5| 5", "20", "", "", "", "120"}),

@@ -95,7 +95,7 @@ void EngineRig::planRow(const QString& packets, const QString& seeds, const QStr
     state.subBatchNo = number;
 }
 
-void EngineRig::start(char mode) {
+void EngineRig::start(CountMode mode) {
     state.fCountMode = mode;
     state.iDone = false;
     state._sendContinue = true;

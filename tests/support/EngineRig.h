@@ -55,7 +55,7 @@ struct EngineRig {
     // packets and seeds are cell texts.
     void planRow(const QString& packets, const QString& seeds, const QString& source = "S1");
     // Starts the counting thread in mode (with iDone false).
-    void start(char mode);
+    void start(CountMode mode);
     // Ends it; true when it ended within timeoutMs.
     bool stop(int timeoutMs = 5000);
     // Serves events until pred holds; false on timeout.

@@ -53,11 +53,23 @@ void SimEngineRig::startPlan(const std::vector<Batch>& batches, const QString& h
     state.batchNoText.set("1");
     card.OpenValve();
     card.CloseValveAtCountAndZeroCounter(state.itNoperPacket);
-    state.fCountMode = batches.size() == 1 ? '1' : '2';
+    state.fCountMode = batches.size() == 1 ? CountMode::SingleBatch : CountMode::MultipleBatch;
     state.iDone = false;
     state.oldCount = 0;
     // As the set-up starts the feeder: at the high speed, capped for small packets.
     const QString speed = store.feedSpeed_h();
+    state.feedSpeedText.set(speed);
+    state.feeder.allow();
+    card.SetSpeed(speed);
+}
+
+void SimEngineRig::startTotalize(qint64 seeds, const QString& speed) {
+    machine.setHopperSeeds(seeds);
+    card.OpenValve();
+    card.SetCount(0);
+    state.fCountMode = CountMode::Totalize;
+    state.iDone = false;
+    state.oldCount = 0;
     state.feedSpeedText.set(speed);
     state.feeder.allow();
     card.SetSpeed(speed);
@@ -73,6 +85,6 @@ bool SimEngineRig::runUntil(const std::function<bool()>& done, qint64 limitMs) {
 }
 
 bool SimEngineRig::planFinished() const {
-    return int(machine.packets().size()) >= m_planPackets && state.iDone && state.fCountMode != '4' &&
+    return int(machine.packets().size()) >= m_planPackets && state.iDone && state.fCountMode != CountMode::Dumping &&
            machine.hopperSeeds() == 0;
 }

@@ -25,6 +25,8 @@ struct SimEngineRig {
 
     // A plan of batches, armed and started as a set-up does, in mode '1' (one batch) or '2'.
     void startPlan(const std::vector<Batch>& batches, const QString& high, const QString& low);
+    // A totalize count of a source of that many seeds, the feeder started at speed as "Start" does.
+    void startTotalize(qint64 seeds, const QString& speed);
     // Runs the engine until done() holds or limitMs of machine time have passed; false on the limit.
     bool runUntil(const std::function<bool()>& done, qint64 limitMs);
     // The plan's last packet was made and the dump that follows it has ended.

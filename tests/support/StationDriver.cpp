@@ -159,10 +159,9 @@ QString StationDriver::stateText() {
     return QString("mode '%1', iDone %2, count shown %3, sample state \"%4\", feed box %5, prompt %6\n"
                    "   machine at %7 ms: count %8, speed %9, valve %10, armed %11, chamber %12, above valve "
                    "%13, sample ready %14, gate %15, packets %16")
-        .arg(QChar(s.fCountMode.load()))
+        .arg(QChar(toChar(s.fCountMode.load())))
         .arg(s.iDone ? "true" : "false")
-        .arg(countShown(), sampleState(), s.feedSpeedText.get(),
-             samplePrompt() ? "up" : "none")
+        .arg(countShown(), sampleState(), s.feedSpeedText.get(), samplePrompt() ? "up" : "none")
         .arg(m.elapsedMs())
         .arg(m.count())
         .arg(m.cardSpeed())
@@ -249,10 +248,10 @@ bool StationDriver::chamberEmptied() {
 }
 
 bool StationDriver::waitForDumpEnd(int timeoutMs) {
-    if (!waitFor([this] { return state().fCountMode == '4'; }, timeoutMs, "the dump to start"))
+    if (!waitFor([this] { return state().fCountMode == CountMode::Dumping; }, timeoutMs, "the dump to start"))
         return false;
-    if (!waitFor([this] { return state().fCountMode != '4' && sampleState() == "Waiting..."; }, timeoutMs,
-                 "the dump to end"))
+    if (!waitFor([this] { return state().fCountMode != CountMode::Dumping && sampleState() == "Waiting..."; },
+                 timeoutMs, "the dump to end"))
         return false;
     return runMachineUntil([this] { return !machine().gateOpen(); }, m_config.gateOpenMs + 100,
                            "the gate to shut after the dump");

@@ -1,0 +1,103 @@
+#include "core/EngineDecisions.h"
+
+#include "core/CountingRules.h"
+#include "devices/CardLink.h"
+
+namespace decide {
+
+bool risingStepsApply(const CycleState& s) {
+    return s.kind != BatchKind::Prepared || (!s.done && !s.lastPacket);
+}
+
+bool stopAhead(const CycleState& s) {
+    return s.valveClosed && s.count > s.n / 3 && !s.feederStopped;
+}
+
+bool envelopeStop(const CycleState& s) {
+    return s.sensorActive && s.count >= s.n / 2 && !s.sampleWaits && s.valveClosed && !s.feederStopped;
+}
+
+bool slowDown(const CycleState& s, bool stoppedAhead, bool envelopeStopped) {
+    // A prepared file slows down with the gate open unless the envelope stop was made.
+    const bool skip = s.kind == BatchKind::Prepared ? envelopeStopped : s.sensorActive;
+    return !s.slowLatch && !skip && !stoppedAhead && s.count > countrules::slowDownThreshold(s.kind, s.n);
+}
+
+bool capsPreparedLowSpeed(const CycleState& s, int lowSpeed) {
+    return s.kind == BatchKind::Prepared && countrules::inMiddleBand(s.kind, s.n) && lowSpeed > 10;
+}
+
+bool stopAfterLast(const CycleState& s) {
+    return s.kind != BatchKind::Single && !s.done && s.lastPacket && s.count > s.n / 3 && s.valveClosed &&
+           s.sampleWaits;
+}
+
+Overfill overfill(const CycleState& s) {
+    if (s.n <= 0 || s.done)
+        return Overfill::None;
+    // Behind the shut valve N is already too many; through an open valve the card should have closed at N,
+    // and a few seeds in flight are allowed for.
+    const bool over = s.valveClosed ? s.count > s.n : s.count > s.n + kOverfillMargin;
+    if (!over)
+        return Overfill::None;
+    // While the sample waits the warning comes above the margin; once it is out, the re-open judges
+    // (after the gate has closed, so the operator's emptying is not taken for the recovery).
+    const bool warn = s.valveClosed ? (s.sampleWaits && s.count > s.n + kOverfillMargin) : true;
+    return warn ? Overfill::StopAndWarn : Overfill::Stop;
+}
+
+bool missedClose(const CycleState& s, int cardValve) {
+    const bool cardShut = cardValve == CardLink::ValveClosing || cardValve == CardLink::ValveClosed;
+    return cardShut && s.valveOpen && !s.sampleWaits && !s.lastPacket && s.n > 0;
+}
+
+BatchStep batchStep(const CycleState& s) {
+    if (s.sampleWaits)
+        return BatchStep::None;
+    if (s.valveClosed)
+        return s.lastPacket ? BatchStep::LastSampleOut : BatchStep::Reopen;
+    if (s.valveOpen && !s.lastPacket)
+        return BatchStep::ResumeFeeder;
+    return BatchStep::None;
+}
+
+bool finishDue(const CycleState& s) {
+    if (s.kind == BatchKind::Prepared)
+        return !s.sampleWaits && s.lastPacket;
+    return !s.sampleWaits && s.valveOpen && s.lastPacket;
+}
+
+Reopen reopen(int count, int n) {
+    if (count > n && n > 0)
+        return Reopen::Overfill;
+    if (n > 0 && count == n)
+        return Reopen::TakeBehindValve;
+    return Reopen::Open;
+}
+
+bool dischargeResumes(const CycleState& s) {
+    return s.feederStopped && !s.lastPacket && s.valveOpen;
+}
+
+bool forgetsVerification(bool envelopeFlag, std::optional<IdMode> id, int currentNo) {
+    // Without packet codes the first row has no discharged sample before it to forget.
+    return envelopeFlag && (id == IdMode::PacketCodes || currentNo >= 1);
+}
+
+bool waitsAfterPrompt(BatchKind kind, std::optional<IdMode> id, bool promptNamed) {
+    return promptNamed && !(kind == BatchKind::Multiple && id == IdMode::NoCodes);
+}
+
+DumpPass dumpPass(int count, int lastCount, bool quietOn, qint64 quietSince, qint64 nowSec) {
+    DumpPass pass;
+    if (count != lastCount) {
+        pass.moved = true;
+        return pass;
+    }
+    pass.quietOn = true;
+    pass.quietSince = quietOn ? quietSince : nowSec;
+    pass.ended = countrules::quietLongEnough(pass.quietSince, nowSec);
+    return pass;
+}
+
+} // namespace decide
