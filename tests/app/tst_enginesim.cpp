@@ -219,7 +219,9 @@ private slots:
         const bool allExact = std::all_of(made.begin(), made.end(), [&](int p) { return p == n; });
         if (!allExact) {
             QVERIFY2(warnedAt >= 0, qPrintable("an inexact packet with no warning: " + context));
-            QVERIFY2(rig.view.has("setRemark(inComplete)"), qPrintable(context));
+            const ResultRows rows = rig.session.rows();
+            QVERIFY2(std::any_of(rows.begin(), rows.end(), [](const ResultRow& r) { return r.cell(6) == "inComplete"; }),
+                     qPrintable(context));
         }
     }
 };

@@ -38,6 +38,7 @@ struct SimEngineRig {
     cropData store;
     CountState state;
     RecordingView view;
+    CountSession session{state};
     ScriptedEngineDialogs* dialogs = nullptr; // owned by the engine
     CountingEngine engine;
 
