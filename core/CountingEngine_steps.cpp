@@ -265,25 +265,20 @@ void CountingEngine::packetCodeRecord(Poll&) {
     if (pos >= m_s.iBatchNo || pos >= CountState::kMaxPlanRows)
         pos = -1;
 
-    const QString currentText = m_session.currentCell(kRow.number);
+    // The row is written by its identity: the current row stays, so a scan handled meanwhile on the
+    // interface thread never lands on the earlier row.
     const int target = pos >= 0 ? m_s.iCurbatch[pos].load() : -1;
-    const bool switchRow = target > 0 && QString::number(target) != currentText;
-    if (switchRow)
-        m_session.makeCurrent(target);
+    const CountSession::RowId row = target > 0 ? m_session.findRow(target) : m_session.currentRow();
 
     if (!verified) {
-        if (m_session.hasCurrentRow() && m_session.currentCell(kRow.packetId).isEmpty()) {
-            m_session.setRemark("not match");
-            m_session.setPacketID(packetId.isEmpty() ? QStringLiteral("! Not Scanned") : "! " + packetId);
-            m_session.setlstvColor(colours::lightPink());
+        if (row != CountSession::kNoRow && m_session.cell(row, kRow.packetId).isEmpty()) {
+            m_session.setCell(row, kRow.remarks, "not match");
+            m_session.setCell(row, kRow.packetId,
+                              packetId.isEmpty() ? QStringLiteral("! Not Scanned") : "! " + packetId);
+            m_session.setColour(row, colours::lightPink());
         }
     } else {
-        m_session.setPacketID(packetId);
-    }
-
-    if (switchRow) {
-        if (const auto current = wholeNumber(currentText))
-            m_session.makeCurrent(*current);
+        m_session.setCell(row, kRow.packetId, packetId);
     }
 }
 
