@@ -129,7 +129,7 @@ private:
     RowId findLocked(int number) const;
     void setCellLocked(Row* row, int index, const QString& text);
     Snapshot snapshotLocked() const;
-    // The layout the current-row setters write by (the spec's cells: remote batch or the others).
+    // The layout the current-row setters write by: remote batch, or the batch cells in every other mode.
     const rowlayout::Columns& setterColumns() const;
 
     CountState& m_cs;
