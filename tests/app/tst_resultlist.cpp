@@ -101,8 +101,9 @@ private slots:
 
         QAccessibleInterface* list = QAccessible::queryAccessibleInterface(form->list().widget());
         QVERIFY(list && list->tableInterface());
+        // The view lays its rows out when events are served.
+        QVERIFY(ui::waitUntil([&] { return list->tableInterface()->cellAt(1, 2) != nullptr; }, 5000));
         QAccessibleInterface* packet = list->tableInterface()->cellAt(1, 2);
-        QVERIFY(packet);
         QCOMPARE(packet->text(QAccessible::Name), QString("P2"));
         QVERIFY(list->tableInterface()->cellAt(0, 0)->state().checked);
 
