@@ -2,6 +2,7 @@
 
 #include "core/CountState.h"
 #include "app/ResultList.h"
+#include "core/CountSession.h"
 #include "core/ViewUpdate.h"
 #include "platform/Worker.h"
 #include "platform/widgets/DialogResult.h"
@@ -26,7 +27,6 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QTreeWidgetItem;
 class QWidget;
 class STups;
 class RemoteMode;
@@ -76,6 +76,7 @@ public:
     ResultList& list() { return *m_list; }
     // The remote mode (app/RemoteMode.h), made at its first use.
     RemoteMode& remoteMode();
+    CountSession& session() { return *m_session; }
 
     // ---- Start-up (Form1_startup.cpp) ---------------------------------------------------------------
     bool initial_Counter();
@@ -119,10 +120,7 @@ public:
     int FindpID(int iNo);
     // False, after telling the operator, when a plan of rows rows would not fit.
     bool planFits(int rows);
-    // Removes a row and forgets it as entry or current row.
-    void removeListRow(QTreeWidgetItem* row);
-    QTreeWidgetItem* subItem = nullptr;      // entry row
-    QTreeWidgetItem* subItemFirst = nullptr; // current row
+    // The entry row (subItem) and the current row (subItemFirst) are the session's.
     // The current row's number, 0 when there is none.
     int currentRowNumber() const;
     // Copies of every row, for the record writers. Any thread.
@@ -178,27 +176,30 @@ public:
     void setinputVH(bool enableAndShow) override;
     void FocuseID() override;
     void setClose(bool showClosingLabel) override;
-    void setRemainder(const QString& text) override;
-    void setlstvPackNo(const QString& text) override;
-    void setRemark(const QString& text) override;
-    void setPacketID(const QString& text) override;
-    void setlstvState(bool checked) override;
-    void setlstvColor(const QColor& colour) override;
-    void setlstvNewrow(const QString& text) override;
-    void getNextItem(int rowNumber) override;
+    void backtoMainform_remote(bool flag) override;
+    void sendMessage(const QString& str1, const QString& str2, int val) override;
+    QColor sampleStateOrigColor() const override;
+
+    // ---- The current row of the result list (Form1_list.cpp); any thread --------------------------------
+    // The session's operations under the window's names.
+    void setRemainder(const QString& text);
+    void setlstvPackNo(const QString& text);
+    void setRemark(const QString& text);
+    void setPacketID(const QString& text);
+    void setlstvState(bool checked);
+    void setlstvColor(const QColor& colour);
+    // Appends a row; in the local modes numbered iTotal + 1 (the caller counts it), in the remote modes
+    // the remote link's rows.
+    void setlstvNewrow(const QString& text);
+    // Makes the row current and loads its plan; nothing is armed.
+    void getNextItem(int rowNumber);
     // A set-up makes the plan's first row current and arms the card for it.
     void startRow(int rowNumber);
     // Makes the row current and loads its plan; false when it cannot be counted. seeds: its N.
     bool loadRow(int rowNumber, int* seeds, bool report = true);
-    void getPreviousItem(int rowNumber) override;
-    void getcurrentItem(int rowNumber) override;
-    void backtoMainform_remote(bool flag) override;
-    void sendMessage(const QString& str1, const QString& str2, int val) override;
-    bool hasCurrentRow() const override;
-    QString currentRowCell(int cell) const override;
-    void setCurrentRowCell(int cell, const QString& text) override;
-    QString entryRowCell(int cell) const override;
-    QColor sampleStateOrigColor() const override;
+    void getPreviousItem(int rowNumber);
+    void getcurrentItem(int rowNumber);
+    bool hasCurrentRow() const;
 
     // ---- Prompt threads (Form1_prompts.cpp) ---------------------------------------------------------
     void samready(const QString& name) override;
@@ -270,7 +271,8 @@ public:
     bool chooseCropAndSheet(int mode, bool* storedProgram);
     void startCountingThread();
     void showCountModeLabel(const QString& text);
-    QTreeWidgetItem* addEntryRow(const QStringList& cells);
+    // Appends row iTotal + 1 as the entry row and brings it into view.
+    CountSession::RowId addEntryRow(const QStringList& cells);
     void storeRowRemainder(const QString& sourceId, const QString& remainder);
     void stepSpeed(int delta);
     void idSourceCode(const QString& code);
@@ -402,9 +404,6 @@ private:
     void endPromptThreads();
 
     // List helpers (interface thread).
-    QTreeWidgetItem* findRow(int number) const;
-    void makeCurrent(int number);
-    bool loadRowPlan(QTreeWidgetItem* row, int* seedsPerPacket, bool report);
     void addRemoteRows(const QString& text);
 
     void stopThreads();
@@ -417,6 +416,7 @@ private:
 
     Hooks m_hooks;
     CountState m_cs;
+    std::unique_ptr<CountSession> m_session;
     std::unique_ptr<cropData> m_cpData;
     std::unique_ptr<CounterCard> m_card;
     std::unique_ptr<CountingEngine> m_engine;

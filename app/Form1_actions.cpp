@@ -15,16 +15,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidget>
 
 namespace {
-// Totalize rows: cell 4 holds the count. Batch rows: 3 packets, 4 seeds per packet, 6 remarks,
-// 7 substitute, 8 remainder.
-constexpr int kPackets = 3;
-constexpr int kSeeds = 4;
-constexpr int kRemarks = 6;
-constexpr int kSubstitute = 7;
-constexpr int kRemainder = 8;
+const rowlayout::Columns& kRow = rowlayout::batch();
 constexpr int kStopSettleMs = 150;
 } // namespace
 
@@ -62,9 +55,9 @@ void Form1::btStart_Click() {
             cropData& cp = *m_cpData;
             const QString source = "S000" + QString::number(m_cs.iTotal + 1);
             m_cs.sSourceId.set(source);
-            QTreeWidgetItem* row = addEntryRow({source, cp.Cropname, cp.Location, "", cp.Remark});
-            subItemFirst = row;
-            ResultList::setColor(row, ResultList::red());
+            const CountSession::RowId row = addEntryRow({source, cp.Cropname, cp.Location, "", cp.Remark});
+            m_session->setCurrentRow(row);
+            m_session->setColour(row, ResultList::red());
             btDump->setEnabled(false);
             zeroCount();
             m_cs.oldCount = 0;
@@ -93,7 +86,7 @@ void Form1::btGoNext_Click() {
     // 1. The current source is finished with what the card counted once the feeder stopped.
     stopFeeder();
     const QString counted = cardCountAfterStop();
-    if (subItem) {
+    if (m_session->entryRow() != CountSession::kNoRow) {
         finishTotalizeRow(counted);
     }
 
@@ -103,11 +96,10 @@ void Form1::btGoNext_Click() {
     m_cs.iDone = false;
     const QString source = "S000" + QString::number(m_cs.iTotal + 1);
     m_cs.sSourceId.set(source);
-    QTreeWidgetItem* row = addEntryRow({source, cp.Cropname, cp.Location, "", cp.Remark});
-    subItemFirst = row;
-    ResultList::setColor(row, ResultList::red());
+    const CountSession::RowId row = addEntryRow({source, cp.Cropname, cp.Location, "", cp.Remark});
+    m_session->setCurrentRow(row);
+    m_session->setColour(row, ResultList::red());
     btDump->setEnabled(false);
-    m_list->widget()->viewport()->update();
 
     // 4.
     zeroCount();
@@ -139,21 +131,21 @@ void Form1::btDone_Click() {
         // Polling stops first, so the engine cannot show a count from before the card was zeroed.
         m_cs.iDone = true;
         const QString counted = cardCountAfterStop();
+        const CountSession::RowId entry = m_session->entryRow();
         if (counted != "0") {
-            if (subItem) {
+            if (entry != CountSession::kNoRow) {
                 finishTotalizeRow(counted);
             }
-        } else if (subItem) {
+        } else if (entry != CountSession::kNoRow) {
             // Nothing was counted: the row goes, and no remainder is recorded for it (a source
             // counted earlier would lose its real remainder).
-            removeListRow(subItem);
+            m_session->removeRow(entry);
             m_cs.iTotal = std::max(0, m_cs.iTotal - 1);
             cp.Inventory = counted;
         }
         setFeedSpeed("0");
         tbFeedSpeed->setText(cp.feedSpeed_h());
         zeroCount();
-        m_list->widget()->viewport()->update();
         if (cp.cMode == '0') {
             showControl(btGoNext, false);
             btStart->setText("Start");
@@ -180,29 +172,27 @@ void Form1::btDone_Click() {
             messgF({"Lift Discharge Bar", "to clear bottom chamber", "before going to next step"});
             ui::waitUntil([this] { return !messFrameOpen(); });
 
-            QTreeWidgetItem* const counted = subItemFirst;
-            const QString packetsBefore = counted ? ResultList::cell(counted, kPackets) : QString();
-            if (subItemFirst) {
+            CountSession& session = *m_session;
+            const CountSession::RowId counted = session.currentRow();
+            const QString packetsBefore = session.cell(counted, kRow.packetNo);
+            if (counted != CountSession::kNoRow) {
                 const QString packet = lblPacketNo->text();
-                ResultList::setCell(subItemFirst, kPackets, packetsBefore + "| " + packet);
-                ResultList::setCell(subItemFirst, kRemarks,
-                                    packet + "p" + " |" + QString::number(m_card->GetCount()));
+                session.setCell(counted, kRow.packetNo, packetsBefore + "| " + packet);
+                session.setCell(counted, kRow.remarks, packet + "p" + " |" + QString::number(m_card->GetCount()));
             }
             const SubstituteAnswer s = substituteDialog();
             if (s.ok) {
                 cp.sSubsti = s.code;
-                QTreeWidgetItem* current = subItemFirst;
                 const int left = m_cs.subBatchNo - m_cs.iCurrentNo;
                 for (int k = 0; k < left; ++k) {
                     const int pos = m_cs.iCurrentNo + k;
                     if (pos < 0 || pos >= CountState::kMaxPlanRows)
                         break;
-                    QTreeWidgetItem* row = findRow(m_cs.iCurbatch[size_t(pos)]);
-                    if (row && !ResultList::isChecked(row))
-                        ResultList::setCell(row, kSubstitute,
-                                            (s.matched ? "Matched. " : "not Matched ! ") + s.code);
+                    const CountSession::RowId row = session.findRow(m_cs.iCurbatch[size_t(pos)]);
+                    if (row != CountSession::kNoRow && !session.isChecked(row))
+                        session.setCell(row, kRow.substituteId,
+                                        (s.matched ? "Matched. " : "not Matched ! ") + s.code);
                 }
-                subItemFirst = current;
                 m_card->SetCount(0);
                 setCounter("0");
                 m_cs.oldCount = 0;
@@ -214,8 +204,8 @@ void Form1::btDone_Click() {
                 m_cs.b_substituteFlag = false;
             } else {
                 // noSubstitute appends the packet display itself: the packets cell gets it once.
-                if (counted && subItemFirst == counted)
-                    ResultList::setCell(counted, kPackets, packetsBefore);
+                if (counted != CountSession::kNoRow && session.currentRow() == counted)
+                    session.setCell(counted, kRow.packetNo, packetsBefore);
                 m_engine->noSubstitute();
                 m_cs.b_substituteFlag = false;
             }
@@ -269,23 +259,25 @@ void Form1::btMore_Click() {
             if (wasFeeding) {
                 setFeedSpeed("0");
                 const QString counted = totalize ? cardCountAfterStop() : lblCountNo->text();
+                CountSession& session = *m_session;
+                const CountSession::RowId current = session.currentRow();
                 if (totalize) {
-                    if (subItem) {
+                    if (session.entryRow() != CountSession::kNoRow) {
                         finishTotalizeRow(counted);
                     }
-                } else if (subItemFirst) {
-                    ResultList::setCell(subItemFirst, kPackets,
-                                        ResultList::cell(subItemFirst, kPackets) + "/" + lblPacketNo->text());
-                    ResultList::setCell(subItemFirst, kSeeds,
-                                        ResultList::cell(subItemFirst, kSeeds) + "/" + counted);
-                    ResultList::setCell(subItemFirst, kRemarks, "inComplete");
-                    ResultList::setCell(subItemFirst, kRemainder, "Empty");
-                    ResultList::setChecked(subItemFirst, true);
+                } else if (current != CountSession::kNoRow) {
+                    session.setCell(current, kRow.packetNo,
+                                    session.cell(current, kRow.packetNo) + "/" + lblPacketNo->text());
+                    session.setCell(current, kRow.noPerPacket,
+                                    session.cell(current, kRow.noPerPacket) + "/" + counted);
+                    session.setCell(current, kRow.remarks, "inComplete");
+                    session.setCell(current, kRow.remainder, "Empty");
+                    session.setChecked(current, true);
                     cp.Inventory = "Empty";
                 }
             }
             emptyCard();
-            const ResultRows rows = m_list->rows();
+            const ResultRows rows = m_session->rows();
             results::Prompts prompts;
             prompts.notice = [this](const QString& text) { showMessage({text}); };
             prompts.question = [this](const QString& a, const QString& b) { return askQuestion(a, b); };
@@ -295,7 +287,7 @@ void Form1::btMore_Click() {
                 results::writeCount(rows, m_cs);
         } else {
             emptyCard();
-            results::writeCount(m_list->rows(), m_cs);
+            results::writeCount(m_session->rows(), m_cs);
             m_cs.iTotal = 0;
         }
     } else {
@@ -320,9 +312,9 @@ void Form1::btNext_Click() {
     tbFeedSpeed->setEnabled(false);
     m_cs.iBatchNo = 0;
     m_cs.iCountBatch = 0;
-    QTreeWidgetItem* row = addEntryRow({});
+    const CountSession::RowId row = addEntryRow({});
     cp.SourceID = "B0" + QString::number(m_cs.iTotal + 1);
-    ResultList::setCell(row, 1, cp.SourceID);
+    m_session->setCell(row, kRow.sourceId, cp.SourceID);
     setPacketNo("1");
     setBatchNo("1");
     setCounter("0");

@@ -86,14 +86,15 @@ void Form1::closeEvent(QCloseEvent* event) {
     // During a dump the rows still have the layout of the mode the dump returns to.
     const CountMode mode =
         m_cs.fCountMode == CountMode::Dumping ? m_cs.oldfCountMode.load() : m_cs.fCountMode.load();
-    records::writeCount(m_list->rows(), toChar(mode), m_cs.iTotal);
+    records::writeCount(m_session->rows(), toChar(mode), m_cs.iTotal);
     // 4. Threads and ports.
     closeTFH();
     event->accept();
 }
 
 void Form1::closeCountingTotalizeRow() {
-    if (m_cs.fCountMode != CountMode::Totalize || m_cs.iDone || !subItem || !m_card->isOpen())
+    if (m_cs.fCountMode != CountMode::Totalize || m_cs.iDone || m_session->entryRow() == CountSession::kNoRow ||
+        !m_card->isOpen())
         return;
     m_cs.iDone = true;
     const QString counted = cardCountAfterStop();

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidget>
 
 namespace {
 constexpr const char* kFormatError = "BarCode format does not match !";
@@ -55,17 +54,17 @@ void Form1::idSourceCode(const QString& code) {
         default:
             break;
         }
-        QTreeWidgetItem* row = addEntryRow(cells);
+        const CountSession::RowId row = addEntryRow(cells);
         lblBarcodeTotal->clear();
         tbIDinput->setEnabled(false);
         ++m_cs.countEpoch; // zeroed above
         const int answer = startFeeder(cp.feedSpeed_h());
         const auto high = countrules::wholeNumber(cp.feedSpeed_h());
         if (high && answer >= *high - 1 && answer <= *high + 1) {
-            subItemFirst = row;
+            m_session->setCurrentRow(row);
             m_cs.sSourceId.set(cp.SourceID);
             m_cs.iDone = false;
-            ResultList::setColor(row, ResultList::red());
+            m_session->setColour(row, ResultList::red());
             m_cs.iTotal += 1;
             m_cs.iCurrentNo = 1;
             m_cs.iBatchNo = 0;
@@ -81,7 +80,7 @@ void Form1::idSourceCode(const QString& code) {
                 tbFeedSpeed->setText(cp.feedSpeed_h());
         } else {
             showMessage({"Start failed! Try again !"});
-            removeListRow(row);
+            m_session->removeRow(row);
             FocuseID(); // enabled and emptied for the next scan
         }
         return;
@@ -90,18 +89,17 @@ void Form1::idSourceCode(const QString& code) {
     if (mode == CountMode::SingleBatch || mode == CountMode::MultipleBatch) {
         if (!cp.checkbarcodeFormat(QChar(toChar(mode)), 0, code))
             return idError(kFormatError);
-        QTreeWidgetItem* row = addEntryRow({cp.SourceID});
+        const CountSession::RowId row = addEntryRow({cp.SourceID});
         setBatchNo("1");
         setPacketNo("1");
         if (cp.cMode == '2') {
             if (!preArrangeID(QChar(toChar(mode)))) {
-                removeListRow(row);
+                m_session->removeRow(row);
                 FocuseID();
                 return;
             }
             m_cs.iCodeinput_Flag = 1;
-            if (QTreeWidgetItem* first = findRow(m_cs.iCurbatch[0]))
-                m_list->scrollTo(first);
+            m_session->scrollTo(m_session->findRow(m_cs.iCurbatch[0]));
             setIDLabel("Packet Code:");
             startCount_Batch(m_cs.iBatchNo);
             FocuseID();
@@ -143,16 +141,16 @@ void Form1::idPacketCode(const QString& code) {
         } else if (valveClosed && m_cs.iCurrentNo <= m_cs.iBatchNo) {
             // The sample waiting in the chamber belongs to the row before the current one; while the
             // plan's first row is counted there is none, and the sample is the current row's.
-            QTreeWidgetItem* current = subItemFirst;
+            // That row is written by its identity: the current row, which the engine writes, stays.
+            CountSession& session = *m_session;
+            CountSession::RowId sampleRow = session.currentRow();
             const int pos = m_cs.iCurrentNo - 1;
             if (pos >= 0 && pos < CountState::kMaxPlanRows)
-                makeCurrent(m_cs.iCurbatch[size_t(pos)]);
+                sampleRow = session.findRow(m_cs.iCurbatch[size_t(pos)]);
             setSampleState("Barcode Ok,Sample Ready", ResultList::red());
-            setPacketID(cp.PacketID);
-            setRemark("");
-            subItemFirst = current;
-            if (subItemFirst)
-                m_list->scrollTo(subItemFirst);
+            session.setCell(sampleRow, rowlayout::batch().packetId, cp.PacketID);
+            session.setCell(sampleRow, rowlayout::batch().remarks, "");
+            session.scrollTo(session.currentRow());
         } else {
             setSampleState(m_cs.iCurrentNo > m_cs.iBatchNo ? "Barcode Ok,Samply Ready" : "Barcode Ok",
                            ResultList::red());

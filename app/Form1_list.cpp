@@ -11,19 +11,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 
-const QStringList kTotalizeColumns{"No", "SourceID", "Seed", "Location", "Count", "Remarks"};
-const QStringList kBatchColumns{"No",       "SourceID", "PacketID",     "Packet No", "No/Packet",
-                                "Location", "Remarks",  "SubstituteID", "Remainder"};
-const QStringList kRemoteTotalizeColumns{"No", "SourceID", "Seed", "Count", "Remarks"};
-const QStringList kRemoteBatchColumns{"No", "SourceID", "Packet No", "No/Packet", "Remainder", "Remarks"};
-
-bool isRemoteBatch(CountMode m) {
-    return m == CountMode::RemoteSingleBatch || m == CountMode::RemoteMultipleBatch;
-}
+namespace rows = rowlayout;
 
 using countrules::wholeNumber;
 
@@ -52,9 +44,9 @@ void Form1::listControl() {
             place({btGoNext});
         }
         place({lblBarcodeTotal});
-        m_list->setColumns(kTotalizeColumns);
+        m_list->setColumns(rows::totalize().titles);
     } else if (isLocalBatch(mode)) {
-        m_list->setColumns(kBatchColumns);
+        m_list->setColumns(rows::batch().titles);
         place({btMore, lblCount, btDone, btDump, lblBatch, lblPacket, lblBatchNo, lblPacketNo});
         if (noCodes) {
             place({btNext});
@@ -65,12 +57,12 @@ void Form1::listControl() {
     } else if (mode == CountMode::RemoteTotalize) {
         showControl(btExit, false);
         place({btExit});
-        m_list->setColumns(kRemoteTotalizeColumns);
+        m_list->setColumns(rows::remoteTotalize().titles);
         tbFeedSpeed->setEnabled(false);
     } else if (isRemoteBatch(mode)) {
         showControl(btExit, false);
         place({btExit});
-        m_list->setColumns(kRemoteBatchColumns);
+        m_list->setColumns(rows::remoteBatch().titles);
         place({lblBatch, lblPacket, lblBatchNo, lblPacketNo});
         tbFeedSpeed->setEnabled(false);
     }
@@ -97,40 +89,16 @@ void Form1::listControlRemove() {
 
 // ---- Rows ---------------------------------------------------------------------------------------------
 
-QTreeWidgetItem* Form1::findRow(int number) const {
-    return m_list->findRow(number);
-}
-
-void Form1::makeCurrent(int number) {
-    subItemFirst = findRow(number);
-}
-
 int Form1::currentRowNumber() const {
-    if (!subItemFirst)
-        return 0;
-    return ResultList::cell(subItemFirst, 0).toInt();
-}
-
-void Form1::removeListRow(QTreeWidgetItem* row) {
-    if (!row)
-        return;
-    if (row == subItem)
-        subItem = nullptr;
-    if (row == subItemFirst)
-        subItemFirst = nullptr;
-    m_list->removeRow(row);
+    return m_session->currentRowNumber();
 }
 
 void Form1::deleteListitem() {
-    m_list->clear(subItem, subItemFirst);
-    subItem = nullptr;
-    subItemFirst = nullptr;
+    m_session->clear();
 }
 
 ResultRows Form1::resultRows() {
-    ResultRows rows;
-    ui::invoke([&] { rows = m_list->rows(); });
-    return rows;
+    return m_session->rows();
 }
 
 bool Form1::planFits(int rows) {
@@ -150,49 +118,37 @@ void Form1::setRemotePlan(const QString& speed, const std::vector<RemoteBatch>& 
 }
 
 void Form1::setlstvNewrow(const QString& text) {
-    ui::invoke([&] {
-        const CountMode mode = m_cs.fCountMode;
-        if (mode == CountMode::RemoteTotalize || isRemoteBatch(mode)) {
+    const CountMode mode = m_cs.fCountMode;
+    if (mode == CountMode::RemoteTotalize || isRemoteBatch(mode)) {
+        ui::invoke([&] {
             addRemoteRows(text);
-        } else {
-            const int number = m_cs.iTotal + 1; // the caller counts the row
-            m_cpData->SourceID = "B0" + QString::number(number);
-            QStringList cells{m_cpData->SourceID};
-            if (text == "0")
-                cells << ResultList::cell(subItemFirst, 2) << m_cpData->PacketNo << m_cpData->NoperPacket
-                      << ""
-                      << ""
-                      << ""
-                      << "";
-            else
-                cells << ""
-                      << ""
-                      << ""
-                      << ""
-                      << ""
-                      << ""
-                      << "";
-            QTreeWidgetItem* row = m_list->addRow(number, cells);
-            ResultList::setColor(row, ResultList::red());
-            subItemFirst = row;
-        }
-        m_cs.oldfCountMode = m_cs.fCountMode.load();
-        m_list->widget()->viewport()->update();
+            m_cs.oldfCountMode = m_cs.fCountMode.load();
+        });
+        return;
+    }
+    QString packetNo;
+    QString noperPacket;
+    ui::invoke([&] {
+        packetNo = m_cpData->PacketNo;
+        noperPacket = m_cpData->NoperPacket;
     });
+    const QString source = m_session->setlstvNewrow(text, packetNo, noperPacket);
+    ui::invoke([&] { m_cpData->SourceID = source; });
 }
 
 void Form1::addRemoteRows(const QString&) {
     const CountMode mode = m_cs.fCountMode;
+    CountSession& session = *m_session;
     if (mode == CountMode::RemoteTotalize) {
         const int number = ++m_cs.iTotal;
         m_cs.iCurrentNo = 1;
         m_cs.sSourceId.set("T001");
-        QTreeWidgetItem* row = m_list->addRow(number, {"T001", m_cpData->Cropname, "", "Totalize"});
+        const CountSession::RowId row = session.addRow(number, {"T001", m_cpData->Cropname, "", "Totalize"});
         if (!m_remoteSpeed.isEmpty())
             m_cpData->setfeedSpeed_h(m_remoteSpeed);
-        ResultList::setColor(row, ResultList::red());
-        subItemFirst = row;
-        m_list->scrollTo(row);
+        session.setColour(row, ResultList::red());
+        session.setCurrentRow(row);
+        session.scrollTo(row);
         return;
     }
     if (m_remoteBatches.empty()) {
@@ -203,10 +159,10 @@ void Form1::addRemoteRows(const QString&) {
         const int number = ++m_cs.iTotal;
         m_cs.iCurrentNo = 1;
         const RemoteBatch& b = m_remoteBatches.front();
-        QTreeWidgetItem* row =
-            m_list->addRow(number, {"B00" + QString::number(number), b.packets, b.seeds, "", ""});
+        const CountSession::RowId row =
+            session.addRow(number, {"B00" + QString::number(number), b.packets, b.seeds, "", ""});
         m_cs.iBatchNo = m_cpData->iBacNo;
-        ResultList::setColor(row, ResultList::red());
+        session.setColour(row, ResultList::red());
         startRow(number);
     } else {
         const int batches = int(m_remoteBatches.size());
@@ -215,14 +171,14 @@ void Form1::addRemoteRows(const QString&) {
         for (int k = 0; k < batches; ++k) {
             const int number = ++m_cs.iTotal;
             const RemoteBatch& b = m_remoteBatches[size_t(k)];
-            m_list->addRow(number, {"B0" + QString::number(number), b.packets, b.seeds, "", ""});
+            session.addRow(number, {"B0" + QString::number(number), b.packets, b.seeds, "", ""});
             m_cs.iCurbatch[size_t(k)] = number;
         }
         m_cpData->PacketNo = m_remoteBatches.front().packets;
         m_cpData->NoperPacket = m_remoteBatches.front().seeds;
         m_cs.iBatchNo = m_cpData->iBacNo;
         startRow(m_cs.iTotal - m_cs.iBatchNo + 1);
-        ResultList::setColor(subItemFirst, ResultList::red());
+        session.setlstvColor(ResultList::red());
     }
     setPacketNo("1");
     setBatchNo("1");
@@ -230,26 +186,6 @@ void Form1::addRemoteRows(const QString&) {
 }
 
 // ---- Current row ----------------------------------------------------------------------------------------
-
-bool Form1::loadRowPlan(QTreeWidgetItem* row, int* seedsPerPacket, bool report) {
-    const CountMode mode = m_cs.fCountMode;
-    const int packetsCell = isRemoteBatch(mode) ? 2 : 3;
-    const QString packets = ResultList::cell(row, packetsCell);
-    const QString seeds = ResultList::cell(row, packetsCell + 1);
-    const auto p = wholeNumber(packets);
-    const auto n = wholeNumber(seeds);
-    if (!p || !n) {
-        if (report)
-            showMessage({QString("Row %1: packets \"%2\" and seeds \"%3\" must be whole numbers !")
-                         .arg(ResultList::cell(row, 0), packets, seeds)});
-        return false;
-    }
-    m_cs.itPacketNo = *p;
-    m_cpData->NoperPacket = seeds;
-    m_cs.itNoperPacket = *n;
-    *seedsPerPacket = *n;
-    return true;
-}
 
 void Form1::getNextItem(int rowNumber) {
     int seeds = 0;
@@ -266,39 +202,44 @@ void Form1::startRow(int rowNumber) {
 }
 
 bool Form1::loadRow(int rowNumber, int* seedsOut, bool report) {
+    // One step in the session: a scan handled meanwhile sees the row before or after the switch.
+    const CountSession::RowPlan plan = m_session->switchTo(rowNumber);
+    *seedsOut = 0;
     bool arm = false;
-    int seeds = 0;
     ui::invoke([&] {
-        makeCurrent(rowNumber);
-        if (!subItemFirst) {
+        if (!plan.found) {
             showMessage({" Item does not Find!"});
             return;
         }
-        if (m_cs.fCountMode == CountMode::RemoteTotalize) {
-            m_list->scrollTo(subItemFirst);
+        if (m_cs.fCountMode == CountMode::RemoteTotalize)
+            return;
+        if (!plan.loaded) {
+            if (report)
+                showMessage({QString("Row %1: packets \"%2\" and seeds \"%3\" must be whole numbers !")
+                                 .arg(plan.number, plan.packets, plan.seeds)});
             return;
         }
-        if (!loadRowPlan(subItemFirst, &seeds, report))
-            return;
+        m_cpData->NoperPacket = plan.seeds;
         m_engine->adjustSpeed();
-        m_list->scrollTo(subItemFirst);
+        *seedsOut = m_cs.itNoperPacket;
         arm = true;
     });
-    *seedsOut = seeds;
     return arm;
 }
 
 void Form1::getPreviousItem(int rowNumber) {
-    ui::invoke([&] { makeCurrent(rowNumber); });
+    m_session->makeCurrent(rowNumber);
 }
 
 void Form1::getcurrentItem(int rowNumber) {
-    ui::invoke([&] { makeCurrent(rowNumber); });
+    m_session->makeCurrent(rowNumber);
 }
 
 // ---- Plan ------------------------------------------------------------------------------------------------
 
 int Form1::getsubBatchNo(const QString& str) {
+    CountSession& session = *m_session;
+    const rows::Columns& c = rows::batch();
     m_cs.iCurrentNo = 0;
     const int batchNo = std::clamp(m_cs.iBatchNo.load(), 0, CountState::kMaxPlanRows);
     const int total = m_cs.iTotal;
@@ -310,20 +251,22 @@ int Form1::getsubBatchNo(const QString& str) {
     }
     for (int k = 0; k < batchNo; ++k) {
         const int r = total - batchNo + k + 1;
-        subItemFirst = findRow(r);
-        if (subItemFirst && ResultList::cell(subItemFirst, 1) == str &&
-            !ResultList::isChecked(subItemFirst)) {
+        // The current row ends on the last row examined.
+        session.makeCurrent(r);
+        const CountSession::RowId row = session.currentRow();
+        if (row != CountSession::kNoRow && session.cell(row, c.sourceId) == str && !session.isChecked(row)) {
             m_cs.iCurbatch[size_t(found++)] = r;
-            ResultList::setColor(subItemFirst, ResultList::blueViolet());
-            m_list->scrollTo(subItemFirst);
+            session.setColour(row, ResultList::blueViolet());
+            session.scrollTo(row);
         }
     }
-    m_list->widget()->viewport()->update();
     return found;
 }
 
 bool Form1::preArrangeID(QChar Ch) {
     cropData& cp = *m_cpData;
+    CountSession& session = *m_session;
+    const rows::Columns& c = rows::batch();
     // The entry row is always part of the plan, even when the settings ask for no batch.
     const int batches = Ch == '2' ? std::max(cp.iBacNo, 1) : 1;
     if (!planFits(batches))
@@ -338,18 +281,16 @@ bool Form1::preArrangeID(QChar Ch) {
     cp.Remark = "";
     cp.Substitute = "";
     cp.Inventory = "";
-    if (subItem) {
-        const QStringList cells{"", packets, seeds, "", "", "", ""};
-        for (int i = 0; i < cells.size(); ++i)
-            ResultList::setCell(subItem, i + 2, cells[i]);
-        ResultList::setColor(subItem, ResultList::blueViolet());
+    if (const CountSession::RowId entry = session.entryRow(); entry != CountSession::kNoRow) {
+        session.setCells(entry, c.packetId, {"", packets, seeds, "", "", "", ""});
+        session.setColour(entry, ResultList::blueViolet());
     }
 
     const int total = m_cs.iTotal;
     for (int k = 1; k < batches; ++k) {
         const int r = total + 1 + k;
-        QTreeWidgetItem* row = m_list->addRow(r, {cp.SourceID, "", packets, seeds, "", "", "", ""});
-        ResultList::setColor(row, ResultList::blueViolet());
+        const CountSession::RowId row = session.addRow(r, {cp.SourceID, "", packets, seeds, "", "", "", ""});
+        session.setColour(row, ResultList::blueViolet());
         m_cs.iCurbatch[size_t(k)] = r;
     }
     m_cs.iBatchNo = batches;
@@ -360,20 +301,25 @@ bool Form1::preArrangeID(QChar Ch) {
 }
 
 int Form1::FindpID(int iNo) {
+    CountSession& session = *m_session;
+    const rows::Columns& c = rows::batch();
     const int last = std::clamp(iNo, 1, CountState::kMaxPlanRows);
     for (int k = 0; k < last; ++k) {
-        subItemFirst = findRow(m_cs.iCurbatch[size_t(k)]);
-        if (!subItemFirst || ResultList::isChecked(subItemFirst))
+        if (!session.makeCurrent(m_cs.iCurbatch[size_t(k)]))
             continue;
-        if (ResultList::cell(subItemFirst, 2) != m_cpData->PacketID ||
-            ResultList::cell(subItemFirst, 1) != m_cpData->PacketSID)
+        const CountSession::RowId row = session.currentRow();
+        if (session.isChecked(row))
             continue;
-        const auto packets = wholeNumber(ResultList::cell(subItemFirst, 3));
-        const auto seeds = wholeNumber(ResultList::cell(subItemFirst, 4));
+        if (session.cell(row, c.packetId) != m_cpData->PacketID ||
+            session.cell(row, c.sourceId) != m_cpData->PacketSID)
+            continue;
+        const QString packetsText = session.cell(row, c.packetNo);
+        const QString seedsText = session.cell(row, c.noPerPacket);
+        const auto packets = wholeNumber(packetsText);
+        const auto seeds = wholeNumber(seedsText);
         if (!packets || !seeds) {
             showMessage({QString("Row %1: packets \"%2\" and seeds \"%3\" must be whole numbers !")
-                             .arg(ResultList::cell(subItemFirst, 0), ResultList::cell(subItemFirst, 3),
-                                  ResultList::cell(subItemFirst, 4))});
+                             .arg(session.cell(row, c.number), packetsText, seedsText)});
             return 0;
         }
         m_cpData->iPacNo = *packets;
@@ -386,59 +332,29 @@ int Form1::FindpID(int iNo) {
 // ---- Cells of the current row ---------------------------------------------------------------------------
 
 void Form1::setRemainder(const QString& text) {
-    ui::invoke([&] {
-        if (!subItemFirst)
-            return;
-        const CountMode before = m_cs.oldfCountMode;
-        if (before == CountMode::RemoteTotalize)
-            ResultList::setCell(subItemFirst, 3, text);
-        else if (isRemoteBatch(before))
-            ResultList::setCell(subItemFirst, 4, text);
-        else if (before == CountMode::Totalize)
-            ResultList::appendCell(subItemFirst, text);
-        else
-            ResultList::setCell(subItemFirst, 8, text);
-    });
+    m_session->setRemainder(text);
 }
 
 void Form1::setlstvPackNo(const QString& text) {
-    ui::invoke([&] { ResultList::setCell(subItemFirst, isRemoteBatch(m_cs.fCountMode) ? 2 : 3, text); });
+    m_session->setlstvPackNo(text);
 }
 
 void Form1::setRemark(const QString& text) {
-    ui::invoke([&] { ResultList::setCell(subItemFirst, isRemoteBatch(m_cs.fCountMode) ? 5 : 6, text); });
+    m_session->setRemark(text);
 }
 
 void Form1::setPacketID(const QString& text) {
-    ui::invoke([&] { ResultList::setCell(subItemFirst, 2, text); });
+    m_session->setPacketID(text);
 }
 
 void Form1::setlstvState(bool checked) {
-    ui::invoke([&] { ResultList::setChecked(subItemFirst, checked); });
+    m_session->setlstvState(checked);
 }
 
 void Form1::setlstvColor(const QColor& colour) {
-    ui::invoke([&] { ResultList::setColor(subItemFirst, colour); });
+    m_session->setlstvColor(colour);
 }
 
 bool Form1::hasCurrentRow() const {
-    bool has = false;
-    ui::invoke([&] { has = subItemFirst != nullptr; });
-    return has;
-}
-
-QString Form1::currentRowCell(int cell) const {
-    QString text;
-    ui::invoke([&] { text = ResultList::cell(subItemFirst, cell); });
-    return text;
-}
-
-void Form1::setCurrentRowCell(int cell, const QString& text) {
-    ui::invoke([&] { ResultList::setCell(subItemFirst, cell, text); });
-}
-
-QString Form1::entryRowCell(int cell) const {
-    QString text;
-    ui::invoke([&] { text = ResultList::cell(subItem, cell); });
-    return text;
+    return m_session->hasCurrentRow();
 }

@@ -87,16 +87,16 @@ void Form1::powerEndPath() {
                 stopFeeder();
             closeCountingTotalizeRow();
             m_cpData->writeInventory(cropData::filePath("Inventory_TS.txt"));
-            records::writeCount(m_list->rows(), results::recordMode(m_cs), m_cs.iTotal);
+            records::writeCount(m_session->rows(), results::recordMode(m_cs), m_cs.iTotal);
         }
-        rows = m_list->rows();
+        rows = m_session->rows();
         counterNo = m_cpData->Counter_No;
     });
 
     // 1. The save offer, only with the rows in hand: a hand-over dropped while the window began
     // closing is asked for again once the closing waits for this thread.
     const bool haveRows = secured || powerHandOver([&] {
-        rows = m_list->rows();
+        rows = m_session->rows();
         counterNo = m_cpData->Counter_No;
     });
     if (haveRows && !m_cs.iFile_Save && m_cs.iTotal > 0)

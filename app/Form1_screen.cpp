@@ -12,7 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -163,7 +163,7 @@ void Form1::buildCountingScreen(QWidget* page) {
     middle->addWidget(lblBarcodeTotal);
     column->addLayout(middle);
 
-    m_list = std::make_unique<ResultList>(page);
+    m_list = std::make_unique<ResultList>(*m_session, page);
     m_list->widget()->setFont(touch::largeFont(14));
     column->addWidget(m_list->widget(), 1);
 

@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidget>
 
 namespace {
 
@@ -105,10 +104,10 @@ void Form1::showCountModeLabel(const QString& text) {
     showControl(lblCountMode, true);
 }
 
-QTreeWidgetItem* Form1::addEntryRow(const QStringList& cells) {
-    QTreeWidgetItem* row = m_list->addRow(m_cs.iTotal + 1, cells);
-    subItem = row;
-    m_list->scrollTo(row);
+CountSession::RowId Form1::addEntryRow(const QStringList& cells) {
+    const CountSession::RowId row = m_session->addRow(m_cs.iTotal + 1, cells);
+    m_session->setEntryRow(row);
+    m_session->scrollTo(row);
     return row;
 }
 
@@ -152,10 +151,10 @@ void Form1::Totalize_Click() {
     if (cp.cMode == '0') {
         m_cs.iCurrentNo = 1;
         m_cs.sSourceId.set("S0001");
-        QTreeWidgetItem* row = addEntryRow({"S0001", cp.Cropname, "", "", ""});
-        subItemFirst = row;
+        const CountSession::RowId row = addEntryRow({"S0001", cp.Cropname, "", "", ""});
+        m_session->setCurrentRow(row);
         setCounter("0");
-        ResultList::setColor(row, ResultList::red());
+        m_session->setColour(row, ResultList::red());
         setDone(false);
         m_cs.iDone = false; // the engine shows the count; the feeder waits for "Start"
         btStart->setText("Start");
@@ -219,9 +218,9 @@ void Form1::Batch_Click() {
         showControl(tbIDinput, true);
         FocuseID();
     } else {
-        QTreeWidgetItem* row = addEntryRow({});
+        const CountSession::RowId row = addEntryRow({});
         cp.SourceID = "B0" + QString::number(m_cs.iTotal + 1);
-        ResultList::setCell(row, 1, cp.SourceID);
+        m_session->setCell(row, rowlayout::batch().sourceId, cp.SourceID);
         setPacketNo("1");
         setBatchNo("1");
         setCounter("0");
@@ -244,12 +243,12 @@ void Form1::Batch_Click() {
 void Form1::batchCount() {
     cropData& cp = *m_cpData;
     const QChar mode = cp.cMode;
-    auto fillRow = [](QTreeWidgetItem* row, const PacketEntry& e, const QString& substitute,
-                      const QString& inventory) {
-        const QStringList cells{e.packetId, e.packetNo, e.noPacket, e.location,
-                                e.remark,   substitute, inventory};
-        for (int i = 0; i < cells.size(); ++i)
-            ResultList::setCell(row, i + 2, cells[i]);
+    CountSession& session = *m_session;
+    const rowlayout::Columns& c = rowlayout::batch();
+    auto fillRow = [&](CountSession::RowId row, const PacketEntry& e, const QString& substitute,
+                       const QString& inventory) {
+        session.setCells(row, c.packetId,
+                         {e.packetId, e.packetNo, e.noPacket, e.location, e.remark, substitute, inventory});
     };
     auto takeFirstBatch = [&cp](const PacketEntry& e) {
         cp.PacketID = e.packetId;
@@ -276,32 +275,31 @@ void Form1::batchCount() {
         // 2.
         const PacketAnswer a = packetFormDialog(preset);
         if (a.button == PacketButton::Ok) {
-            if (subItem) {
+            if (const CountSession::RowId entry = session.entryRow(); entry != CountSession::kNoRow) {
                 if (m_cs.iBatchNo == 0) {
                     takeFirstBatch(a.entry);
-                    fillRow(subItem, a.entry, "", "");
-                    ResultList::setColor(subItem, ResultList::red());
+                    fillRow(entry, a.entry, "", "");
+                    session.setColour(entry, ResultList::red());
                 } else {
-                    fillRow(subItem, a.entry, cp.Substitute, cp.Inventory);
-                    ResultList::setColor(subItem, ResultList::blueViolet());
+                    fillRow(entry, a.entry, cp.Substitute, cp.Inventory);
+                    session.setColour(entry, ResultList::blueViolet());
                 }
             }
             m_cs.iBatchNo += 1;
             m_cs.iTotal += 1;
-            m_list->widget()->viewport()->update();
             break;
         }
         if (a.button == PacketButton::Cancel) {
             // The rows of this plan go, the entry row last.
             while (m_cs.iBatchNo > 0) {
-                removeListRow(m_list->rowAt(m_cs.iTotal - m_cs.iBatchNo));
+                session.removeRow(session.rowAt(m_cs.iTotal - m_cs.iBatchNo));
                 m_cs.iTotal = std::max(0, m_cs.iTotal - 1);
                 m_cs.iBatchNo = std::max(0, m_cs.iBatchNo - 1);
                 if (cp.SourceBarcode[0] > 0)
                     FocuseID();
             }
-            removeListRow(m_list->rowAt(m_cs.iTotal - m_cs.iBatchNo));
-            subItem = nullptr;
+            session.removeRow(session.rowAt(m_cs.iTotal - m_cs.iBatchNo));
+            session.setEntryRow(CountSession::kNoRow);
             break;
         }
 
@@ -310,17 +308,17 @@ void Form1::batchCount() {
             continue;
         if (m_cs.iBatchNo == 0)
             takeFirstBatch(a.entry);
-        if (subItem) {
-            fillRow(subItem, a.entry, cp.Substitute, cp.Inventory);
-            ResultList::setColor(subItem, ResultList::blueViolet());
-            m_list->scrollTo(subItem);
+        if (const CountSession::RowId entry = session.entryRow(); entry != CountSession::kNoRow) {
+            fillRow(entry, a.entry, cp.Substitute, cp.Inventory);
+            session.setColour(entry, ResultList::blueViolet());
+            session.scrollTo(entry);
         }
         cp.myPackAl.append(a.entry.packetId);
         m_cs.iTotal += 1;
-        QTreeWidgetItem* row = addEntryRow({});
+        const CountSession::RowId row = addEntryRow({});
         if (mode == '0')
             cp.SourceID = "B0" + QString::number(m_cs.iTotal + 1);
-        ResultList::setCell(row, 1, cp.SourceID);
+        session.setCell(row, c.sourceId, cp.SourceID);
         m_cs.iBatchNo += 1;
         cp.Substitute = "";
         cp.Inventory = "";
@@ -328,7 +326,9 @@ void Form1::batchCount() {
     }
 
     // 6.
-    m_cs.subBatchNo = getsubBatchNo(subItem ? ResultList::cell(subItem, 1) : cp.SourceID);
+    const CountSession::RowId entry = session.entryRow();
+    m_cs.subBatchNo =
+        getsubBatchNo(entry != CountSession::kNoRow ? session.cell(entry, c.sourceId) : cp.SourceID);
 
     // 7. Arm the plan.
     if (m_cs.iBatchNo <= 0) {
@@ -341,11 +341,11 @@ void Form1::batchCount() {
     if (m_card->ValveState() == CounterCard::ValveClosed)
         m_card->OpenValve();
     startRow(m_cs.iCurbatch[0]);
-    if (subItemFirst) {
-        ResultList::setColor(subItemFirst, ResultList::red());
-        cp.PacketNo = ResultList::cell(subItemFirst, 3);
-        ResultList::setCell(subItemFirst, 3, ResultList::cell(subItemFirst, 3) + "| 1");
-        m_list->scrollTo(subItemFirst);
+    if (const CountSession::RowId current = session.currentRow(); current != CountSession::kNoRow) {
+        session.setColour(current, ResultList::red());
+        cp.PacketNo = session.cell(current, c.packetNo);
+        session.setCell(current, c.packetNo, cp.PacketNo + "| 1");
+        session.scrollTo(current);
     }
     m_engine->adjustSpeed();
 
@@ -380,8 +380,7 @@ bool Form1::startCount_Batch(int) {
     m_card->SetCloseDelay(cp.iDelaytime);
 
     startRow(m_cs.iCurbatch[0]);
-    if (subItemFirst)
-        ResultList::setColor(subItemFirst, ResultList::red());
+    m_session->setlstvColor(ResultList::red());
     tbIDinput->setEnabled(false);
     setDone(true);
     setDump(false);

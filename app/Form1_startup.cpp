@@ -81,7 +81,8 @@ void Form1::focusOn(QWidget* control) {
 }
 
 void Form1::startUp() {
-    // 1-2. Controls, menus, keypad and keyboard.
+    // 1-2. The count's rows, then controls, menus, keypad and keyboard.
+    m_session = std::make_unique<CountSession>(m_cs);
     buildControls();
     buildMenus();
     digitkeyBoard = std::make_unique<DigitkeyBoard1>();
@@ -107,7 +108,7 @@ void Form1::startUp() {
         ID_bnCOUNTERSTATE->setEnabled(false);
         startupWarning("Initinal Countercard Failed !");
     }
-    m_engine = std::make_unique<CountingEngine>(*m_card, *m_cpData, m_cs, *this);
+    m_engine = std::make_unique<CountingEngine>(*m_card, *m_cpData, m_cs, *this, *m_session);
     m_engine->setDialogs(makeStationEngineDialogs());
 
     // 7-11. Settings files, in this order.

@@ -73,10 +73,12 @@ void Form1::zeroCount() {
 }
 
 void Form1::finishTotalizeRow(const QString& counted) {
-    ResultList::setCell(subItem, 4, counted); // a totalize row's count cell
-    ResultList::setColor(subItem, ResultList::green());
-    ResultList::setChecked(subItem, true);
-    storeRowRemainder(ResultList::cell(subItem, 1), counted);
+    CountSession& session = *m_session;
+    const CountSession::RowId entry = session.entryRow();
+    session.setCell(entry, rowlayout::totalize().count, counted);
+    session.setColour(entry, ResultList::green());
+    session.setChecked(entry, true);
+    storeRowRemainder(session.cell(entry, rowlayout::totalize().sourceId), counted);
 }
 
 int Form1::readCardCount() {

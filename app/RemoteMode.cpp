@@ -1,6 +1,7 @@
 #include "app/RemoteMode.h"
 
 #include "app/Form1.h"
+#include "core/CountSession.h"
 #include "devices/CounterCard.h"
 #include "devices/RemoteStd.h"
 #include "dialogs/Remote.h"
@@ -350,14 +351,15 @@ void RemoteMode::setUpFirstCount() {
         f.hideFirstItems();
         f.disablemenuItem();
         cp.Cropname = p.cropName;
-        QTreeWidgetItem* row = f.list().addRow(1, {"T001", p.cropName, "", "Totalize"});
+        CountSession& session = f.session();
+        const CountSession::RowId row = session.addRow(1, {"T001", p.cropName, "", "Totalize"});
         cs.iTotal = 1;
         cs.iCurrentNo = 1;
         cs.sSourceId.set("T001");
         f.setCounter("0");
-        f.subItemFirst = row;
-        ResultList::setColor(row, ResultList::red());
-        f.list().scrollTo(row);
+        session.setCurrentRow(row);
+        session.setColour(row, ResultList::red());
+        session.scrollTo(row);
         f.setPacketNo("1");
         f.setBatchNo("0");
         cp.setfeedSpeed_h(p.speed);
@@ -373,7 +375,7 @@ void RemoteMode::setUpFirstCount() {
         cs.fCountMode = CountMode::RemoteSingleBatch;
         f.listControl();
         f.hideFirstItems();
-        f.list().addRow(1, {"B001", batches[0].packets, batches[0].seeds, "", ""});
+        f.session().addRow(1, {"B001", batches[0].packets, batches[0].seeds, "", ""});
         cs.iTotal = 1;
         cs.iCurrentNo = 1;
     } else {
@@ -382,7 +384,7 @@ void RemoteMode::setUpFirstCount() {
         f.hideFirstItems();
         for (int k = 1; k <= p.batchNo; ++k) {
             const auto& b = batches[size_t(k - 1)];
-            f.list().addRow(k, {"B0" + QString::number(k), b.packets, b.seeds, "", ""});
+            f.session().addRow(k, {"B0" + QString::number(k), b.packets, b.seeds, "", ""});
             cs.iTotal = k;
             cs.iCurbatch[size_t(k - 1)] = k;
         }
@@ -404,7 +406,7 @@ void RemoteMode::setUpFirstCount() {
     if (card.ValveState() == CardLink::ValveClosed)
         card.OpenValve();
     f.startRow(1);
-    ResultList::setColor(f.subItemFirst, ResultList::red());
+    f.session().setlstvColor(ResultList::red());
     f.feedSpeed(high);
     cs.oldfCountMode = cs.fCountMode.load();
 }

@@ -5,6 +5,7 @@
 // station's CPU time is its own.
 //
 //   bench_batch [mode]     one batch in count mode '1' (single batch, default) or '2' (multiple batch)
+#include "core/CountSession.h"
 #include "core/CountState.h"
 #include "core/CountingEngine.h"
 #include "core/ViewUpdate.h"
@@ -82,16 +83,6 @@ public:
     void setinputVH(bool) override { nothing(); }
     void FocuseID() override { nothing(); }
     void setClose(bool) override { nothing(); }
-    void setRemainder(const QString&) override { nothing(); }
-    void setlstvPackNo(const QString&) override { nothing(); }
-    void setRemark(const QString&) override { nothing(); }
-    void setPacketID(const QString&) override { nothing(); }
-    void setlstvState(bool) override { nothing(); }
-    void setlstvColor(const QColor&) override { nothing(); }
-    void setlstvNewrow(const QString&) override { nothing(); }
-    void getNextItem(int) override { nothing(); }
-    void getPreviousItem(int) override { nothing(); }
-    void getcurrentItem(int) override { nothing(); }
     void backtoMainform_remote(bool) override {}
     void samready(const QString&) override {
         ++prompts;
@@ -103,13 +94,6 @@ public:
     void closeSprd() override { m_sprd = false; }
     void closeMessFrame() override { m_mess = false; }
     void sendMessage(const QString&, const QString&, int) override {}
-    bool hasCurrentRow() const override { return true; }
-    QString currentRowCell(int cell) const override {
-        const QStringList cells{"1", "S1", "P1", QString::number(kPackets), QString::number(kSeeds)};
-        return cells.value(cell);
-    }
-    void setCurrentRowCell(int, const QString&) override { nothing(); }
-    QString entryRowCell(int cell) const override { return currentRowCell(cell); }
     QColor sampleStateOrigColor() const override { return Qt::lightGray; }
 
     std::atomic<int> prompts{0};
@@ -210,7 +194,12 @@ int main(int argc, char** argv) {
     store.setfeedSpeed_l("20");
     CountState state;
     BenchView view(state);
-    CountingEngine engine(card, store, state, view);
+    CountSession session(state);
+    const CountSession::RowId row =
+        session.addRow(1, {"S1", "P1", QString::number(kPackets), QString::number(kSeeds), "", "", "", ""});
+    session.setEntryRow(row);
+    session.setCurrentRow(row);
+    CountingEngine engine(card, store, state, view, session);
 
     state.itPacketNo = kPackets;
     state.itNoperPacket = kSeeds;

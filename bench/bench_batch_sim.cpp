@@ -5,6 +5,7 @@
 // the figure is what the engine's own logic costs; it does not depend on the machine running it.
 //
 // Usage: bench_batch_sim [packets] (default 20)
+#include "core/CountSession.h"
 #include "core/CountState.h"
 #include "core/CountingEngine.h"
 #include "core/CountingRules.h"
@@ -52,20 +53,6 @@ public:
     void setinputVH(bool) override {}
     void FocuseID() override {}
     void setClose(bool) override {}
-    void setRemainder(const QString&) override {}
-    void setlstvPackNo(const QString&) override {}
-    void setRemark(const QString&) override {}
-    void setPacketID(const QString&) override {}
-    void setlstvState(bool) override {}
-    void setlstvColor(const QColor&) override {}
-    void setlstvNewrow(const QString&) override {}
-    void getNextItem(int row) override {
-        m_s.itPacketNo = m_packets;
-        m_s.itNoperPacket = kSeeds;
-        m_row = row;
-    }
-    void getPreviousItem(int) override {}
-    void getcurrentItem(int) override {}
     void backtoMainform_remote(bool) override {}
     void samready(const QString&) override { m_sprd = true; }
     void messgF(const QStringList&) override { m_mess = true; }
@@ -74,20 +61,11 @@ public:
     void closeSprd() override { m_sprd = false; }
     void closeMessFrame() override { m_mess = false; }
     void sendMessage(const QString&, const QString&, int) override {}
-    bool hasCurrentRow() const override { return true; }
-    QString currentRowCell(int cell) const override {
-        const QStringList cells{QString::number(m_row), "S1", "P1", QString::number(m_packets),
-                                QString::number(kSeeds)};
-        return cells.value(cell);
-    }
-    void setCurrentRowCell(int, const QString&) override {}
-    QString entryRowCell(int cell) const override { return currentRowCell(cell); }
     QColor sampleStateOrigColor() const override { return Qt::lightGray; }
 
 private:
     CountState& m_s;
     int m_packets;
-    int m_row = 1;
     bool m_sprd = false;
     bool m_mess = false;
 };
@@ -111,7 +89,12 @@ void run(char mode, int packets) {
     const int rows = mode == '1' ? 1 : (packets + 4) / 5;
     const int perRow = mode == '1' ? packets : 5;
     BenchView view(state, perRow);
-    CountingEngine engine(card, store, state, view);
+    CountSession session(state);
+    for (int r = 1; r <= rows; ++r)
+        session.addRow(r, {"S1", "P" + QString::number(r), QString::number(perRow), QString::number(kSeeds), "", "", "",
+                           ""});
+    session.setEntryRow(session.findRow(1));
+    CountingEngine engine(card, store, state, view, session);
 
     std::vector<int> slowAt;
     std::vector<int> stopAt;
@@ -140,7 +123,7 @@ void run(char mode, int packets) {
     state.iCurrentNo = 0;
     state.packetNoText.set("1");
     state.batchNoText.set("1");
-    view.getNextItem(1);
+    session.switchTo(1);
     card.OpenValve();
     card.CloseValveAtCountAndZeroCounter(kSeeds);
     state.fCountMode = countModeFromChar(mode).value();

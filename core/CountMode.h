@@ -39,6 +39,11 @@ constexpr bool isRemote(CountMode m) {
            m == CountMode::RemoteMultipleBatch;
 }
 
+// The remote modes that count packets of a plan.
+constexpr bool isRemoteBatch(CountMode m) {
+    return m == CountMode::RemoteSingleBatch || m == CountMode::RemoteMultipleBatch;
+}
+
 // The packet cycle a batch mode runs: the remote batch modes run their local twins' cycle, with the
 // host's events on top.
 enum class BatchKind { Single, Multiple, Prepared };

@@ -1,5 +1,6 @@
 #include "core/CountingEngine.h"
 
+#include "core/CountSession.h"
 #include "core/CountState.h"
 #include "core/CountingEngineImpl.h"
 #include "core/EngineDecisions.h"
@@ -25,8 +26,9 @@ public:
 };
 } // namespace
 
-CountingEngine::CountingEngine(CardLink& card, cropData& store, CountState& state, ViewUpdate& view)
-    : m_card(card), m_store(store), m_s(state), m_view(view), m_dialogs(std::make_unique<LoggedDialogs>()),
+CountingEngine::CountingEngine(CardLink& card, cropData& store, CountState& state, ViewUpdate& view,
+                               CountSession& session)
+    : m_card(card), m_store(store), m_s(state), m_view(view), m_session(session), m_dialogs(std::make_unique<LoggedDialogs>()),
       m_secondsClock([] {
           using namespace std::chrono;
           return static_cast<qint64>(duration_cast<seconds>(steady_clock::now().time_since_epoch()).count());
@@ -113,6 +115,20 @@ bool CountingEngine::resumeFeeder(const QString& speed) {
     if (m_needsArm && m_s.fCountMode != CountMode::Dumping && !arm(m_s.itNoperPacket))
         return false;
     return m_s.feeder.run([&] { m_card.SetSpeed(speed); });
+}
+
+void CountingEngine::getNextItem(int rowNumber) {
+    const CountSession::RowPlan plan = m_session.switchTo(rowNumber);
+    if (!plan.found) {
+        if (keepGoing())
+            m_dialogs->notice(" Item does not Find!", [this] { return keepGoing(); });
+        return;
+    }
+    // A row that cannot be loaded is reported where the engine checks it (currentRowUsable).
+    if (!plan.loaded)
+        return;
+    withStore([&](cropData& cp) { cp.NoperPacket = plan.seeds; });
+    adjustSpeed();
 }
 
 bool CountingEngine::arm(int n) {

@@ -11,6 +11,7 @@
 #include <optional>
 
 class CardLink;
+class CountSession;
 class cropData;
 struct CountState;
 class ViewUpdate;
@@ -21,10 +22,10 @@ struct CycleState;
 // packet, row and source, and ends each batch with a dump that measures the remainder.
 //
 // It works only through the card, the settings store (touched on the interface thread through
-// ui::invoke), the shared CountState and the ViewUpdate interface.
+// ui::invoke), the shared CountState, the rows of the CountSession and the ViewUpdate interface.
 class CountingEngine {
 public:
-    CountingEngine(CardLink& card, cropData& store, CountState& state, ViewUpdate& view);
+    CountingEngine(CardLink& card, cropData& store, CountState& state, ViewUpdate& view, CountSession& session);
     ~CountingEngine();
     CountingEngine(const CountingEngine&) = delete;
     CountingEngine& operator=(const CountingEngine&) = delete;
@@ -80,6 +81,9 @@ private:
     // Arms the card to close at n and restart its count, unless the count has ended. False when the
     // card did not take it.
     bool arm(int n);
+    // Makes the numbered row current and loads its plan (a row switch), then caps the speed for it.
+    // Arming stays with the caller.
+    void getNextItem(int rowNumber);
     // Opens the main valve, trying again when the card misses the request. False when it never took it.
     bool openValve();
     bool openValveForNextSample();
@@ -129,6 +133,7 @@ private:
     cropData& m_store;
     CountState& m_s;
     ViewUpdate& m_view;
+    CountSession& m_session;
     std::unique_ptr<EngineDialogs> m_dialogs;
     std::function<void()> m_clearRemoteCommand;
     std::function<qint64()> m_secondsClock;

@@ -1,4 +1,5 @@
 // Dump and the dump cycle, the speed cap for small packets, and abandoning a source without substitute.
+#include "core/CountSession.h"
 #include "core/CountState.h"
 #include "core/CountingEngine.h"
 #include "core/CountingRules.h"
@@ -10,6 +11,10 @@
 #include <QDateTime>
 
 using namespace countrules;
+
+namespace {
+const rowlayout::Columns& kRow = rowlayout::batch();
+} // namespace
 
 std::optional<IdMode> CountingEngine::idMode() {
     QChar c;
@@ -80,11 +85,11 @@ void CountingEngine::finishDump(int count) {
         const QString inventory = QString::number(count);
         withStore([&](cropData& cp) { cp.Inventory = inventory; });
         // A single batch never advances iCurrentNo: its one row is the source that was dumped.
-        if ((m_s.iCurrentNo > 0 || mode == CountMode::SingleBatch) && m_view.hasCurrentRow()) {
-            const QString source = m_view.currentRowCell(1);
+        if ((m_s.iCurrentNo > 0 || mode == CountMode::SingleBatch) && m_session.hasCurrentRow()) {
+            const QString source = m_session.currentCell(kRow.sourceId);
             const QDateTime now = QDateTime::currentDateTime();
             withStore([&](cropData& cp) { cp.storeRemainder(source, now); });
-            m_view.setRemainder(inventory);
+            m_session.setRemainder(inventory);
         }
     } else {
         m_s.iCountBatch = 0;
@@ -160,34 +165,36 @@ void CountingEngine::adjustSpeed() {
 void CountingEngine::noSubstitute() {
     const std::optional<IdMode> c = idMode();
     const QDateTime now = QDateTime::currentDateTime();
-    const QString source = m_view.entryRowCell(1);
+    const QString source = m_session.entryCell(kRow.sourceId);
 
-    if (m_view.hasCurrentRow()) {
-        m_view.setCurrentRowCell(3, m_view.currentRowCell(3) + "| " + m_s.packetNoText.get());
-        m_view.setCurrentRowCell(4, m_view.currentRowCell(4) + "| " + m_s.counterText.get());
-        m_view.setRemark("inComplete");
-        m_view.setRemainder("Empty");
+    if (m_session.hasCurrentRow()) {
+        m_session.setCurrentCell(kRow.packetNo,
+                                 m_session.currentCell(kRow.packetNo) + "| " + m_s.packetNoText.get());
+        m_session.setCurrentCell(kRow.noPerPacket,
+                                 m_session.currentCell(kRow.noPerPacket) + "| " + m_s.counterText.get());
+        m_session.setRemark("inComplete");
+        m_session.setRemainder("Empty");
     }
     withStore([&](cropData& cp) {
         cp.Inventory = "Empty";
         if (!source.isEmpty())
             cp.storeRemainder(source, now);
     });
-    m_view.setlstvColor(colours::purple());
-    m_view.setlstvState(true);
+    m_session.setlstvColor(colours::purple());
+    m_session.setlstvState(true);
 
     // The source's rows not yet counted are abandoned. In the batch modes iCurrentNo is the position of
     // the row being counted, so the range starts on that row: it keeps the result written above.
-    const int counted = wholeNumber(m_view.currentRowCell(0)).value_or(0);
+    const int counted = wholeNumber(m_session.currentCell(kRow.number)).value_or(0);
     const int left = m_s.subBatchNo - m_s.iCurrentNo;
     for (int k = 0; k < left; ++k) {
         const int number = m_s.iCurbatch[0] + m_s.iCurrentNo + k;
         if (number == counted)
             continue;
-        m_view.getcurrentItem(number);
-        m_view.setlstvState(true);
-        m_view.setRemark("Abandon count");
-        m_view.setCurrentRowCell(7, "No subsitute");
+        m_session.makeCurrent(number);
+        m_session.setlstvState(true);
+        m_session.setRemark("Abandon count");
+        m_session.setCurrentCell(kRow.substituteId, "No subsitute");
     }
     if (left > 0)
         withStore([](cropData& cp) { cp.Inventory = "Empty"; });

@@ -1,4 +1,5 @@
 // The named steps of a batch poll: packet complete, count rising, discharge, re-open, overfill, finish.
+#include "core/CountSession.h"
 #include "core/CountState.h"
 #include "core/CountingEngine.h"
 #include "core/CountingEngineImpl.h"
@@ -14,6 +15,7 @@ using namespace countrules;
 
 namespace {
 const QString kVerify = QStringLiteral("Verify Packet Code !");
+const rowlayout::Columns& kRow = rowlayout::batch();
 } // namespace
 
 int CountingEngine::packetDisplay() const {
@@ -70,7 +72,7 @@ void CountingEngine::packetCompleteSingle(Poll& p) {
     const int packet = m_s.iPacket;
     if (packet <= m_s.itPacketNo) {
         m_view.setPacketNo(QString::number(packet));
-        m_view.setlstvPackNo(p.store.packetNo + "| " + QString::number(packet));
+        m_session.setlstvPackNo(p.store.packetNo + "| " + QString::number(packet));
         feed(p.store.feedH);
     } else {
         feed("0");
@@ -84,7 +86,7 @@ void CountingEngine::packetCompleteMultiple(Poll& p) {
     if (packet <= m_s.itPacketNo) {
         m_view.setPacketNo(QString::number(packet));
         if (p.store.id == IdMode::NoCodes)
-            m_view.setlstvPackNo(p.store.packetNo + "| " + QString::number(packet));
+            m_session.setlstvPackNo(p.store.packetNo + "| " + QString::number(packet));
         feed(p.store.feedH);
         return;
     }
@@ -93,26 +95,26 @@ void CountingEngine::packetCompleteMultiple(Poll& p) {
         m_view.setBatchNo(QString::number(next + 1));
         m_s.iPacket = 1;
         m_view.setPacketNo("1");
-        m_view.setlstvColor(colours::green());
-        m_view.setlstvState(true);
-        m_view.getNextItem(m_s.iCurbatch[next]);
+        m_session.setlstvColor(colours::green());
+        m_session.setlstvState(true);
+        getNextItem(m_s.iCurbatch[next]);
         if (!currentRowUsable())
             return;
         armNextRow();
-        const QString packetNo = m_view.currentRowCell(3);
+        const QString packetNo = m_session.currentCell(kRow.packetNo);
         QString feedH;
         withStore([&](cropData& cp) {
             cp.PacketNo = packetNo;
             feedH = cp.feedSpeed_h(); // making the row current may have capped it
         });
-        m_view.setlstvColor(colours::red());
+        m_session.setlstvColor(colours::red());
         if (p.store.id == IdMode::NoCodes)
-            m_view.setlstvPackNo(packetNo + "| 1");
+            m_session.setlstvPackNo(packetNo + "| 1");
         feed(feedH);
     } else {
         feed("0");
-        m_view.setlstvColor(colours::green());
-        m_view.setlstvState(true);
+        m_session.setlstvColor(colours::green());
+        m_session.setlstvState(true);
         m_lastPacket = true;
     }
 }
@@ -125,8 +127,8 @@ void CountingEngine::packetCompletePrepared(Poll& p) {
         arm(p.n);
         return;
     }
-    m_view.setlstvColor(colours::green());
-    m_view.setlstvState(true);
+    m_session.setlstvColor(colours::green());
+    m_session.setlstvState(true);
     int batch = batchDisplay();
     m_s.iBatch = batch;
     if (p.store.id == IdMode::NoCodes) {
@@ -136,7 +138,7 @@ void CountingEngine::packetCompletePrepared(Poll& p) {
             return;
         }
         const int next = ++m_s.iCurrentNo;
-        m_view.getNextItem(next + m_s.iCurbatch[0] - 1);
+        getNextItem(next + m_s.iCurbatch[0] - 1);
         m_s.iBatch = ++batch;
         m_s.iPacket = 1;
         m_view.setBatchNo(QString::number(batch));
@@ -146,7 +148,7 @@ void CountingEngine::packetCompletePrepared(Poll& p) {
         armNextRow();
         QString feedH;
         withStore([&](cropData& cp) { feedH = cp.feedSpeed_h(); });
-        m_view.setlstvColor(colours::red());
+        m_session.setlstvColor(colours::red());
         feed(feedH);
     } else {
         feed("0");
@@ -170,19 +172,21 @@ void CountingEngine::armNextRow() {
 // A row whose packet count or seeds per packet is not a whole number cannot be counted: the count
 // stops there and the operator ends it ("Done") or leaves ("More...").
 bool CountingEngine::currentRowUsable() {
-    if (!m_view.hasCurrentRow()) {
+    if (!m_session.hasCurrentRow()) {
         feed("0");
         m_s.iDone = true;
         m_view.setMore(true);
         return false;
     }
-    if (wholeNumber(m_view.currentRowCell(3)) && wholeNumber(m_view.currentRowCell(4)))
+    if (wholeNumber(m_session.currentCell(kRow.packetNo)) &&
+        wholeNumber(m_session.currentCell(kRow.noPerPacket)))
         return true;
     feed("0");
     m_s.iDone = true;
     m_view.setDone(true);
     m_view.setMore(true);
-    m_dialogs->notice("Row " + m_view.currentRowCell(0) + ": Packet No and No/Packet must be whole numbers !",
+    m_dialogs->notice("Row " + m_session.currentCell(kRow.number) +
+                          ": Packet No and No/Packet must be whole numbers !",
                       [this] { return keepGoing(); });
     return false;
 }
@@ -276,25 +280,20 @@ void CountingEngine::packetCodeRecord(Poll&) {
     if (pos >= m_s.iBatchNo || pos >= CountState::kMaxPlanRows)
         pos = -1;
 
-    const QString currentText = m_view.currentRowCell(0);
+    // The row is written by its identity: the current row stays, so a scan handled meanwhile on the
+    // interface thread never lands on the earlier row.
     const int target = pos >= 0 ? m_s.iCurbatch[pos].load() : -1;
-    const bool switchRow = target > 0 && QString::number(target) != currentText;
-    if (switchRow)
-        m_view.getPreviousItem(target);
+    const CountSession::RowId row = target > 0 ? m_session.findRow(target) : m_session.currentRow();
 
     if (!verified) {
-        if (m_view.hasCurrentRow() && m_view.currentRowCell(2).isEmpty()) {
-            m_view.setRemark("not match");
-            m_view.setPacketID(packetId.isEmpty() ? QStringLiteral("! Not Scanned") : "! " + packetId);
-            m_view.setlstvColor(colours::lightPink());
+        if (row != CountSession::kNoRow && m_session.cell(row, kRow.packetId).isEmpty()) {
+            m_session.setCell(row, kRow.remarks, "not match");
+            m_session.setCell(row, kRow.packetId,
+                              packetId.isEmpty() ? QStringLiteral("! Not Scanned") : "! " + packetId);
+            m_session.setColour(row, colours::lightPink());
         }
     } else {
-        m_view.setPacketID(packetId);
-    }
-
-    if (switchRow) {
-        if (const auto current = wholeNumber(currentText))
-            m_view.getcurrentItem(*current);
+        m_session.setCell(row, kRow.packetId, packetId);
     }
 }
 
@@ -491,14 +490,14 @@ bool CountingEngine::overfillRecovery(Poll& p) {
         packetNo = cp.PacketNo;
         feedH = cp.feedSpeed_h();
     });
-    m_view.setlstvPackNo(packetNo + "| " + QString::number(m_s.iPacket));
-    m_view.setRemark("inComplete");
-    m_view.setRemainder("Empty");
+    m_session.setlstvPackNo(packetNo + "| " + QString::number(m_s.iPacket));
+    m_session.setRemark("inComplete");
+    m_session.setRemainder("Empty");
     withStore([](cropData& cp) { cp.Inventory = "Empty"; });
     m_card.OpenValve();
-    m_view.setlstvState(true);
+    m_session.setlstvState(true);
     if (m_s.bIDFlag)
-        m_view.setlstvColor(colours::green());
+        m_session.setlstvColor(colours::green());
     m_s.bIDFlag = false;
     m_slowLatch = false;
 
@@ -520,7 +519,14 @@ bool CountingEngine::overfillRecovery(Poll& p) {
     if (n <= 0)
         n = p.n;
 
-    m_view.setlstvNewrow("0");
+    QString planPackets;
+    QString planSeeds;
+    withStore([&](cropData& cp) {
+        planPackets = cp.PacketNo;
+        planSeeds = cp.NoperPacket;
+    });
+    const QString newSource = m_session.setlstvNewrow("0", planPackets, planSeeds);
+    withStore([&](cropData& cp) { cp.SourceID = newSource; });
     m_s.iTotal += 1;
     m_view.setPacketNo("1");
     m_view.setBatchNo("1");
@@ -554,9 +560,9 @@ void CountingEngine::batchFinish(Poll& p) {
     }
     pause(150);
     m_card.OpenValve();
-    m_view.setlstvState(true);
+    m_session.setlstvState(true);
     if (m_s.bIDFlag)
-        m_view.setlstvColor(colours::green());
+        m_session.setlstvColor(colours::green());
     m_s.bIDFlag = false;
     m_view.setMore(false);
     m_s.iDone = true;
@@ -566,8 +572,8 @@ void CountingEngine::batchFinish(Poll& p) {
 void CountingEngine::batchFinishPrepared(Poll&) {
     pause(50);
     m_card.OpenValve();
-    m_view.setlstvColor(colours::green());
-    m_view.setlstvState(true);
+    m_session.setlstvColor(colours::green());
+    m_session.setlstvState(true);
     m_s.iDone = true;
     Dump("Dumping...");
     m_lastPacket = false;

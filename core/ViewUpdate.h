@@ -4,9 +4,10 @@
 #include <QString>
 #include <QStringList>
 
-// The only way the counting engines change the screen. It only shows: card commands stay with the engine. Every operation may be called from any
-// thread; off the interface thread it is handed over and the caller waits until it has run
-// (see ui::invoke). Implemented by the main window; tests use a recording implementation.
+// The only way the counting engines change the screen. It only shows: card commands stay with the
+// engine, the rows of the count are the CountSession's. Every operation may be called from any thread;
+// off the interface thread it is handed over and the caller waits until it has run (see ui::invoke).
+// Implemented by the main window; tests use a recording implementation.
 class ViewUpdate {
 public:
     virtual ~ViewUpdate() = default;
@@ -36,17 +37,6 @@ public:
     virtual void FocuseID() = 0;
     virtual void setClose(bool showClosingLabel) = 0;
 
-    // Cells and state of the current row of the result list.
-    virtual void setRemainder(const QString& text) = 0;
-    virtual void setlstvPackNo(const QString& text) = 0;
-    virtual void setRemark(const QString& text) = 0;
-    virtual void setPacketID(const QString& text) = 0;
-    virtual void setlstvState(bool checked) = 0;
-    virtual void setlstvColor(const QColor& colour) = 0;
-    virtual void setlstvNewrow(const QString& text) = 0;
-    virtual void getNextItem(int rowNumber) = 0;     // makes the row current and loads its plan
-    virtual void getPreviousItem(int rowNumber) = 0; // makes the row current
-    virtual void getcurrentItem(int rowNumber) = 0;  // makes the row current
     virtual void backtoMainform_remote(bool flag) = 0;
 
     // Prompt threads. Each starts a new warning thread showing one window and returns at once.
@@ -61,12 +51,6 @@ public:
     // Passes its arguments to the remote link's sendData (remote mode only).
     virtual void sendMessage(const QString& str1, const QString& str2, int val) = 0;
 
-    // Reads and writes of the result list that the counting engine needs (any thread, handed over like
-    // the rest). Without a current (or entry) row the reads give "" and the writes do nothing.
-    virtual bool hasCurrentRow() const = 0;
-    virtual QString currentRowCell(int cell) const = 0;                 // subItemFirst
-    virtual void setCurrentRowCell(int cell, const QString& text) = 0; // subItemFirst
-    virtual QString entryRowCell(int cell) const = 0;                  // subItem
     // The sample-state indicator's colour at start-up, which "Waiting..." restores.
     virtual QColor sampleStateOrigColor() const = 0;
 };

@@ -1,6 +1,7 @@
 #include "dialogs/viewcountSample.h"
 
 #include "dialogs/TouchStyle.h"
+#include "store/RowLayout.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -62,22 +63,29 @@ viewcountSample::Layout viewcountSample::layoutFor(char countMode) {
 }
 
 QStringList viewcountSample::columnTexts(char countMode, const ResultRow& sub) {
+    const rowlayout::Columns& t = rowlayout::totalize();
+    const rowlayout::Columns& b = rowlayout::batch();
     switch (countMode) {
     case '0':
-        return {sub.cell(1), sub.cell(2), sub.cell(3), sub.cell(4), sub.cell(5)};
+        return {sub.cell(t.sourceId), sub.cell(t.seed), sub.cell(t.location), sub.cell(t.count),
+                sub.cell(t.remarks)};
     case '1':
     case '2':
     case '3':
     case '4':
-        return {sub.cell(1), sub.cell(2), sub.cell(3), sub.cell(4),
-                sub.cell(5), sub.cell(6), sub.cell(7), sub.cell(8)};
+        return {sub.cell(b.sourceId), sub.cell(b.packetId), sub.cell(b.packetNo),     sub.cell(b.noPerPacket),
+                sub.cell(b.location), sub.cell(b.remarks),  sub.cell(b.substituteId), sub.cell(b.remainder)};
     // Remote rows hold fewer cells in another order; each goes under the column of the same meaning.
-    case '5': // source, seed, count, remarks
-        return {sub.cell(1), sub.cell(2), QString(), sub.cell(3), sub.cell(4)};
+    case '5': {
+        const rowlayout::Columns& r = rowlayout::remoteTotalize();
+        return {sub.cell(r.sourceId), sub.cell(r.seed), QString(), sub.cell(r.count), sub.cell(r.remarks)};
+    }
     case '6':
-    case '7': // source, packets, seeds per packet, remainder, remarks
-        return {sub.cell(1), QString(),   sub.cell(2), sub.cell(3),
-                QString(),   sub.cell(5), QString(),   sub.cell(4)};
+    case '7': {
+        const rowlayout::Columns& r = rowlayout::remoteBatch();
+        return {sub.cell(r.sourceId), QString(),           sub.cell(r.packetNo), sub.cell(r.noPerPacket),
+                QString(),            sub.cell(r.remarks), QString(),            sub.cell(r.remainder)};
+    }
     default:
         return {};
     }

@@ -1,5 +1,6 @@
 #include "store/CountRecords.h"
 
+#include "store/RowLayout.h"
 #include "store/StoreDiag.h"
 #include "store/TextFile.h"
 #include "store/UsDateTime.h"
@@ -58,15 +59,19 @@ QStringList countDataLines(const ResultRows& rows, char countMode, int iTotal, c
         lines << joinFields({"SourceID", "PacketID", "PackeyNo", "No/Packet", "Location", "Remarks",
                              "Remainder", "Substitute"});
 
+    const rowlayout::Columns& t = rowlayout::totalize();
+    const rowlayout::Columns& b = rowlayout::batch();
     for (int i = 1; i <= iTotal; ++i) {
         const ResultRow* r = findResultRow(rows, i);
         if (!r || !r->checked)
             continue;
         if (countMode == '0')
-            lines << joinFields({r->cell(1), r->cell(2), r->cell(3), r->cell(4), QString()});
+            lines << joinFields({r->cell(t.sourceId), r->cell(t.seed), r->cell(t.location), r->cell(t.count),
+                                 QString()});
         else if (isBatchMode(countMode))
-            lines << joinFields({r->cell(1), r->cell(2), r->cell(3), r->cell(4), r->cell(5), r->cell(6),
-                                 r->cell(8), r->cell(7)});
+            lines << joinFields({r->cell(b.sourceId), r->cell(b.packetId), r->cell(b.packetNo),
+                                 r->cell(b.noPerPacket), r->cell(b.location), r->cell(b.remarks),
+                                 r->cell(b.remainder), r->cell(b.substituteId)});
     }
     return lines;
 }
@@ -110,12 +115,14 @@ QStringList textSaveLines(const ResultRows& rows, int iTotal, const QDateTime& n
         QStringLiteral("//---------------------------------------------------------------//"),
         QStringLiteral("No,  SeedID,  SeedName,  Location,  Number,  Remarks"),
     };
+    // The totalize layout's five fields, whatever the count: a batch row gives its first five cells.
+    const rowlayout::Columns& t = rowlayout::totalize();
     for (int i = 1; i <= iTotal; ++i) {
         const ResultRow* r = findResultRow(rows, i);
         if (!r)
             continue;
-        lines << textSaveLine(
-            {QString::number(i - 1), r->cell(1), r->cell(2), r->cell(3), r->cell(4), r->cell(5)});
+        lines << textSaveLine({QString::number(i - 1), r->cell(t.sourceId), r->cell(t.seed), r->cell(t.location),
+                               r->cell(t.count), r->cell(t.remarks)});
     }
     return lines;
 }
@@ -151,11 +158,13 @@ bool fillResultSheet(XlsxWorkbookWriter& book, const ResultRows& rows, char coun
     };
 
     if (countMode == '0') {
+        const rowlayout::Columns& t = rowlayout::totalize();
         if (!row(1, {"SeedID", "SeedName", "Location", "Number", "Remarks"}))
             return false;
         for (int i = 1; i <= iTotal; ++i)
             if (const ResultRow* r = findResultRow(rows, i))
-                if (!row(i + 1, {r->cell(1), r->cell(2), r->cell(3), r->cell(4), r->cell(5)}))
+                if (!row(i + 1, {r->cell(t.sourceId), r->cell(t.seed), r->cell(t.location), r->cell(t.count),
+                                 r->cell(t.remarks)}))
                     return false;
         return writeFooter(4);
     }
@@ -168,9 +177,11 @@ bool fillResultSheet(XlsxWorkbookWriter& book, const ResultRows& rows, char coun
             const ResultRow* r = findResultRow(rows, i);
             if (!r || !r->checked)
                 continue;
-            QStringList texts;
-            for (int c = 1; c <= 8; ++c)
-                texts << r->cell(c);
+            // In the order of the list, which the title line follows.
+            const rowlayout::Columns& b = rowlayout::batch();
+            const QStringList texts{r->cell(b.sourceId), r->cell(b.packetId),     r->cell(b.packetNo),
+                                    r->cell(b.noPerPacket), r->cell(b.location), r->cell(b.remarks),
+                                    r->cell(b.substituteId), r->cell(b.remainder)};
             if (!row(next++, texts))
                 return false;
         }

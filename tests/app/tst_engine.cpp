@@ -64,7 +64,8 @@ private slots:
         QVERIFY(!fedAt(rig.view, "0", mark));
         QVERIFY(rig.showCount(4));
         QVERIFY(rig.waitFor([&] { return fedAt(rig.view, "0", mark); }));
-        QCOMPARE(rig.fixture.machine().cardSpeed(), 0);
+        // The box shows "0" before the card has been sent the stop.
+        QVERIFY(rig.waitFor([&] { return rig.fixture.machine().cardSpeed() == 0; }));
     }
 
     // After the discharge, the seeds behind the closed valve decide: below N the valve re-opens and the
@@ -191,7 +192,7 @@ private slots:
         toOverfill(rig);
         rig.dialogs->pushAnswer({true, "21", "12"});
         rig.fixture.machine().setGateOpen(true);
-        QVERIFY(rig.waitFor([&] { return rig.view.has("setlstvNewrow(0)"); }));
+        QVERIFY(rig.waitFor([&] { return rig.session.rowCount() == 2; }));
         QVERIFY(rig.waitFor([&] { return rig.fixture.machine().armedTarget() == 12; }));
 
         QCOMPARE(rig.dialogs->shown(), QStringList{"Adjust parameters: 30, 10"});
@@ -202,13 +203,15 @@ private slots:
         QCOMPARE(rig.state.iTotal.load(), 2);
         QCOMPARE(rig.store.Inventory, QString("Empty"));
 
-        const auto first = rig.view.row(1);
+        const auto first = rig.row(1);
         QVERIFY(first.checked);
         QCOMPARE(first.cells[6], QString("inComplete"));
         QCOMPARE(first.cells[8], QString("Empty"));
-        const auto added = rig.view.row(2);
+        const auto added = rig.row(2);
         QCOMPARE(added.cells[1], QString("B02"));
-        QCOMPARE(rig.view.currentRow(), 2);
+        QCOMPARE(added.cells[2], QString("P1")); // the replaced row's packet
+        QCOMPARE(rig.store.SourceID, QString("B02"));
+        QCOMPARE(rig.currentRow(), 2);
         QVERIFY(rig.waitFor([&] { return rig.fixture.machine().cardSpeed() == 21 * 5 / 2; }));
         QCOMPARE(rig.fixture.machine().count(), 0);
         QVERIFY(!rig.state.iDone);
@@ -223,8 +226,8 @@ private slots:
         QVERIFY(rig.state.iDone);
         QVERIFY(rig.view.has("setMore(true)"));
         QVERIFY(rig.view.has("setSampleState(Dumping..., #ff0000)"));
-        QCOMPARE(rig.view.row(1).cells[6], QString("inComplete"));
-        QCOMPARE(rig.view.count("setlstvNewrow"), 0);
+        QCOMPARE(rig.row(1).cells[6], QString("inComplete"));
+        QCOMPARE(rig.session.rowCount(), 1);
         QCOMPARE(rig.state.oldfCountMode.load(), CountMode::MultipleBatch);
     }
 
@@ -247,7 +250,7 @@ private slots:
 
         // The row's only packet: the next row becomes current.
         QVERIFY(rig.showCount(0));
-        QVERIFY(rig.waitFor([&] { return rig.view.has("getNextItem(2)"); }));
+        QVERIFY(rig.waitFor([&] { return rig.currentRow() == 2; }));
         QVERIFY(rig.waitFor([&] { return rig.view.has("setBatchNo(2)"); }));
         rig.gate(true);
         rig.gate(false);

@@ -43,7 +43,7 @@ private slots:
         // 75 seeds fed, 60 packed: the dump measured the other 15.
         QCOMPARE(rig.store.Inventory, QString("15"));
         QCOMPARE(rig.store.myInventory.value("S1").strRemainder, QString("15"));
-        const auto row = rig.view.row(1);
+        const auto row = rig.row(1);
         QVERIFY(row.checked);
         QCOMPARE(row.cells[3], QString("3| 3"));
         QCOMPARE(row.cells[8], QString("15"));
@@ -72,17 +72,17 @@ private slots:
             qDebug().noquote() << rig.view.log().join("\n");
         }
         QCOMPARE(rig.fixture.machine().packets(), (std::vector<int>{20, 20, 20}));
-        QVERIFY(rig.view.has("getNextItem(2)"));
-        QVERIFY(rig.view.row(1).checked);
-        QVERIFY(rig.view.row(2).checked);
-        QCOMPARE(colourName(rig.view.row(1).colour), colourName(colours::green()));
+        QVERIFY(rig.currentRow() == 2);
+        QVERIFY(rig.row(1).checked);
+        QVERIFY(rig.row(2).checked);
+        QCOMPARE(colourName(rig.row(1).colour), colourName(colours::green()));
         QCOMPARE(rig.view.args("samready"),
                  QStringList({"Discharge Sample !", "Discharge Sample !", "Discharge Sample !"}));
         QVERIFY(rig.waitFor([&] { return rig.view.has("setFeedSpeedenable(true)"); }, 15000));
         QCOMPARE(rig.state.fCountMode.load(), CountMode::MultipleBatch);
         QCOMPARE(rig.store.myInventory.value("S1").strRemainder, QString("10"));
-        QCOMPARE(rig.view.row(2).cells[8], QString("10"));
-        QCOMPARE(rig.view.row(1).cells[3], QString("2| 2"));
+        QCOMPARE(rig.row(2).cells[8], QString("10"));
+        QCOMPARE(rig.row(1).cells[3], QString("2| 2"));
         QVERIFY(rig.view.has("setNext(true)"));
         QVERIFY(rig.stop());
     }
@@ -111,7 +111,7 @@ private slots:
         QCOMPARE(rig.state.fCountMode.load(), CountMode::SingleBatch);
         QCOMPARE(rig.store.Inventory, QString("7"));
         QCOMPARE(rig.store.myInventory.value("S1").strRemainder, QString("7"));
-        QVERIFY(rig.view.has("setRemainder(7)"));
+        QCOMPARE(rig.row(1).cells[8], QString("7"));
         QCOMPARE(rig.fixture.machine().cardSpeed(), 0);
         QCOMPARE(rig.fixture.machine().count(), 0);
     }
@@ -160,7 +160,7 @@ private slots:
         QVERIFY(!rig.state.idumpFlag);
         QVERIFY(rig.store.Inventory.isEmpty());
         QVERIFY(!rig.store.myInventory.contains("S1"));
-        QCOMPARE(rig.view.count("setRemainder"), 0);
+        QCOMPARE(rig.row(1).cells[8], QString());
     }
 
     void dump_secondStartWhileDumpingIsIgnored() {

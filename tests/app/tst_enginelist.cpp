@@ -43,15 +43,12 @@ private slots:
         // Rows of this identification mode start without packet IDs.
         rig.state.bIDFlag = false;
         rig.start(CountMode::MultipleBatch);
-        rig.view.getcurrentItem(1);
-        rig.view.setPacketID("");
-        rig.view.getcurrentItem(2);
-        rig.view.setPacketID("");
-        rig.view.getcurrentItem(1);
+        rig.session.setCell(rig.session.findRow(1), 2, "");
+        rig.session.setCell(rig.session.findRow(2), 2, "");
 
         QVERIFY(rig.showCount(6));
         QVERIFY(rig.showCount(0)); // row 1's only packet: row 2 becomes current
-        QVERIFY(rig.waitFor([&] { return rig.view.has("getNextItem(2)"); }));
+        QVERIFY(rig.waitFor([&] { return rig.currentRow() == 2; }));
         QCOMPARE(rig.view.lastPromptName(), QString("Verify Packet Code !"));
         QVERIFY(rig.waitFor([&] { return rig.view.has("setFeedSpeed(30)"); }));
         rig.store.PacketID = scanned; // what the prompt's scan left in the store
@@ -61,12 +58,12 @@ private slots:
         QVERIFY(rig.waitFor([&] { return rig.state.bEnvelopFlag.load(); }));
         rig.settle(200);
 
-        const auto first = rig.view.row(1);
+        const auto first = rig.row(1);
         QCOMPARE(first.cells[2], packetCell);
         QCOMPARE(first.cells[6], remark);
         QCOMPARE(colourName(first.colour), colour);
-        QCOMPARE(rig.view.row(2).cells[2], QString()); // the row being counted is untouched
-        QCOMPARE(rig.view.currentRow(), 2);            // and current again
+        QCOMPARE(rig.row(2).cells[2], QString()); // the row being counted is untouched
+        QCOMPARE(rig.currentRow(), 2);            // and current again
     }
 
     // The gate opened while the first row is counted (valve open, no sample waiting): the mark goes to
@@ -76,13 +73,13 @@ private slots:
         QVERIFY(rig.ok());
         rig.store.cMode = '2';
         rig.planRow("2", "10");
-        rig.view.setPacketID("");
+        rig.session.setPacketID("");
         rig.start(CountMode::MultipleBatch);
         QVERIFY(rig.showCount(3));
         rig.gate(true);
-        QVERIFY(rig.waitFor([&] { return rig.view.has("setRemark(not match)"); }));
-        QCOMPARE(rig.view.row(1).cells[2], QString("! Not Scanned"));
-        QCOMPARE(rig.view.currentRow(), 1);
+        QVERIFY(rig.waitFor([&] { return rig.row(1).cells[6] == "not match"; }));
+        QCOMPARE(rig.row(1).cells[2], QString("! Not Scanned"));
+        QCOMPARE(rig.currentRow(), 1);
         QVERIFY(rig.engine.running());
     }
 
@@ -116,9 +113,9 @@ private slots:
         QVERIFY(rig.showCount(6));
         QVERIFY(rig.showCount(0));
         QVERIFY(rig.waitFor([&] { return rig.state.iDone.load(); }));
-        QCOMPARE(rig.view.currentRow(), 0);
+        QCOMPARE(rig.currentRow(), 0);
         QVERIFY(rig.engine.running());
-        QVERIFY(rig.view.row(1).checked);
+        QVERIFY(rig.row(1).checked);
         QVERIFY(rig.stop(2000));
     }
 
@@ -146,7 +143,7 @@ private slots:
 
         rig.engine.noSubstitute();
 
-        const auto first = rig.view.row(1);
+        const auto first = rig.row(1);
         QCOMPARE(first.cells[3], QString("2| 1"));
         QCOMPARE(first.cells[4], QString("10| 7"));
         QCOMPARE(first.cells[6], QString("inComplete"));
@@ -154,7 +151,7 @@ private slots:
         QCOMPARE(colourName(first.colour), colourName(colours::purple()));
         QVERIFY(first.checked);
         for (int r : {2, 3}) {
-            const auto row = rig.view.row(r);
+            const auto row = rig.row(r);
             QVERIFY(row.checked);
             QCOMPARE(row.cells[6], QString("Abandon count"));
             QCOMPARE(row.cells[7], QString("No subsitute"));
@@ -196,11 +193,11 @@ private slots:
         for (int r = 1; r <= rows; ++r)
             rig.planRow("2", "10");
         for (int r = 1; r < counting; ++r) { // finished earlier
-            rig.view.getcurrentItem(r);
-            rig.view.setlstvColor(colours::green());
-            rig.view.setlstvState(true);
+            rig.session.makeCurrent(r);
+            rig.session.setlstvColor(colours::green());
+            rig.session.setlstvState(true);
         }
-        rig.view.getNextItem(counting);
+        makeRowCurrent(rig.session, rig.store, rig.engine, counting);
         rig.state.fCountMode = countModeFromChar(mode).value();
         rig.state.iCurrentNo = counting - 1;
         rig.state.packetNoText.set("1");
@@ -209,19 +206,19 @@ private slots:
         rig.engine.noSubstitute();
 
         for (int r = 1; r < counting; ++r) {
-            const auto row = rig.view.row(r);
+            const auto row = rig.row(r);
             QCOMPARE(row.cells[6], QString());
             QCOMPARE(row.cells[7], QString());
             QCOMPARE(colourName(row.colour), colourName(colours::green()));
         }
-        const auto counted = rig.view.row(counting);
+        const auto counted = rig.row(counting);
         QVERIFY(counted.checked);
         QCOMPARE(counted.cells[3], QString("2| 1"));
         QCOMPARE(counted.cells[6], QString("inComplete"));
         QCOMPARE(counted.cells[7], QString());
         QCOMPARE(colourName(counted.colour), colourName(colours::purple()));
         for (int r = counting + 1; r <= rows; ++r) {
-            const auto row = rig.view.row(r);
+            const auto row = rig.row(r);
             QVERIFY(row.checked);
             QCOMPARE(row.cells[6], QString("Abandon count"));
             QCOMPARE(row.cells[7], QString("No subsitute"));
@@ -263,7 +260,8 @@ private slots:
         cropData store;
         CountState state;
         RecordingView view(state, nullptr, &store);
-        CountingEngine engine(card, store, state, view);
+        CountSession session(state);
+        CountingEngine engine(card, store, state, view, session);
         store.setSensi(sensitivity);
         store.setfeedSpeed_h(high);
         store.setfeedSpeed_l("5");

@@ -1,6 +1,7 @@
 // Whole batches on an in-memory machine in simulated time: packets exact over operator timings and
 // feed speeds, and operator stops that hold wherever they land in a poll.
 #include "SimEngineRig.h"
+#include "store/RowLayout.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -86,7 +87,7 @@ private slots:
         QVERIFY2(rig.runUntil([&] { return rig.planFinished(); }, 300'000), qPrintable(trace(rig)));
         // The hopper held 200 seeds more than the plan.
         QCOMPARE(rig.store.Inventory, QString("200"));
-        QCOMPARE(rig.view.args("setRemainder"), QStringList{"200"});
+        QCOMPARE(rig.session.cell(rig.session.currentRow(), rowlayout::batch().remainder), QString("200"));
         QCOMPARE(rig.machine.cardSpeed(), 0);
         QCOMPARE(rig.state.fCountMode.load(), rows == 1 ? CountMode::SingleBatch : CountMode::MultipleBatch);
     }
@@ -287,7 +288,9 @@ private slots:
         const bool allExact = std::all_of(made.begin(), made.end(), [&](int p) { return p == n; });
         if (!allExact) {
             QVERIFY2(warnedAt >= 0, qPrintable("an inexact packet with no warning: " + context));
-            QVERIFY2(rig.view.has("setRemark(inComplete)"), qPrintable(context));
+            const ResultRows rows = rig.session.rows();
+            QVERIFY2(std::any_of(rows.begin(), rows.end(), [](const ResultRow& r) { return r.cell(6) == "inComplete"; }),
+                     qPrintable(context));
         }
     }
 };

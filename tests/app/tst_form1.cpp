@@ -1,6 +1,7 @@
 #include "CardFixture.h"
 #include "FormSandbox.h"
 #include "app/Form1.h"
+#include "core/ResultTableModel.h"
 #include "devices/CounterCard.h"
 #include "dialogs/Messageframe.h"
 #include "dialogs/sampleready.h"
@@ -18,7 +19,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QtTest>
 
 // The main window's controller: menus, return to the start screen, "Exit to Desktop ", view updates
@@ -111,7 +112,7 @@ private slots:
         form->listControl();
         form->disablemenuItem();
         for (int r = 1; r <= 3; ++r)
-            form->list().addRow(r, {"S", "P", "1", "5"});
+            form->session().addRow(r, {"S", "P", "1", "5"});
         form->getcurrentItem(2);
         s.iTotal = 3;
         s.iCurrentNo = 2;
@@ -131,7 +132,8 @@ private slots:
         QVERIFY(s.iDone);
         QVERIFY(!s._sendContinue);
         QCOMPARE(s.iTotal.load() + s.iCurrentNo + s.iBatchNo + s.subBatchNo, 0);
-        QCOMPARE(form->list().rowCount(), 0);
+        QCOMPARE(form->session().rowCount(), 0);
+        QCOMPARE(form->list().model().rowCount(), 0);
         QVERIFY(!form->hasCurrentRow());
         QVERIFY(form->cpData().Location.isEmpty() && form->cpData().Remark.isEmpty());
         QVERIFY(form->cpData().NoperPacket.isEmpty() && form->cpData().PacketNo.isEmpty());
@@ -209,14 +211,14 @@ private slots:
         form->state().fCountMode = CountMode::Totalize;
         form->hideFirstItems();
         form->listControl();
-        form->list().addRow(1, {"S0001"});
+        form->session().addRow(1, {"S0001"});
         form->state().iTotal = 1;
         form->state().iDone = false;
         Worker power;
         power.start("power", [&] { form->setClose(true); });
         QVERIFY(power.join(10000));
         QCOMPARE(form->state().fCountMode.load(), CountMode::Idle);
-        QCOMPARE(form->list().rowCount(), 0);
+        QCOMPARE(form->session().rowCount(), 0);
         QVERIFY(form->isOnScreen(form->lblClosing));
         QVERIFY(!form->isOnScreen(form->ID_bnTOTALIZE));
         QVERIFY(!form->ID_bnTOTALIZE->isEnabled());
@@ -284,8 +286,7 @@ private slots:
 
         // A finished batch row and a remainder to record.
         s.fCountMode = CountMode::MultipleBatch;
-        form->list().addRow(1, {"SRC", "P1", "2", "50", "", "", "", "17"});
-        ResultList::setChecked(form->list().findRow(1), true);
+        form->session().setChecked(form->session().addRow(1, {"SRC", "P1", "2", "50", "", "", "", "17"}), true);
         s.iTotal = 1;
         form->cpData().Inventory = "17";
         form->cpData().storeRemainder("SRC", QDateTime::currentDateTime());
@@ -349,8 +350,7 @@ private slots:
         auto form = box.makeForm();
         form->state().fCountMode = CountMode::Dumping;
         form->state().oldfCountMode = CountMode::MultipleBatch;
-        form->list().addRow(1, {"SRC", "P1", "2", "50", "", "", "", ""});
-        ResultList::setChecked(form->list().findRow(1), true);
+        form->session().setChecked(form->session().addRow(1, {"SRC", "P1", "2", "50", "", "", "", ""}), true);
         form->state().iTotal = 1;
         QVERIFY(form->close());
         QVERIFY(readFile(cropData::Path_Data() + "/" + records::kDataFileName).contains("SRC,\tP1,\t2,\t50"));

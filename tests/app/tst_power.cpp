@@ -71,8 +71,7 @@ void addUnsavedRow(Form1& form) {
     form.state().fCountMode = CountMode::Totalize;
     form.hideFirstItems();
     form.listControl();
-    QTreeWidgetItem* row = form.list().addRow(1, {"S0001", "1234"});
-    ResultList::setChecked(row, true);
+    form.session().setChecked(form.session().addRow(1, {"S0001", "1234"}), true);
     form.state().iTotal = 1;
     form.state().iFile_Save = false;
 }

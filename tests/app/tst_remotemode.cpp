@@ -3,6 +3,7 @@
 #include "FormSandbox.h"
 #include "app/Form1.h"
 #include "app/RemoteMode.h"
+#include "core/CountSession.h"
 #include "devices/RemoteStd.h"
 #include "dialogs/Remote.h"
 #include "platform/UiCall.h"
@@ -245,21 +246,21 @@ private slots:
         form->remote_Click();
 
         CountState& cs = form->state();
-        QCOMPARE(cs.fCountMode.load(), mode);
-        QCOMPARE(cs.oldfCountMode.load(), mode);
+        QCOMPARE(toChar(cs.fCountMode.load()), mode);
+        QCOMPARE(toChar(cs.oldfCountMode.load()), mode);
         QVERIFY(!shownRemote());
         QVERIFY(form->remoteMode().remoteThreadRunning());
         QVERIFY(form->btExit->isVisible());
         QStringList got;
-        for (int i = 0; i < form->list().rowCount(); ++i) {
-            const QTreeWidgetItem* r = form->list().rowAt(i);
-            got << QStringList{ResultList::cell(r, 0), ResultList::cell(r, 1), ResultList::cell(r, 2),
-                               ResultList::cell(r, 3)}
+        CountSession& session = form->session();
+        for (int i = 0; i < session.rowCount(); ++i) {
+            const CountSession::RowId r = session.rowAt(i);
+            got << QStringList{session.cell(r, 0), session.cell(r, 1), session.cell(r, 2), session.cell(r, 3)}
                        .join(' ');
         }
         QCOMPARE(got, rows);
-        QCOMPARE(ResultList::color(form->subItemFirst), ResultList::red());
-        QCOMPARE(ResultList::cell(form->subItemFirst, 0), QString("1"));
+        QCOMPARE(session.colour(session.currentRow()), ResultList::red());
+        QCOMPARE(session.cell(session.currentRow(), 0), QString("1"));
         QCOMPARE(cs.iTotal.load(), int(rows.size()));
         QCOMPARE(card->machine().armedTarget(), armedFor);
         QCOMPARE(card->machine().cardSpeed(), 150); // 60 in screen units
@@ -275,11 +276,11 @@ private slots:
         // A next plan of the other kind swaps the layout, and the mode chosen for it stands (a multiple
         // batch after a totalize stays '7').
         const char next = mode == '5' ? '7' : '5';
-        cs.fCountMode = next;
+        cs.fCountMode = countModeFromChar(next).value();
         form->remoteMode().backtoMainform_remote(true);
-        QCOMPARE(cs.fCountMode.load(), next);
-        QCOMPARE(cs.oldfCountMode.load(), next);
-        QCOMPARE(form->list().rowCount(), 0);
+        QCOMPARE(toChar(cs.fCountMode.load()), next);
+        QCOMPARE(toChar(cs.oldfCountMode.load()), next);
+        QCOMPARE(form->session().rowCount(), 0);
         QCOMPARE(form->list().columnTitles().value(2), QString(next == '5' ? "Seed" : "Packet No"));
         QVERIFY(form->btExit->isHidden());
 

@@ -1,14 +1,18 @@
 #include "FormSandbox.h"
 #include "app/Form1.h"
 #include "app/ResultList.h"
+#include "core/ResultTableModel.h"
+#include "platform/UiCall.h"
 #include "platform/Worker.h"
+#include "store/RowLayout.h"
 #include "store/cropData.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QtTest>
 
 // The batch plan and result list of the counting screen.
@@ -21,14 +25,15 @@ class ResultListTest : public QObject {
     // Rows 1..n of a batch count; packets and seeds cells hold small numbers that look like row numbers.
     void addBatchRows(int n, const QString& source = "SRC") {
         for (int i = 1; i <= n; ++i) {
-            form->list().addRow(form->state().iTotal + 1,
-                                {source, "P" + QString::number(i), QString::number(i),
-                                 QString::number(13 - i), "", "", "", ""});
+            form->session().addRow(form->state().iTotal + 1,
+                                   {source, "P" + QString::number(i), QString::number(i), QString::number(13 - i),
+                                    "", "", "", ""});
             ++form->state().iTotal;
         }
     }
-    QTreeWidgetItem* row(int number) { return form->list().findRow(number); }
-    QString cell(int number, int c) { return ResultList::cell(row(number), c); }
+    CountSession& session() { return form->session(); }
+    CountSession::RowId row(int number) { return session().findRow(number); }
+    QString cell(int number, int c) { return session().cell(row(number), c); }
 
 private slots:
     void init() {
@@ -53,24 +58,109 @@ private slots:
     }
     void rowColour_isDrawn() {
         QFETCH(QColor, colour);
+        CountState state;
+        CountSession rows(state);
         QWidget host;
-        ResultList list(&host);
+        ResultList list(rows, &host);
         list.setColumns({"No", "Source", "Packet", "Packets", "No/Packet", "Location", "Remarks"});
-        QTreeWidgetItem* counted = list.addRow(1, {"SRC", "P1", "3", "10", "", "", "", ""});
-        list.addRow(2, {"SRC", "P2", "3", "10", "", "", "", ""});
-        ResultList::setColor(counted, colour);
-        QCOMPARE(counted->data(6, Qt::BackgroundRole).value<QBrush>().color(), colour);
+        const CountSession::RowId counted = rows.addRow(1, {"SRC", "P1", "3", "10", "", "", "", ""});
+        rows.addRow(2, {"SRC", "P2", "3", "10", "", "", "", ""});
+        rows.setColour(counted, colour);
+        const QModelIndex cell6 = list.model().index(0, 6);
+        QCOMPARE(cell6.data(Qt::BackgroundRole).value<QBrush>().color(), colour);
 
-        QTreeWidget* tree = list.widget();
+        QTreeView* tree = list.widget();
         tree->resize(900, 300);
         host.resize(900, 300);
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
-        const QRect rowRect = tree->visualItemRect(counted);
+        const QRect rowRect = tree->visualRect(list.model().index(0, 0));
         QVERIFY(rowRect.isValid());
         const QPoint p(tree->header()->sectionViewportPosition(6) + 40, rowRect.center().y());
         const QImage shot = tree->viewport()->grab().toImage();
         QCOMPARE(QColor(shot.pixel(p)), colour); // an empty cell: only the background there
+    }
+
+    // The list on screen shows the session's rows: texts, check marks and titles, also to an
+    // accessibility client; the operator's check mark by hand goes back to the session.
+    void view_showsTheSessionsRows() {
+        form->cpData().cMode = '2';
+        form->state().fCountMode = CountMode::MultipleBatch;
+        form->hideFirstItems();
+        form->listControl();
+        addBatchRows(2);
+        session().setChecked(row(1), true);
+        ResultTableModel& model = form->list().model();
+        QCOMPARE(model.rowCount(), 2);
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < ResultList::kColumns; ++c)
+                QCOMPARE(model.index(r, c).data().toString(), cell(r + 1, c));
+        QCOMPARE(model.index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(model.index(1, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QCOMPARE(model.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QString("PacketID"));
+
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(form->list().widget());
+        QVERIFY(list && list->tableInterface());
+        // The view lays its rows out when events are served.
+        QVERIFY(ui::waitUntil([&] { return list->tableInterface()->cellAt(1, 2) != nullptr; }, 5000));
+        QAccessibleInterface* packet = list->tableInterface()->cellAt(1, 2);
+        QCOMPARE(packet->text(QAccessible::Name), QString("P2"));
+        QVERIFY(list->tableInterface()->cellAt(0, 0)->state().checked);
+
+        QVERIFY(model.flags(model.index(1, 0)) & Qt::ItemIsUserCheckable);
+        QVERIFY(!(model.flags(model.index(1, 2)) & Qt::ItemIsEditable)); // only the first cell
+        QVERIFY(model.setData(model.index(1, 0), Qt::Checked, Qt::CheckStateRole));
+        QVERIFY(session().isChecked(row(2)));
+        QCOMPARE(model.index(1, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    }
+
+    // Rows changed by the counting thread reach the list, whose model signals only on the interface
+    // thread.
+    void countingThreadChanges_reachTheListOnTheInterfaceThread() {
+        form->state().fCountMode = CountMode::MultipleBatch;
+        addBatchRows(3);
+        form->state().iTotal = 3;
+        ResultTableModel& model = form->list().model();
+        QList<QThread*> signalledOn;
+        auto note = [&] { signalledOn << QThread::currentThread(); };
+        connect(&model, &QAbstractItemModel::dataChanged, this, note, Qt::DirectConnection);
+        connect(&model, &QAbstractItemModel::rowsInserted, this, note, Qt::DirectConnection);
+        Worker engine;
+        engine.start("Send Thread", [&] {
+            session().switchTo(2);
+            session().setlstvColor(ResultList::red());
+            session().setlstvNewrow("0", "1", "5");
+        });
+        QVERIFY(engine.join(10000));
+        QVERIFY(ui::waitUntil([&] { return model.rowCount() == 4; }, 5000));
+        QVERIFY(ui::waitUntil(
+            [&] { return model.index(1, 6).data(Qt::BackgroundRole).value<QBrush>().color() == ResultList::red(); },
+            5000));
+        QCOMPARE(model.index(3, 2).data().toString(), QString("P2"));
+        QVERIFY(!signalledOn.isEmpty());
+        for (QThread* t : signalledOn)
+            QCOMPARE(t, qApp->thread());
+    }
+
+    // A row switch brings the row into view.
+    void rowSwitch_scrollsTheRowIntoView() {
+        CountState state;
+        state.fCountMode = CountMode::MultipleBatch;
+        CountSession rows(state);
+        QWidget host;
+        ResultList list(rows, &host);
+        list.setColumns(rowlayout::batch().titles);
+        for (int i = 1; i <= 200; ++i)
+            rows.addRow(i, {"SRC", "P", "1", "5"});
+        QTreeView* tree = list.widget();
+        tree->resize(600, 200);
+        host.resize(600, 200);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const QModelIndex target = list.model().index(149, 0);
+        QVERIFY(!tree->viewport()->rect().intersects(tree->visualRect(target)));
+        QVERIFY(rows.switchTo(150).loaded);
+        QVERIFY(ui::waitUntil([&] { return tree->viewport()->rect().contains(tree->visualRect(target)); }, 5000));
     }
 
     void lookup_matchesCellZeroExactly() {
@@ -106,7 +196,7 @@ private slots:
         form->setlstvState(true);
         form->setlstvColor(ResultList::purple());
         for (int r = 1; r <= 3; ++r) {
-            QVERIFY(!ResultList::isChecked(row(r)));
+            QVERIFY(!session().isChecked(row(r)));
             for (int c = 2; c <= 8; ++c)
                 QVERIFY(cell(r, c) != "x");
         }
@@ -119,7 +209,7 @@ private slots:
         form->state().fCountMode = CountMode::MultipleBatch;
         addBatchRows(2);
         form->getNextItem(1);
-        ResultList::setCell(row(2), 4, "twelve");
+        session().setCell(row(2), 4, "twelve");
         std::atomic<bool> returned{false};
         Worker engine;
         engine.start("Send Thread", [&] {
@@ -150,7 +240,7 @@ private slots:
         QCOMPARE(cell(10, 2), QString("P9"));
         QCOMPARE(cell(10, 3), QString("4"));
         QCOMPARE(cell(10, 4), QString("25"));
-        QCOMPARE(ResultList::color(row(10)), ResultList::red());
+        QCOMPARE(session().colour(row(10)), ResultList::red());
         QCOMPARE(form->currentRowNumber(), 10);
         QCOMPARE(form->state().oldfCountMode.load(), CountMode::MultipleBatch);
         QCOMPARE(form->state().iTotal.load(), 9); // the caller counts the row
@@ -167,14 +257,14 @@ private slots:
         addBatchRows(2, "A");
         addBatchRows(3, "B");
         form->state().iBatchNo = 5;
-        ResultList::setChecked(row(4), true);
+        session().setChecked(row(4), true);
         QCOMPARE(form->getsubBatchNo("B"), 2);
         QCOMPARE(form->state().iCurbatch[0].load(), 3);
         QCOMPARE(form->state().iCurbatch[1].load(), 5);
-        QCOMPARE(ResultList::color(row(3)), ResultList::blueViolet());
+        QCOMPARE(session().colour(row(3)), ResultList::blueViolet());
         QCOMPARE(form->state().iCurrentNo.load(), 0);
         for (int r : {3, 4, 5})
-            ResultList::setChecked(row(r), true);
+            session().setChecked(row(r), true);
         QCOMPARE(form->getsubBatchNo("B"), 0);
         QCOMPARE(form->getsubBatchNo("b"), 0);
     }
@@ -197,7 +287,7 @@ private slots:
         cp.iPacNo = 2;
         cp.iNoPac = 50;
         cp.SourceID = "SRC9";
-        form->subItem = form->list().addRow(5, {"SRC9"}); // the entry row of the scanned source
+        session().setEntryRow(session().addRow(5, {"SRC9"})); // the entry row of the scanned source
         QVERIFY(form->preArrangeID('2'));
         QCOMPARE(form->state().iTotal.load(), 7);
         QCOMPARE(form->state().iBatchNo.load(), 3);
@@ -209,17 +299,17 @@ private slots:
             QCOMPARE(cell(r, 2), QString());
             QCOMPARE(cell(r, 3), QString("2"));
             QCOMPARE(cell(r, 4), QString("50"));
-            QCOMPARE(ResultList::color(row(r)), ResultList::blueViolet());
+            QCOMPARE(session().colour(row(r)), ResultList::blueViolet());
         }
         QCOMPARE(cp.PacketNo, QString("2"));
         QCOMPARE(cp.NoperPacket, QString("50"));
-        QCOMPARE(form->list().rowCount(), 7);
+        QCOMPARE(session().rowCount(), 7);
     }
 
     void preArrange_withoutBatchesStillCountsTheEntryRow() {
         form->state().fCountMode = CountMode::SingleBatch;
         form->cpData().iBacNo = 0;
-        form->subItem = form->list().addRow(1, {"S"});
+        session().setEntryRow(session().addRow(1, {"S"}));
         QVERIFY(form->preArrangeID('1'));
         QCOMPARE(form->state().iTotal.load(), 1);
         QCOMPARE(form->state().iCurbatch[0].load(), 1);
@@ -228,10 +318,10 @@ private slots:
     void preArrange_refusesAPlanOverTheLimit() {
         form->state().fCountMode = CountMode::MultipleBatch;
         form->cpData().iBacNo = CountState::kMaxPlanRows + 1;
-        form->subItem = form->list().addRow(1, {"S"});
+        session().setEntryRow(session().addRow(1, {"S"}));
         QVERIFY(!form->preArrangeID('2'));
         QCOMPARE(box->messages().size(), 1);
-        QCOMPARE(form->list().rowCount(), 1);
+        QCOMPARE(session().rowCount(), 1);
         QCOMPARE(form->state().iTotal.load(), 0);
         QCOMPARE(form->state().iBatchNo.load(), 0);
     }
@@ -261,7 +351,7 @@ private slots:
         addBatchRows(3);
         for (int k = 0; k < 3; ++k)
             form->state().iCurbatch[size_t(k)] = k + 1;
-        ResultList::setChecked(row(1), firstChecked);
+        session().setChecked(row(1), firstChecked);
         form->cpData().PacketID = packetId;
         form->cpData().PacketSID = packetSource;
         QCOMPARE(form->FindpID(3), found);
@@ -322,8 +412,8 @@ private slots:
             form->setlstvColor(ResultList::green());
         }));
         QCOMPARE(cell(1, remainderCell), QString("Empty"));
-        QVERIFY(ResultList::isChecked(row(1)));
-        QCOMPARE(ResultList::color(row(1)), ResultList::green());
+        QVERIFY(session().isChecked(row(1)));
+        QCOMPARE(session().colour(row(1)), ResultList::green());
         // The record writers see the same cells.
         const ResultRows rows = form->resultRows();
         QCOMPARE(rows.size(), 1);
@@ -387,11 +477,12 @@ private slots:
 
     void deleteListitem_emptiesTheListAndForgetsTheRows() {
         addBatchRows(3);
-        form->subItem = row(3);
+        session().setEntryRow(row(3));
         form->getcurrentItem(2);
         form->deleteListitem();
-        QCOMPARE(form->list().rowCount(), 0);
-        QVERIFY(!form->subItem);
+        QCOMPARE(session().rowCount(), 0);
+        QCOMPARE(form->list().model().rowCount(), 0);
+        QCOMPARE(session().entryRow(), CountSession::kNoRow);
         QVERIFY(!form->hasCurrentRow());
         form->setRemark("after"); // nothing to write to, nothing breaks
     }

@@ -9,7 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QtTest>
 
 // Start-up of the main window: the card bring-up, the settings files and the start screen.

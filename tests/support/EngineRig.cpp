@@ -1,5 +1,6 @@
 #include "EngineRig.h"
 
+#include "core/CountingRules.h"
 #include "platform/UiCall.h"
 
 #include <QElapsedTimer>
@@ -49,6 +50,28 @@ void ScriptedEngineDialogs::pushAnswer(const Answer& a) {
     m_answers.push_back(a);
 }
 
+void makeRowCurrent(CountSession& session, cropData& store, CountingEngine& engine, int number) {
+    const CountSession::RowPlan plan = session.switchTo(number);
+    if (!plan.loaded)
+        return;
+    store.NoperPacket = plan.seeds;
+    engine.adjustSpeed();
+}
+
+int addPlanRow(CountSession& session, const QString& source, const QString& packetId, const QString& packets,
+               const QString& seeds) {
+    const int number = session.rowCount() + 1;
+    const CountSession::RowId row = session.addRow(number, {source, packetId, packets, seeds, "", "", "", ""});
+    session.setColour(row, colours::blueViolet());
+    return number;
+}
+
+ResultRow sessionRow(const CountSession& session, int number) {
+    const ResultRows rows = session.rows();
+    const ResultRow* r = findResultRow(rows, number);
+    return r ? *r : ResultRow{};
+}
+
 CardMachine::Config EngineRig::handDriven() {
     CardMachine::Config c = CardFixture::quietMachine();
     c.seedsPerUnitSecond = 0;
@@ -57,11 +80,10 @@ CardMachine::Config EngineRig::handDriven() {
 
 EngineRig::EngineRig(CardMachine::Config config)
     : fixture(config), card(fixture.ok() ? fixture.openCard() : nullptr), view(state, card.get(), &store),
-      engine(*card, store, state, view) {
+      engine(*card, store, state, view, session) {
     auto d = std::make_unique<ScriptedEngineDialogs>();
     dialogs = d.get();
     engine.setDialogs(std::move(d));
-    view.onAdjustSpeed = [this] { engine.adjustSpeed(); };
     store.cMode = '0';
     store.setfeedSpeed_h("40");
     store.setfeedSpeed_l("9");
@@ -75,12 +97,12 @@ EngineRig::~EngineRig() {
 }
 
 void EngineRig::planRow(const QString& packets, const QString& seeds, const QString& source) {
-    const int number = view.addRow(source, "P" + QString::number(state.iTotal + 1), packets, seeds);
+    const int number = addPlanRow(session, source, "P" + QString::number(state.iTotal + 1), packets, seeds);
     state.iTotal = number;
     if (number == 1) {
         state.iCurbatch[0] = 1;
-        view.setEntryRow(1);
-        view.getNextItem(1);
+        session.setEntryRow(session.findRow(1));
+        makeRowCurrent(session, store, engine, 1);
         card->CloseValveAtCountAndZeroCounter(state.itNoperPacket); // as a set-up arms the first row
         store.SourceID = source;
         store.PacketNo = packets;

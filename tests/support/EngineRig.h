@@ -4,6 +4,7 @@
 #include "RecordingView.h"
 #include "TestSupport.h"
 
+#include "core/CountSession.h"
 #include "core/CountState.h"
 #include "core/CountingEngine.h"
 #include "core/EngineDialogs.h"
@@ -41,6 +42,18 @@ private:
     std::deque<Answer> m_answers;
 };
 
+// As a set-up makes a plan row current: the session's row switch, the store's NoperPacket and the
+// engine's speed cap. Arming stays with the caller.
+void makeRowCurrent(CountSession& session, cropData& store, CountingEngine& engine, int number);
+
+// Adds a planned batch row numbered after the last: source, packet ID, packets, seeds per packet, then
+// empty cells, BlueViolet. Returns its number.
+int addPlanRow(CountSession& session, const QString& source, const QString& packetId, const QString& packets,
+               const QString& seeds);
+
+// A copy of the numbered row (an empty row when there is none).
+ResultRow sessionRow(const CountSession& session, int number);
+
 // A counting engine on a simulated card, with a recording view, in a temporary station.
 // The feeder of the default machine feeds nothing: the test moves the count itself.
 struct EngineRig {
@@ -72,7 +85,12 @@ struct EngineRig {
     cropData store;
     CountState state;
     RecordingView view;
+    CountSession session{state};
     ScriptedEngineDialogs* dialogs = nullptr; // owned by the engine
     CountingEngine engine;
     Worker thread;
+
+    ResultRow row(int number) const { return sessionRow(session, number); }
+    // The current row's number, 0 when there is none.
+    int currentRow() const { return session.currentRowNumber(); }
 };

@@ -17,18 +17,11 @@ class cropData;
 // ", "); each one is carried out on the interface thread like the real window's, so the test thread
 // must keep serving events (ui::waitUntil) while an engine runs.
 //
-// The result list is kept minimally: rows of cells with a check mark and a colour, a current row and an
-// entry row. getNextItem loads the row's plan (cells 3 and 4), caps the speed through the adjustSpeed
-// hook. The prompts
-// only record that they are up; closing the sample-ready prompt applies its verification result.
+// The rows of the count are not the view's: tests read them from the CountSession the engine writes.
+// The prompts only record that they are up; closing the sample-ready prompt applies its verification
+// result.
 class RecordingView : public ViewUpdate {
 public:
-    struct Row {
-        QStringList cells;
-        bool checked = false;
-        QColor colour;
-    };
-
     RecordingView(CountState& state, CardLink* card, cropData* store);
 
     // ---- Test side ----------------------------------------------------------------------------------
@@ -41,14 +34,6 @@ public:
     // Index of the first log entry equal to entry at or after from; -1 when none.
     int indexOf(const QString& entry, int from = 0) const;
 
-    // Adds a batch row: number, source, packet ID, packets, seeds per packet, then empty cells.
-    int addRow(const QString& source, const QString& packetId, const QString& packets, const QString& seeds);
-    Row row(int number) const;
-    int currentRow() const { return m_current.load(); }
-    void setEntryRow(int number) { m_entry = number; }
-
-    // Called by getNextItem, as the window calls the engine's adjustSpeed.
-    std::function<void()> onAdjustSpeed;
     // The stateBar() result of a verify prompt when it closes (the operator scanned a matching code).
     std::atomic<bool> verifyOnClose{false};
     QString lastPromptName() const;
@@ -78,16 +63,6 @@ public:
     void FocuseID() override { record("FocuseID", QString()); }
     void setClose(bool v) override { record("setClose", v); }
 
-    void setRemainder(const QString& text) override;
-    void setlstvPackNo(const QString& text) override;
-    void setRemark(const QString& text) override;
-    void setPacketID(const QString& text) override;
-    void setlstvState(bool checked) override;
-    void setlstvColor(const QColor& colour) override;
-    void setlstvNewrow(const QString& text) override;
-    void getNextItem(int rowNumber) override;
-    void getPreviousItem(int rowNumber) override;
-    void getcurrentItem(int rowNumber) override;
     void backtoMainform_remote(bool flag) override { record("backtoMainform_remote", flag); }
 
     void samready(const QString& name) override;
@@ -98,10 +73,6 @@ public:
     void closeMessFrame() override;
     void sendMessage(const QString& a, const QString& b, int v) override;
 
-    bool hasCurrentRow() const override;
-    QString currentRowCell(int cell) const override;
-    void setCurrentRowCell(int cell, const QString& text) override;
-    QString entryRowCell(int cell) const override;
     QColor sampleStateOrigColor() const override { return QColor(0xF0, 0xF0, 0xF0); }
 
 private:
@@ -109,20 +80,14 @@ private:
     void record(const QString& op, bool v) { record(op, QString(v ? "true" : "false")); }
     // Runs fn on the interface thread (the window's hand-over).
     void onUi(const std::function<void()>& fn) const;
-    Row* rowLocked(int number);
-    const Row* rowLocked(int number) const;
-    void setCell(int cell, const QString& text);
 
     CountState& m_s;
     CardLink* m_card;
     cropData* m_store;
 
-    mutable std::mutex m_mutex; // guards the log, the rows and the prompt name
+    mutable std::mutex m_mutex; // guards the log and the prompt name
     QStringList m_log;
-    std::vector<Row> m_rows;
     QString m_promptName;
-    std::atomic<int> m_current{0};
-    std::atomic<int> m_entry{0};
     std::atomic<bool> m_sprdOpen{false};
     std::atomic<bool> m_messOpen{false};
 };

@@ -10,13 +10,12 @@ CardMachine::Config SimEngineRig::machineConfig(int operatorDelayMs, int gateOpe
 }
 
 SimEngineRig::SimEngineRig(CardMachine::Config config)
-    : machine(config), card(machine), view(state, &card, &store), engine(card, store, state, view) {
+    : machine(config), card(machine), view(state, &card, &store), engine(card, store, state, view, session) {
     auto d = std::make_unique<ScriptedEngineDialogs>();
     dialogs = d.get();
     engine.setDialogs(std::move(d));
     engine.setSleep([this](int ms) { card.advance(ms); });
     engine.setSecondsClock([this] { return card.nowMs() / 1000; });
-    view.onAdjustSpeed = [this] { engine.adjustSpeed(); };
     card.afterAdvance = [this] {
         if (onTick)
             onTick();
@@ -34,8 +33,8 @@ void SimEngineRig::startPlan(const std::vector<Batch>& batches, const QString& h
     qint64 seeds = 0;
     for (const Batch& b : batches) {
         seeds += qint64(b.packets) * b.seeds;
-        const int number = view.addRow("S1", "P" + QString::number(state.iTotal + 1), QString::number(b.packets),
-                                       QString::number(b.seeds));
+        const int number = addPlanRow(session, "S1", "P" + QString::number(state.iTotal + 1),
+                                      QString::number(b.packets), QString::number(b.seeds));
         state.iCurbatch[size_t(number - 1)] = number;
         state.iTotal = number;
         m_planPackets += b.packets;
@@ -45,8 +44,8 @@ void SimEngineRig::startPlan(const std::vector<Batch>& batches, const QString& h
     state.iBatchNo = int(batches.size());
     state.subBatchNo = int(batches.size());
     state.iCurrentNo = 0;
-    view.setEntryRow(1);
-    view.getNextItem(1);
+    session.setEntryRow(session.findRow(1));
+    makeRowCurrent(session, store, engine, 1);
     store.SourceID = "S1";
     store.PacketNo = QString::number(batches.front().packets);
     state.packetNoText.set("1");

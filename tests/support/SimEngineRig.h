@@ -40,6 +40,7 @@ struct SimEngineRig {
     cropData store;
     CountState state;
     RecordingView view;
+    CountSession session{state};
     ScriptedEngineDialogs* dialogs = nullptr; // owned by the engine
     CountingEngine engine;
 

@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
 #include <chrono>
 
 CardMachine::Config StationDriver::operatedMachine(qint64 hopperSeeds) {
@@ -258,27 +257,26 @@ bool StationDriver::waitForDumpEnd(int timeoutMs) {
 }
 
 int StationDriver::rowCount() const {
-    return form->list().rowCount();
+    return form->session().rowCount();
 }
 
 QStringList StationDriver::cells(int rowNumber) const {
-    const QTreeWidgetItem* row = form->list().findRow(rowNumber);
+    const CountSession& session = form->session();
+    const CountSession::RowId row = session.findRow(rowNumber);
     QStringList out;
-    if (!row)
-        return out;
-    for (int c = 0; c < ResultList::cellCount(row); ++c)
-        out << ResultList::cell(row, c);
+    for (int c = 0; c < session.cellCount(row); ++c)
+        out << session.cell(row, c);
     return out;
 }
 
 bool StationDriver::checked(int rowNumber) const {
-    const QTreeWidgetItem* row = form->list().findRow(rowNumber);
-    return row && ResultList::isChecked(row);
+    const CountSession& session = form->session();
+    return session.isChecked(session.findRow(rowNumber));
 }
 
 QColor StationDriver::colour(int rowNumber) const {
-    const QTreeWidgetItem* row = form->list().findRow(rowNumber);
-    return row ? ResultList::color(row) : QColor();
+    const CountSession& session = form->session();
+    return session.colour(session.findRow(rowNumber));
 }
 
 QString StationDriver::countShown() const {
