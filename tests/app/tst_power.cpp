@@ -241,13 +241,13 @@ private slots:
         QFile::remove(dataFile());
         QFile::remove(cropData::filePath("Inventory_TS.txt"));
 
-        ModalWatch operatorAway;
         bool onDiskAtOffer = false;
+        bool closed = false; // outlives the watch, whose timer reads it until the end of the test
+        ModalWatch operatorAway;
         if (order == "closing") {
             form->close();
         } else if (order == "power") {
             // The offer comes up while the interface thread is free; then the window is closed.
-            bool closed = false;
             operatorAway.onDialog = [&](QDialog* dlg) {
                 if (closed || !qobject_cast<QFileDialog*>(dlg))
                     return;
