@@ -10,6 +10,7 @@
 #include "store/cropData.h"
 
 #include <QLoggingCategory>
+#include <algorithm>
 #include <chrono>
 
 Q_LOGGING_CATEGORY(lcEngine, "zolt.engine")
@@ -32,6 +33,10 @@ CountingEngine::CountingEngine(CardLink& card, cropData& store, CountState& stat
       m_secondsClock([] {
           using namespace std::chrono;
           return static_cast<qint64>(duration_cast<seconds>(steady_clock::now().time_since_epoch()).count());
+      }),
+      m_msClock([] {
+          using namespace std::chrono;
+          return static_cast<qint64>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
       }) {}
 
 CountingEngine::~CountingEngine() = default;
@@ -48,6 +53,43 @@ void CountingEngine::setRemoteCommandClear(std::function<void()> clear) {
 void CountingEngine::setSecondsClock(std::function<qint64()> clock) {
     if (clock)
         m_secondsClock = std::move(clock);
+}
+
+void CountingEngine::setMillisecondClock(std::function<qint64()> clock) {
+    if (clock)
+        m_msClock = std::move(clock);
+}
+
+qint64 CountingEngine::nowMs() const {
+    return m_msClock();
+}
+
+void CountingEngine::noteFeedRate(qint64 readAtMs, int count) {
+    if (m_readAtMs >= 0 && readAtMs > m_readAtMs) {
+        const qint64 interval = readAtMs - m_readAtMs;
+        // A lower count is a packet completed (the card restarted its count): the rate stays as it was.
+        // The slower of the last two intervals: a single jump (a burst, a count set by hand) is no rate.
+        if (count >= m_readCount) {
+            const double rate = double(count - m_readCount) / double(interval);
+            m_seedsPerMs = std::min(rate, m_lastRate);
+            m_lastRate = rate;
+        }
+        m_pollMs = interval;
+    }
+    m_readAtMs = readAtMs;
+    m_readCount = count;
+}
+
+int CountingEngine::seedsBy(qint64 msFromNow) const {
+    if (m_readAtMs < 0)
+        return 0;
+    const qint64 since = std::max<qint64>(0, nowMs() - m_readAtMs);
+    return int(m_seedsPerMs * double(since + std::max<qint64>(0, msFromNow)));
+}
+
+int CountingEngine::seedsAhead(qint64 nextChanceMs) const {
+    // A long gap between reads (a window, a pause) says nothing about the next one.
+    return seedsBy(std::clamp<qint64>(nextChanceMs, 0, 200) / 2);
 }
 
 bool CountingEngine::keepGoing() const {
@@ -171,6 +213,9 @@ void CountingEngine::sendRoutine() {
     m_quietOn = false;
     m_sampleRowPos = -1;
     m_codeRecorded = false;
+    m_readAtMs = -1;
+    m_seedsPerMs = 0;
+    m_lastRate = 0;
     m_doubt = false;
     m_needsArm = false;
     m_view.setCounter("0");
@@ -239,11 +284,13 @@ void CountingEngine::runBatch(CountMode mode) {
 
 // Reads the count of this poll; false when the card did not answer.
 bool CountingEngine::readCount(Poll& p) {
+    const qint64 at = nowMs();
     p.count = m_card.GetCount();
     if (p.count == -1) {
         m_doubt = true;
         return false;
     }
+    noteFeedRate(at, p.count);
     m_s.newCount = p.count;
     if (m_doubt)
         resynchronise(p);
@@ -291,6 +338,7 @@ CycleState CountingEngine::cycle(const Poll& p) const {
     s.slowLatch = m_slowLatch;
     s.lastPacket = m_lastPacket;
     s.done = m_s.iDone;
+    s.ahead = seedsAhead(m_pollMs);
     return s;
 }
 
@@ -304,18 +352,20 @@ bool CountingEngine::valveClosed() const {
     return m_card.ValveState() == CardLink::ValveClosed;
 }
 
-// One poll of a single or a multiple batch: finish, count, discharge, then the step the chamber and the
-// valve call for.
+// One poll of a single or a multiple batch: gate, count, finish, count change, discharge, then the step
+// the chamber and the valve call for. The gate is read before the count, so the count is fresh when the
+// bands and stops judge it, and a close the card made before the gate opened shows in it.
 bool CountingEngine::pollBatch(Poll& p) {
+    const bool gateOpened = m_card.GetEnvelopeSensorState() == CardLink::GateOpened;
     if (!readCount(p))
         return m_s.iDone;
     if (decide::finishDue(cycle(p))) {
         batchFinish(p);
         return true;
     }
+    p.sensorActive = gateOpened;
     countChanged(p);
-    if (m_card.GetEnvelopeSensorState() == CardLink::GateOpened) {
-        p.sensorActive = true;
+    if (gateOpened) {
         catchUpWithCard(p);
         discharge(p);
         return m_s.iDone;

@@ -48,6 +48,8 @@ public:
     void setSecondsClock(std::function<qint64()> clock);
     // The engine's pauses (tests step a simulated machine instead of sleeping).
     void setSleep(std::function<void(int ms)> sleep);
+    // Monotonic clock in milliseconds for the feed rate measured between count reads (tests step it).
+    void setMillisecondClock(std::function<qint64()> clock);
 
     // True while sendRoutine runs.
     bool running() const { return m_running.load(); }
@@ -71,6 +73,15 @@ private:
     bool snapshot(Snapshot& snap);
     bool withStore(const std::function<void(cropData&)>& fn);
     void pause(int ms);
+    qint64 nowMs() const;
+    // Seeds expected past the sensor since the last count read and until a speed sent now would be
+    // sent again at the engine's next chance, nextChanceMs later (half of it: the nearer of the two).
+    int seedsAhead(qint64 nextChanceMs) const;
+    // Seeds expected past the sensor from the last count read until msFromNow from now.
+    int seedsBy(qint64 msFromNow) const;
+    void noteFeedRate(qint64 readAtMs, int count);
+    // The low speed, sent when the count expected by the next chance to send it passes the band.
+    void slowDownOnTime(Poll& p, qint64 nextChanceMs);
     // Shows a feed speed and sends it; a non-zero speed only while no operator stop holds.
     bool feed(const QString& speed);
     // Sends a non-zero speed without showing it, unless a stop holds.
@@ -108,6 +119,7 @@ private:
     void packetCompleteMultiple(Poll& p);
     void packetCompletePrepared(Poll& p);
     void countRising(Poll& p);
+    void sendLowSpeed(Poll& p);
     void discharge(Poll& p);
     void resumeAfterDischarge(Poll& p);
     void catchUpWithCard(Poll& p);
@@ -116,6 +128,7 @@ private:
     bool reopenSingle(Poll& p);
     bool reopenMultiple(Poll& p);
     bool reopenPrepared(Poll& p);
+    void feedAfterArm(Poll& p);
     void takeSampleBehindValve(Poll& p);
     void overfillWarning();
     void openValveChamberEmpty(Poll& p);
@@ -138,6 +151,7 @@ private:
     std::function<void()> m_clearRemoteCommand;
     std::function<qint64()> m_secondsClock;
     std::function<void(int)> m_sleep;
+    std::function<qint64()> m_msClock;
 
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopped{false}; // a hand-over was dropped: the window is closing
@@ -150,9 +164,17 @@ private:
     qint64 m_quietStart = 0;
     int m_sampleRowPos = -1;     // plan position of the row whose sample waits in the chamber
     bool m_codeRecorded = false; // the packet code of this opening of the gate has been recorded
+    // The feed rate between the last two count reads, for judging the bands on time.
+    qint64 m_readAtMs = -1; // when the last count read was sent
+    int m_readCount = 0;
+    double m_seedsPerMs = 0;
+    double m_lastRate = 0; // over the last interval alone
+    qint64 m_pollMs = 100; // between the last two count reads
     // Also reached from the interface thread through Dump(), hence atomics.
     std::atomic<bool> m_doubt{false};    // an exchange failed: the card's state is read again first
     std::atomic<bool> m_needsArm{false}; // the card refused the arm: nothing feeds until it takes it
 
     static constexpr int kCommandTries = 3;
+    // Opening the valve: its exchange and the digital output's.
+    static constexpr int kOpenValveMs = 100;
 };

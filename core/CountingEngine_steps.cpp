@@ -201,32 +201,38 @@ void CountingEngine::countRising(Poll& p) {
             if (decide::stopAheadLatches(cycle(p)))
                 m_slowLatch = true;
         }
-        // Each step sees the feeder and the latch as the step before left them.
-        const bool sensorActive = m_card.GetEnvelopeSensorState() == CardLink::GateOpened;
-        const auto withSensor = [&] {
-            CycleState s = cycle(p);
-            s.sensorActive = sensorActive;
-            return s;
-        };
+        // Each step sees the feeder and the latch as the step before left them. The gate is the one read
+        // in this poll (a prepared file reads it before the count, the batches too).
         bool envelopeStopped = false;
-        if (decide::envelopeStop(withSensor())) {
+        if (decide::envelopeStop(cycle(p))) {
             rest();
             m_slowLatch = true;
             envelopeStopped = true;
         }
-        const CycleState s = withSensor();
-        if (decide::slowDown(s, stoppedAhead, envelopeStopped)) {
-            if (decide::capsPreparedLowSpeed(s, wholeNumber(p.store.feedL).value_or(0))) {
-                p.store.feedL = "7";
-                withStore([](cropData& cp) { cp.setfeedSpeed_l("7"); });
-            }
-            feed(p.store.feedL);
-            m_resumeSpeed = p.store.feedL;
-            m_slowLatch = true;
-        }
+        if (decide::slowDown(cycle(p), stoppedAhead, envelopeStopped))
+            sendLowSpeed(p);
     }
     if (decide::stopAfterLast(cycle(p)))
         feed("0");
+}
+
+void CountingEngine::sendLowSpeed(Poll& p) {
+    if (decide::capsPreparedLowSpeed(cycle(p), wholeNumber(p.store.feedL).value_or(0))) {
+        p.store.feedL = "7";
+        withStore([](cropData& cp) { cp.setfeedSpeed_l("7"); });
+    }
+    feed(p.store.feedL);
+    m_resumeSpeed = p.store.feedL;
+    m_slowLatch = true;
+}
+
+// Between the exchanges of a step that takes a while (the re-open): the count read at the start of the
+// poll passes the band meanwhile.
+void CountingEngine::slowDownOnTime(Poll& p, qint64 nextChanceMs) {
+    CycleState s = cycle(p);
+    s.ahead = seedsAhead(nextChanceMs);
+    if (decide::slowDown(s, false, false))
+        sendLowSpeed(p);
 }
 
 void CountingEngine::discharge(Poll& p) {
@@ -313,9 +319,9 @@ bool CountingEngine::reopen(Poll& p) {
         break;
     }
     // Opening and arming take a few exchanges: a feeder running meanwhile could carry the count past N
-    // before the card is armed. It rests until the card is armed, then resumes. (The box may show "0"
-    // over a feeder resumed at the discharge: the card says.)
-    if (!feedBoxStopped() || m_card.GetSpeed() != 0) {
+    // before the card is armed. Then it rests until the card is armed, and resumes. (The box may show
+    // "0" over a feeder resumed at the discharge: the card says.)
+    if (decide::reopenRests(p.count, seedsBy(kOpenValveMs), n) && (!feedBoxStopped() || m_card.GetSpeed() != 0)) {
         // A feeder that will not stop cannot be let through the valve: the next poll tries again.
         if (!rest())
             return true;
@@ -342,23 +348,17 @@ bool CountingEngine::reopen(Poll& p) {
     return false;
 }
 
+// The feeder runs on through the re-open unless the guard above rested it: no waits, and the low speed
+// goes out between the exchanges when the count passes the band meanwhile.
 bool CountingEngine::reopenSingle(Poll& p) {
-    const int n = p.n;
-    pause(120);
-    // The feeder may have run on during the wait.
-    if (const int now = m_card.GetCount(); n > 0 && now >= n) {
-        p.count = now;
-        takeSampleBehindValve(p);
-        return false;
-    }
     if (!openValveForNextSample())
         return true;
     m_view.setSampleState("Counting...", colours::green());
-    pause(20);
-    if (!armForNextSample(n))
+    if (!feedBoxStopped())
+        slowDownOnTime(p, kOpenValveMs);
+    if (!armForNextSample(p.n))
         return true;
-    if (m_card.GetSpeed() == 0)
-        resumeFeeder(m_resumeSpeed);
+    feedAfterArm(p);
     return false;
 }
 
@@ -367,15 +367,15 @@ bool CountingEngine::reopenMultiple(Poll& p) {
         return true;
     m_view.setSampleState("Counting...", colours::green());
     m_view.setDone(true);
+    // A rested feeder stays at rest until the card is armed.
+    if (!feedBoxStopped())
+        slowDownOnTime(p, kOpenValveMs);
     if (!armForNextSample(p.n))
         return true;
     // The next sample starts now; a fast feeder may complete it before the next poll would have
     // cleared the flags.
     forgetDischargedSample(p);
-    if (feedBoxStopped()) {
-        feed(m_resumeSpeed);
-        m_slowLatch = false;
-    }
+    feedAfterArm(p);
     if (p.store.id == IdMode::PacketCodes)
         m_view.FocuseID(); // ready for the next packet code
     return false;
@@ -397,6 +397,28 @@ bool CountingEngine::reopenPrepared(Poll& p) {
         pause(20);
     }
     return false;
+}
+
+// Once the card is armed: a rested feeder resumes (at the low speed when the count is past the band by
+// now); a running one slows down when it will pass the band before the next poll. The box shows "0"
+// over a rested feeder, and in a single batch over one resumed at the discharge (sent again, no harm).
+void CountingEngine::feedAfterArm(Poll& p) {
+    if (!feedBoxStopped()) {
+        slowDownOnTime(p, m_pollMs);
+        return;
+    }
+    if (p.kind == BatchKind::Multiple)
+        m_slowLatch = false;
+    CycleState s = cycle(p);
+    s.ahead = seedsAhead(m_pollMs);
+    if (decide::slowDown(s, false, false)) {
+        m_resumeSpeed = p.store.feedL;
+        m_slowLatch = true;
+    }
+    if (p.kind == BatchKind::Single)
+        resumeFeeder(m_resumeSpeed); // the box keeps showing "0"
+    else
+        feed(m_resumeSpeed);
 }
 
 // False, with the feeder stopped and the operator told, when the card would not open the valve; the

@@ -3,6 +3,8 @@
 #include "core/CountingRules.h"
 #include "devices/CardLink.h"
 
+#include <algorithm>
+
 namespace decide {
 
 bool risingStepsApply(const CycleState& s) {
@@ -10,17 +12,18 @@ bool risingStepsApply(const CycleState& s) {
 }
 
 bool stopAhead(const CycleState& s) {
-    return s.valveClosed && s.count > s.n / 3 && !s.feederStopped;
+    return s.sampleWaits && s.valveClosed && s.count + s.ahead > s.n / 3 && !s.feederStopped;
 }
 
 bool envelopeStop(const CycleState& s) {
-    return s.sensorActive && s.count >= s.n / 2 && !s.sampleWaits && s.valveClosed && !s.feederStopped;
+    return s.sensorActive && s.count + s.ahead >= s.n / 2 && !s.sampleWaits && s.valveClosed && !s.feederStopped;
 }
 
 bool slowDown(const CycleState& s, bool stoppedAhead, bool envelopeStopped) {
     // A prepared file slows down with the gate open unless the envelope stop was made.
     const bool skip = s.kind == BatchKind::Prepared ? envelopeStopped : s.sensorActive;
-    return !s.slowLatch && !skip && !stoppedAhead && s.count > countrules::slowDownThreshold(s.kind, s.n);
+    return !s.slowLatch && !skip && !stoppedAhead && !s.lastPacket &&
+           s.count + s.ahead > countrules::slowDownThreshold(s.kind, s.n);
 }
 
 bool capsPreparedLowSpeed(const CycleState& s, int lowSpeed) {
@@ -73,6 +76,10 @@ Reopen reopen(int count, int n) {
     if (n > 0 && count == n)
         return Reopen::TakeBehindValve;
     return Reopen::Open;
+}
+
+bool reopenRests(int count, int seedsUntilArmed, int n) {
+    return count + 2 * std::max(0, seedsUntilArmed) >= n;
 }
 
 bool dischargeResumes(const CycleState& s) {

@@ -22,6 +22,10 @@ struct CycleState {
     bool slowLatch = false;     // the feeder was already slowed or stopped for this sample
     bool lastPacket = false;    // the plan's last packet has been counted
     bool done = false;          // iDone: the count has ended
+    // Seeds expected past the sensor, at the feed rate last measured, between the count read and the
+    // moment a speed sent now takes effect (half-way to the engine's next chance to send it). The bands
+    // and the stops are judged on count + ahead, so they land on their thresholds and not a poll late.
+    int ahead = 0;
 };
 
 namespace decide {
@@ -39,8 +43,9 @@ inline CountChange countChange(int count, int lastCount) {
 // step's stop changes what the next one sees.
 // Steps 1-3 apply to a prepared file only while its count runs and before its last packet.
 bool risingStepsApply(const CycleState& s);
-// More than N/3 behind the shut valve: the feeder rests, also once the chamber has been emptied (the
-// valve stays shut until the gate closes, and the count must not reach N before then).
+// More than N/3 behind the shut valve while the sample still waits: the feeder rests until it is out.
+// Once the chamber has been emptied the envelope stop (gate open) and the re-open's own guard hold the
+// seeds behind the valve under N.
 bool stopAhead(const CycleState& s);
 // The stop ahead latches the slow-down only while the sample still waits: after the discharge nothing
 // would clear the latch before the next sample is counted.
@@ -49,7 +54,8 @@ inline bool stopAheadLatches(const CycleState& s) {
 }
 // The gate is open on an emptied chamber while half a sample waits behind the shut valve.
 bool envelopeStop(const CycleState& s);
-// The feeder drops to the low speed past the slow-down band of N.
+// The feeder drops to the low speed past the slow-down band of N. Never after the plan's last packet:
+// its feeder stopped with it, and the low speed would start it again.
 bool slowDown(const CycleState& s, bool stoppedAhead, bool envelopeStopped);
 // A prepared file's middle band runs at a low speed of 7 at most ("7" replaces anything above 10).
 bool capsPreparedLowSpeed(const CycleState& s, int lowSpeed);
@@ -90,6 +96,10 @@ enum class Reopen {
     Overfill,        // more than N make no exact packet: the operator empties the chamber
 };
 Reopen reopen(int count, int n);
+// Opening the valve and arming the card take a few exchanges while the feeder runs on. The feeder rests
+// through them only when the seeds expected meanwhile (seedsUntilArmed, doubled for an uneven feed)
+// could fill the packet before the card is armed to close on it.
+bool reopenRests(int count, int seedsUntilArmed, int n);
 
 // Discharge: a feeder at rest resumes once the valve is open, unless the plan's last packet is done.
 bool dischargeResumes(const CycleState& s);

@@ -39,6 +39,12 @@ CycleState at(BatchKind kind, int count, int n, unsigned facts) {
     return s;
 }
 
+// The same poll with seeds expected before a speed sent now takes effect.
+CycleState ahead(CycleState s, int seeds) {
+    s.ahead = seeds;
+    return s;
+}
+
 // Count rising as the engine steps through it: each stop leaves the feeder at rest (and the latch set)
 // for the steps after it.
 struct Rising {
@@ -115,8 +121,8 @@ private slots:
             << at(kSingle, 3, 10, Waits | Shut) << false << false << true << false;
         QTest::newRow("above a third: stop ahead")
             << at(kSingle, 4, 10, Waits | Shut) << true << false << false << false;
-        QTest::newRow("stop ahead also on the emptied chamber")
-            << at(kMultiple, 4, 10, Shut) << true << false << false << false;
+        QTest::newRow("emptied chamber, gate closed: no stop ahead (the re-open guards), slows")
+            << at(kMultiple, 4, 10, Shut) << false << false << true << false;
         QTest::newRow("feeder already at rest")
             << at(kSingle, 9, 10, Waits | Shut | Stopped) << false << false << true << false;
         QTest::newRow("valve open: counting, slows past N-8")
@@ -125,8 +131,10 @@ private slots:
             << at(kSingle, 2, 10, Open) << false << false << false << false;
         QTest::newRow("latched: no second slow-down")
             << at(kSingle, 9, 10, Open | Latch) << false << false << false << false;
-        QTest::newRow("gate open, half behind the shut valve: the stop ahead comes first")
-            << at(kMultiple, 5, 10, Shut | Sensor) << true << false << false << false;
+        QTest::newRow("gate open, half behind the shut valve: envelope stop")
+            << at(kMultiple, 5, 10, Shut | Sensor) << false << true << false << false;
+        QTest::newRow("gate open, a third behind the shut valve: feeds on")
+            << at(kSingle, 4, 10, Shut | Sensor) << false << false << false << false;
         QTest::newRow("gate open, under half")
             << at(kMultiple, 4, 10, Shut | Sensor | Stopped) << false << false << false << false;
         QTest::newRow("gate open on a waiting sample: no envelope stop")
@@ -141,6 +149,19 @@ private slots:
             << at(kMultiple, 4, 10, Waits | Shut | Last) << true << false << false << true;
         QTest::newRow("single after its last packet: its feeder stopped already")
             << at(kSingle, 4, 10, Waits | Shut | Last) << true << false << false << false;
+        QTest::newRow("after the last packet, feeder at rest, past the band but not N/3: stays at rest")
+            << at(kMultiple, 3, 10, Waits | Shut | Stopped | Last) << false << false << false << false;
+        QTest::newRow("single after its last packet, past the band: stays at rest")
+            << at(kSingle, 3, 10, Waits | Shut | Stopped | Last) << false << false << false << false;
+        // Judged where the speed will land: the count read plus the seeds expected meanwhile.
+        QTest::newRow("N=50, 30 read, 2 ahead: high speed still")
+            << ahead(at(kMultiple, 30, 50, Open), 2) << false << false << false << false;
+        QTest::newRow("N=50, 30 read, 3 ahead: slows")
+            << ahead(at(kMultiple, 30, 50, Open), 3) << false << false << true << false;
+        QTest::newRow("sample waits, 2 read, 2 ahead: stop ahead")
+            << ahead(at(kSingle, 2, 10, Waits | Shut), 2) << true << false << false << false;
+        QTest::newRow("gate open, 3 read, 2 ahead: envelope stop")
+            << ahead(at(kMultiple, 3, 10, Shut | Sensor), 2) << false << true << false << false;
         QTest::newRow("last packet, the count has ended")
             << at(kMultiple, 4, 10, Waits | Shut | Last | Done) << true << false << false << false;
     }
@@ -249,6 +270,28 @@ private slots:
         QFETCH(int, n);
         QFETCH(Reopen, verdict);
         QCOMPARE(reopen(count, n), verdict);
+    }
+
+    // The feeder runs on through the re-open unless the seeds expected before the card is armed (twice
+    // over, for an uneven feed) could fill the packet.
+    void reopen_restsOnlyWhenThePacketCouldFill_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("untilArmed");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<bool>("rests");
+        QTest::newRow("half a packet, 7 to come") << 25 << 7 << 50 << false;
+        QTest::newRow("35, 7 to come") << 35 << 7 << 50 << false;
+        QTest::newRow("36, 7 to come: could fill") << 36 << 7 << 50 << true;
+        QTest::newRow("feeder at rest, N-1") << 9 << 0 << 10 << false;
+        QTest::newRow("fast feeder, empty") << 0 << 30 << 50 << true;
+        QTest::newRow("no rate known yet") << 5 << -3 << 10 << false;
+    }
+    void reopen_restsOnlyWhenThePacketCouldFill() {
+        QFETCH(int, count);
+        QFETCH(int, untilArmed);
+        QFETCH(int, n);
+        QFETCH(bool, rests);
+        QCOMPARE(reopenRests(count, untilArmed, n), rests);
     }
 
     // With the gate closed: the step the chamber and the valve call for, and whether the batch ends.
