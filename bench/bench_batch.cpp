@@ -1,13 +1,19 @@
-// A simulated batch of 10 packets of 50 seeds through the counting engine.
+// A simulated batch of packets of 50 seeds through the counting engine and the card on a pseudo-terminal,
+// on the wall clock.
 //
-// Reports packets per minute against the ideal for the same seed rate (the feeder never waiting), and
-// the CPU time of the station while it counts. The simulated card runs in a child process so that the
-// station's CPU time is its own.
+// Reports packets per minute against the physical ideal (per packet: the seeds up to the slow-down
+// threshold at the high speed, the rest at the low speed, never waiting; plus the last discharge), the
+// packets that came out exact, the count at which each slow-down and each stop behind the shut valve
+// reached the card, and the CPU time of the station while it counts. The simulated card runs in a child
+// process so that the station's CPU time is its own.
 //
-//   bench_batch [mode]     one batch in count mode '1' (single batch, default) or '2' (multiple batch)
+//   bench_batch [mode] [packets]   count mode '1' (single batch, default) or '2' (multiple batch, rows
+//                                  of five packets); 20 packets unless given
 #include "core/CountSession.h"
 #include "core/CountState.h"
 #include "core/CountingEngine.h"
+#include "core/CountingRules.h"
+#include "devices/CardProtocol.h"
 #include "core/ViewUpdate.h"
 #include "devices/CounterCard.h"
 #include "platform/UiCall.h"
@@ -28,15 +34,22 @@
 
 namespace {
 
-constexpr int kPackets = 10;
 constexpr int kSeeds = 50;
+constexpr int kHigh = 50;
+constexpr int kLow = 20;
+constexpr int kOperatorDelayMs = 100;
+constexpr int kGateOpenMs = 400;
+constexpr int kMaxMarks = 128;
 
 // What the card's process reports when the batch is over.
 struct MachineReport {
     long long seedsFed = 0;
-    long long feederOnMs = 0;
     int packets = 0;
     int packetsOk = 0;
+    int slowMarks = 0;
+    int stopMarks = 0;
+    int slowAt[kMaxMarks] = {};
+    int stopAt[kMaxMarks] = {};
 };
 
 // The station's screen reduced to what the engine reads; every call is handed to the interface thread
@@ -116,12 +129,12 @@ double cpuSeconds() {
 
 // The child: a simulated card with an operator who empties each sample soon after it is ready.
 // Writes its device path, runs until the parent closes its end, then writes its report.
-[[noreturn]] void runCard(int toParent, int fromParent) {
+[[noreturn]] void runCard(int toParent, int fromParent, int packets) {
     CardMachine::Config config;
     config.simulatedOperator = true;
-    config.operatorDelayMs = 100;
-    config.gateOpenMs = 400;
-    config.hopperSeeds = kPackets * kSeeds + 20;
+    config.operatorDelayMs = kOperatorDelayMs;
+    config.gateOpenMs = kGateOpenMs;
+    config.hopperSeeds = qint64(packets) * kSeeds + 20;
     SimCard sim(config);
     QString error;
     if (!sim.start(&error)) {
@@ -131,13 +144,21 @@ double cpuSeconds() {
     const QByteArray path = sim.devicePath().toLocal8Bit() + '\n';
     (void)!write(toParent, path.constData(), size_t(path.size()));
 
-    // Feeder running time, sampled every millisecond.
+    // The count at each change of the feeder speed, sampled every millisecond (the card's process only).
     std::atomic<bool> done{false};
-    long long onMs = 0;
+    MachineReport r;
     std::thread sampler([&] {
+        int speed = sim.machine().cardSpeed();
         while (!done) {
-            if (sim.machine().cardSpeed() > 0 && sim.machine().hopperSeeds() != 0)
-                ++onMs;
+            CardMachine& m = sim.machine();
+            const int now = m.cardSpeed();
+            if (now != speed) {
+                if (now == cardprotocol::toCardSpeed(kLow) && r.slowMarks < kMaxMarks)
+                    r.slowAt[r.slowMarks++] = m.count();
+                else if (now == 0 && m.valveState() >= CardMachine::Closing && r.stopMarks < kMaxMarks)
+                    r.stopAt[r.stopMarks++] = m.count();
+                speed = now;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
@@ -146,12 +167,10 @@ double cpuSeconds() {
     }
     done = true;
     sampler.join();
-    MachineReport r;
     r.seedsFed = sim.machine().seedsFed();
-    r.feederOnMs = onMs;
-    const auto packets = sim.machine().packets();
-    r.packets = int(packets.size());
-    for (int p : packets)
+    const auto made = sim.machine().packets();
+    r.packets = int(made.size());
+    for (int p : made)
         r.packetsOk += p == kSeeds ? 1 : 0;
     (void)!write(toParent, &r, sizeof r);
     sim.stop();
@@ -162,6 +181,7 @@ double cpuSeconds() {
 
 int main(int argc, char** argv) {
     const char mode = argc > 1 && argv[1][0] == '2' ? '2' : '1';
+    const int packets = argc > 2 ? std::max(1, atoi(argv[2])) : 20;
     int up[2];
     int down[2];
     if (pipe(up) != 0 || pipe(down) != 0)
@@ -170,7 +190,7 @@ int main(int argc, char** argv) {
     if (child == 0) {
         close(up[0]);
         close(down[1]);
-        runCard(up[1], down[0]);
+        runCard(up[1], down[0], packets);
     }
     close(up[1]);
     close(down[0]);
@@ -190,27 +210,30 @@ int main(int argc, char** argv) {
     cropData store;
     store.cMode = '0';
     store.setSensi("6");
-    store.setfeedSpeed_h("50");
-    store.setfeedSpeed_l("20");
+    store.setfeedSpeed_h(QString::number(kHigh));
+    store.setfeedSpeed_l(QString::number(kLow));
     CountState state;
     BenchView view(state);
     CountSession session(state);
-    const CountSession::RowId row =
-        session.addRow(1, {"S1", "P1", QString::number(kPackets), QString::number(kSeeds), "", "", "", ""});
-    session.setEntryRow(row);
-    session.setCurrentRow(row);
+    // Multiple batch: the plan in rows of five packets.
+    const int rows = mode == '1' ? 1 : (packets + 4) / 5;
+    const int perRow = mode == '1' ? packets : 5;
+    for (int r = 1; r <= rows; ++r)
+        session.addRow(r, {"S1", "P" + QString::number(r), QString::number(perRow), QString::number(kSeeds), "", "",
+                           "", ""});
+    session.setEntryRow(session.findRow(1));
+    session.switchTo(1);
     CountingEngine engine(card, store, state, view, session);
 
-    state.itPacketNo = kPackets;
-    state.itNoperPacket = kSeeds;
-    state.iTotal = 1;
-    state.iBatchNo = 1;
-    state.subBatchNo = 1;
-    state.iCurbatch[0] = 1;
-    state.iCurrentNo = 1;
+    for (int r = 0; r < rows; ++r)
+        state.iCurbatch[size_t(r)] = r + 1;
+    state.iTotal = rows;
+    state.iBatchNo = rows;
+    state.subBatchNo = rows;
+    state.iCurrentNo = 0;
     state.packetNoText.set("1");
     state.batchNoText.set("1");
-    store.PacketNo = QString::number(kPackets);
+    store.PacketNo = QString::number(perRow);
     card.CloseValveAtCountAndZeroCounter(kSeeds);
 
     Worker sendThread;
@@ -220,7 +243,7 @@ int main(int argc, char** argv) {
     double cpu = 0;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (state.fCountMode == CountMode::Dumping || wall.elapsed() > 120000) {
+        if (state.fCountMode == CountMode::Dumping || wall.elapsed() > 300000) {
             seconds = wall.elapsed() / 1000.0;
             cpu = cpuSeconds() - cpuStart;
             watch.stop();
@@ -233,9 +256,10 @@ int main(int argc, char** argv) {
         state.fCountMode = countModeFromChar(mode).value();
         state.iDone = false;
         state._sendContinue = true;
+        state.feeder.allow();
+        view.setFeedSpeed(QString::number(kHigh));
+        card.SetSpeed(QString::number(kHigh));
         sendThread.start("Send Thread", [&] { engine.sendRoutine(); });
-        view.setFeedSpeed("50");
-        card.SetSpeed("50");
         watch.start(100);
     });
     app.exec();
@@ -249,21 +273,25 @@ int main(int argc, char** argv) {
         return 1;
     waitpid(child, nullptr, 0);
 
-    const double minutes = seconds / 60.0;
-    const double packetsPerMinute = r.packets / minutes;
-    const double seedRate = r.feederOnMs > 0 ? r.seedsFed / (r.feederOnMs / 60000.0) : 0; // seeds per minute
-    const double ideal = seedRate / kSeeds;
-    std::printf(
-        "count mode '%c': batch of %d packets of %d seeds, high speed 50, low 20 (simulated card, operator "
-        "100 ms + gate 400 ms)\n",
-        mode, kPackets, kSeeds);
-    std::printf("  packets discharged        %d (%d of exactly %d seeds)\n", r.packets, r.packetsOk, kSeeds);
-    std::printf("  time to batch finish      %.2f s\n", seconds);
-    std::printf("  seeds fed / feeder on     %lld / %.2f s (%.0f seeds/min)\n", r.seedsFed,
-                r.feederOnMs / 1000.0, seedRate);
-    std::printf("  packets per minute        %.2f (ideal %.2f, ratio %.3f, target >= 0.95)\n",
-                packetsPerMinute, ideal, ideal > 0 ? packetsPerMinute / ideal : 0.0);
-    std::printf("  station CPU while counting %.3f s over %.2f s = %.2f%% of one core (target < 2%%)\n", cpu,
+    const int threshold = countrules::slowDownThreshold(countModeFromChar(mode).value(), kSeeds);
+    const double perPacket = double(threshold + 1) / kHigh + double(kSeeds - threshold - 1) / kLow;
+    const double idealSeconds = packets * perPacket + (kOperatorDelayMs + kGateOpenMs) / 1000.0;
+    const double rate = r.packets / (seconds / 60.0);
+    const double idealRate = packets / (idealSeconds / 60.0);
+    std::printf("count mode '%c': %d packets of %d seeds, speeds %d/%d, operator %d ms + gate %d ms (pty, wall "
+                "clock)\n",
+                mode, packets, kSeeds, kHigh, kLow, kOperatorDelayMs, kGateOpenMs);
+    std::printf("  packets made / exact      %d / %d\n", r.packets, r.packetsOk);
+    std::printf("  time to batch finish      %.2f s (ideal %.2f s)\n", seconds, idealSeconds);
+    std::printf("  packets per minute        %.1f (ideal %.1f): %.3f of the ideal (target >= 0.95)\n", rate,
+                idealRate, rate / idealRate);
+    std::printf("  slow-down threshold %d; low speed reached the card at counts:", threshold);
+    for (int i = 0; i < r.slowMarks; ++i)
+        std::printf(" %d", r.slowAt[i]);
+    std::printf("\n  stop-ahead threshold %d; stops behind the shut valve at counts:", kSeeds / 3);
+    for (int i = 0; i < r.stopMarks; ++i)
+        std::printf(" %d", r.stopAt[i]);
+    std::printf("\n  station CPU while counting %.3f s over %.2f s = %.2f%% of one core (target < 2%%)\n", cpu,
                 seconds, 100.0 * cpu / seconds);
     return 0;
 }

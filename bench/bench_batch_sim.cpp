@@ -1,6 +1,6 @@
 // Batch throughput of the counting engine on the in-memory machine, in simulated time: packets per
-// minute against the physical ideal (the feeder at the high speed up to the slow-down threshold and at
-// the low speed for the rest, then the last discharge), the packets that came out exact, and the count
+// minute against the physical ideal (the feeder at the high speed up to the first count past the
+// slow-down threshold and at the low speed for the rest, never waiting, then the last discharge), the packets that came out exact, and the count
 // at which each slow-down and each stop-ahead was sent. The exchanges take their real 50 ms each, so
 // the figure is what the engine's own logic costs; it does not depend on the machine running it.
 //
@@ -107,13 +107,15 @@ void run(char mode, int packets) {
     };
     qint64 lastPacketAt = -1;
     card.afterAdvance = [&] {
-        if (lastPacketAt < 0 && int(machine.packets().size()) >= packets)
+        // The last packet is made once its discharge is over.
+        if (lastPacketAt < 0 && int(machine.packets().size()) >= packets && !machine.gateOpen())
             lastPacketAt = card.nowMs();
         if (lastPacketAt >= 0 || card.nowMs() > 600'000)
             state._sendContinue = false;
     };
     engine.setSleep([&](int ms) { card.advance(ms); });
     engine.setSecondsClock([&] { return card.nowMs() / 1000; });
+    engine.setMillisecondClock([&] { return card.nowMs(); });
 
     for (int r = 0; r < rows; ++r)
         state.iCurbatch[size_t(r)] = r + 1;
@@ -138,6 +140,9 @@ void run(char mode, int packets) {
     const double wallMs = wall.nsecsElapsed() / 1e6;
     (void)done;
 
+    if (qEnvironmentVariableIsSet("ZOLT_TRACE"))
+        for (const QString& e : card.log().mid(0, 400))
+            std::printf("%s\n", qPrintable(e));
     const std::vector<int> made = machine.packets();
     int exact = 0;
     for (int p : made)
@@ -145,7 +150,7 @@ void run(char mode, int packets) {
     const double seconds = (lastPacketAt - startMs) / 1000.0;
     const int threshold = countrules::slowDownThreshold(
         mode == '1' ? CountMode::SingleBatch : CountMode::MultipleBatch, kSeeds);
-    const double perPacket = double(threshold) / kHigh + double(kSeeds - threshold) / kLow;
+    const double perPacket = double(threshold + 1) / kHigh + double(kSeeds - threshold - 1) / kLow;
     const double idealSeconds = packets * perPacket + (kOperatorDelayMs + kGateOpenMs) / 1000.0;
     const double rate = made.size() / (seconds / 60.0);
     const double idealRate = packets / (idealSeconds / 60.0);

@@ -2,6 +2,7 @@
 
 #include "core/CountSession.h"
 #include "core/CountState.h"
+#include "core/CountingRules.h"
 #include "core/CountingEngineImpl.h"
 #include "core/EngineDecisions.h"
 #include "core/ViewUpdate.h"
@@ -64,15 +65,17 @@ qint64 CountingEngine::nowMs() const {
     return m_msClock();
 }
 
+// The seeds a speed unit feeds per millisecond, learnt from intervals between count reads that the
+// feeder ran through at one speed the engine sent; it carries over to the next speed at once.
 void CountingEngine::noteFeedRate(qint64 readAtMs, int count) {
     if (m_readAtMs >= 0 && readAtMs > m_readAtMs) {
         const qint64 interval = readAtMs - m_readAtMs;
         // A lower count is a packet completed (the card restarted its count): the rate stays as it was.
         // The slower of the last two intervals: a single jump (a burst, a count set by hand) is no rate.
-        if (count >= m_readCount) {
-            const double rate = double(count - m_readCount) / double(interval);
-            m_seedsPerMs = std::min(rate, m_lastRate);
-            m_lastRate = rate;
+        if (count >= m_readCount && m_speedSent > 0 && m_speedSentAtMs <= m_readAtMs) {
+            const double perUnit = double(count - m_readCount) / double(interval) / double(m_speedSent);
+            m_seedsPerUnitMs = std::min(perUnit, m_lastPerUnit);
+            m_lastPerUnit = perUnit;
         }
         m_pollMs = interval;
     }
@@ -80,11 +83,16 @@ void CountingEngine::noteFeedRate(qint64 readAtMs, int count) {
     m_readCount = count;
 }
 
+void CountingEngine::noteSpeedSent(int speed) {
+    m_speedSent = speed;
+    m_speedSentAtMs = nowMs();
+}
+
 int CountingEngine::seedsBy(qint64 msFromNow) const {
     if (m_readAtMs < 0)
         return 0;
     const qint64 since = std::max<qint64>(0, nowMs() - m_readAtMs);
-    return int(m_seedsPerMs * double(since + std::max<qint64>(0, msFromNow)));
+    return int(m_seedsPerUnitMs * double(std::max(0, m_speedSent)) * double(since + std::max<qint64>(0, msFromNow)));
 }
 
 int CountingEngine::seedsAhead(qint64 nextChanceMs) const {
@@ -134,7 +142,10 @@ void CountingEngine::pause(int ms) {
 bool CountingEngine::feed(const QString& speed) {
     if (speed.trimmed() == QLatin1String("0")) {
         m_view.setFeedSpeed(speed);
-        return m_card.SetSpeed(speed) == 0;
+        const bool stopped = m_card.SetSpeed(speed) == 0;
+        if (stopped)
+            noteSpeedSent(0);
+        return stopped;
     }
     // The box shows a speed only once it was sent: the engine reads the box to know the feeder runs.
     if (!resumeFeeder(speed))
@@ -156,7 +167,10 @@ bool CountingEngine::resumeFeeder(const QString& speed) {
     // Never feed a packet the card is not armed for.
     if (m_needsArm && m_s.fCountMode != CountMode::Dumping && !arm(m_s.itNoperPacket))
         return false;
-    return m_s.feeder.run([&] { m_card.SetSpeed(speed); });
+    return m_s.feeder.run([&] {
+        if (m_card.SetSpeed(speed) >= 0)
+            noteSpeedSent(countrules::wholeNumber(speed).value_or(0));
+    });
 }
 
 void CountingEngine::getNextItem(int rowNumber) {
@@ -214,8 +228,9 @@ void CountingEngine::sendRoutine() {
     m_sampleRowPos = -1;
     m_codeRecorded = false;
     m_readAtMs = -1;
-    m_seedsPerMs = 0;
-    m_lastRate = 0;
+    m_seedsPerUnitMs = 0;
+    m_lastPerUnit = 0;
+    noteSpeedSent(countrules::wholeNumber(m_s.feedSpeedText.get()).value_or(0));
     m_doubt = false;
     m_needsArm = false;
     m_view.setCounter("0");

@@ -80,6 +80,7 @@ private:
     // Seeds expected past the sensor from the last count read until msFromNow from now.
     int seedsBy(qint64 msFromNow) const;
     void noteFeedRate(qint64 readAtMs, int count);
+    void noteSpeedSent(int speed);
     // The low speed, sent when the count expected by the next chance to send it passes the band.
     void slowDownOnTime(Poll& p, qint64 nextChanceMs);
     // Shows a feed speed and sends it; a non-zero speed only while no operator stop holds.
@@ -167,8 +168,10 @@ private:
     // The feed rate between the last two count reads, for judging the bands on time.
     qint64 m_readAtMs = -1; // when the last count read was sent
     int m_readCount = 0;
-    double m_seedsPerMs = 0;
-    double m_lastRate = 0; // over the last interval alone
+    double m_seedsPerUnitMs = 0; // seeds per millisecond for each unit of feed speed
+    double m_lastPerUnit = 0;    // over the last interval alone
+    int m_speedSent = 0;         // the speed the engine last sent (the set-up's at the start)
+    qint64 m_speedSentAtMs = 0;
     qint64 m_pollMs = 100; // between the last two count reads
     // Also reached from the interface thread through Dump(), hence atomics.
     std::atomic<bool> m_doubt{false};    // an exchange failed: the card's state is read again first

@@ -16,7 +16,10 @@ bool stopAhead(const CycleState& s) {
 }
 
 bool envelopeStop(const CycleState& s) {
-    return s.sensorActive && s.count + s.ahead >= s.n / 2 && !s.sampleWaits && s.valveClosed && !s.feederStopped;
+    // Twice the seeds expected: the gate may stay open for ever, and the feeder must be at rest before N.
+    const int limit = std::max(s.n / 2, s.n - kOverfillMargin);
+    return s.sensorActive && s.count + 2 * s.ahead >= limit && !s.sampleWaits && s.valveClosed &&
+           !s.feederStopped;
 }
 
 bool slowDown(const CycleState& s, bool stoppedAhead, bool envelopeStopped) {

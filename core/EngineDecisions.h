@@ -52,7 +52,10 @@ bool stopAhead(const CycleState& s);
 inline bool stopAheadLatches(const CycleState& s) {
     return s.sampleWaits;
 }
-// The gate is open on an emptied chamber while half a sample waits behind the shut valve.
+// The gate is open on an emptied chamber and the seeds behind the shut valve near a packet: N/2 for
+// small packets, N-5 from N = 10 up (the valve stays shut for as long as the gate is open; a stop at
+// N/2 would stop the feeder for every normal opening of the gate, and exactness needs only that the
+// count stays under N, which the re-open's own guard keeps while the card is armed).
 bool envelopeStop(const CycleState& s);
 // The feeder drops to the low speed past the slow-down band of N. Never after the plan's last packet:
 // its feeder stopped with it, and the low speed would start it again.

@@ -33,13 +33,13 @@ private slots:
         rig.planRow("3", QString::number(n));
         rig.start(countModeFromChar(mode).value());
         QVERIFY(rig.showCount(lastFull));
-        rig.settle(200);
+        QVERIFY(rig.polls());
         QVERIFY(!fedAt(rig.view, "9"));
         QVERIFY(rig.showCount(lastFull + 1));
         QVERIFY(rig.waitFor([&] { return fedAt(rig.view, "9"); }));
         // Slowed once per sample.
         QVERIFY(rig.showCount(lastFull + 3));
-        rig.settle(200);
+        QVERIFY(rig.polls());
         QCOMPARE(rig.view.args("setFeedSpeed").count("9"), 1);
         QCOMPARE(rig.fixture.machine().cardSpeed(), 9 * 5 / 2);
     }
@@ -60,7 +60,7 @@ private slots:
 
         const int mark = rig.view.log().size();
         QVERIFY(rig.showCount(3));
-        rig.settle(200);
+        QVERIFY(rig.polls());
         QVERIFY(!fedAt(rig.view, "0", mark));
         QVERIFY(rig.showCount(4));
         QVERIFY(rig.waitFor([&] { return fedAt(rig.view, "0", mark); }));
@@ -91,7 +91,7 @@ private slots:
         QVERIFY(rig.showCount(0));
         QVERIFY(rig.waitFor([&] { return rig.view.sprdOpen(); }));
 
-        rig.gate(true);
+        QVERIFY(rig.gate(true));
         QVERIFY(rig.waitFor([&] { return !rig.view.sprdOpen(); }));
         QCOMPARE(rig.card->Chamber(), 0);
         QVERIFY(rig.showCount(behindValve));
@@ -100,14 +100,14 @@ private slots:
 
         const int armsBefore = rig.fixture.sim().received(22);
         rig.view.clearLog();
-        rig.gate(false);
+        QVERIFY(rig.gate(false));
         if (outcome == "warns") {
             QVERIFY(rig.waitFor([&] { return rig.view.messFrameOpen(); }));
             QCOMPARE(
                 rig.view.args("messgF"),
                 QStringList{"Warning | Speed or feeding size of gates need for adjusting | Empty seed in "
                             "bottom chamber"});
-            rig.settle(300);
+            QVERIFY(rig.polls());
             QCOMPARE(rig.view.count("setSampleState"), 0);
             QCOMPARE(rig.fixture.sim().received(22), armsBefore);
         } else if (outcome == "re-arms") {
@@ -130,9 +130,9 @@ private slots:
         }
     }
 
-    // Once the chamber has been emptied the valve stays shut until the gate closes: the feeder stops
-    // when a third of the next sample is behind it, as it does while a sample waits.
-    void afterDischarge_feederStopsAboveAThirdWhileValveShut() {
+    // Once the chamber has been emptied the valve stays shut until the gate closes: with the gate open
+    // the feeder runs on up to half a sample behind the valve, and stops there.
+    void afterDischarge_gateOpenStopsTheFeederAtHalfASample() {
         EngineRig rig;
         QVERIFY(rig.ok());
         rig.planRow("3", "10");
@@ -141,9 +141,12 @@ private slots:
         QVERIFY(rig.showCount(0));
         QVERIFY(rig.waitFor([&] { return rig.view.sprdOpen(); }));
         QVERIFY(rig.waitFor([&] { return rig.fixture.machine().cardSpeed() == 30 * 5 / 2; }));
-        rig.gate(true);
+        QVERIFY(rig.gate(true));
         QVERIFY(rig.waitFor([&] { return rig.card->Chamber() == 0; }));
-        QVERIFY(rig.showCount(4)); // above 10/3, below the gate's own stop at 10/2
+        QVERIFY(rig.showCount(4)); // above 10/3: no stop ahead once the sample is out
+        QVERIFY(rig.polls());
+        QCOMPARE(rig.fixture.machine().cardSpeed(), 30 * 5 / 2);
+        QVERIFY(rig.showCount(5)); // 10/2 with the gate open: the envelope stop
         QVERIFY(rig.waitFor([&] { return rig.fixture.machine().cardSpeed() == 0; }));
     }
 
@@ -163,11 +166,11 @@ private slots:
         QCOMPARE(rig.view.lastPromptName(), QString("Verify Packet Code !"));
         QVERIFY(rig.waitFor([&] { return rig.fixture.machine().cardSpeed() == 0; })); // stopped ahead
 
-        rig.gate(true);
+        QVERIFY(rig.gate(true));
         QVERIFY(rig.waitFor([&] { return rig.state.bEnvelopFlag.load(); }));
         QVERIFY(rig.state.bIDFlag);
         rig.fixture.machine().setCount(9); // one seed short of the next sample
-        rig.settle(200);
+        QVERIFY(rig.polls());
         rig.fixture.machine().setGateOpen(false);
         QVERIFY(rig.waitFor([&] { return rig.view.count("samready") == 2; }));
         QCOMPARE(rig.view.args("samready"), QStringList({"Verify Packet Code !", "Verify Packet Code !"}));
@@ -180,9 +183,9 @@ private slots:
         QVERIFY(rig.showCount(8));
         QVERIFY(rig.showCount(0));
         QVERIFY(rig.waitFor([&] { return rig.view.sprdOpen(); }));
-        rig.gate(true);
+        QVERIFY(rig.gate(true));
         QVERIFY(rig.showCount(20));
-        rig.gate(false);
+        QVERIFY(rig.gate(false));
         QVERIFY(rig.waitFor([&] { return rig.view.messFrameOpen(); }));
     }
 
@@ -190,6 +193,8 @@ private slots:
         EngineRig rig;
         QVERIFY(rig.ok());
         toOverfill(rig);
+        if (QTest::currentTestFailed())
+            return;
         rig.dialogs->pushAnswer({true, "21", "12"});
         rig.fixture.machine().setGateOpen(true);
         QVERIFY(rig.waitFor([&] { return rig.session.rowCount() == 2; }));
@@ -221,6 +226,8 @@ private slots:
         EngineRig rig;
         QVERIFY(rig.ok());
         toOverfill(rig);
+        if (QTest::currentTestFailed())
+            return;
         rig.fixture.machine().setGateOpen(true); // no answer scripted: cancelled
         QVERIFY(rig.waitFor([&] { return rig.state.fCountMode == CountMode::Dumping; }));
         QVERIFY(rig.state.iDone);
@@ -241,7 +248,7 @@ private slots:
         rig.state.iCurrentNo = 1;
         rig.start(CountMode::PreparedFile);
         QVERIFY(rig.showCount(18));
-        rig.settle(200);
+        QVERIFY(rig.polls());
         QCOMPARE(rig.view.count("setFeedSpeed"), 0);
         QVERIFY(rig.showCount(19));
         QVERIFY(rig.waitFor([&] { return fedAt(rig.view, "7"); }));
@@ -252,8 +259,8 @@ private slots:
         QVERIFY(rig.showCount(0));
         QVERIFY(rig.waitFor([&] { return rig.currentRow() == 2; }));
         QVERIFY(rig.waitFor([&] { return rig.view.has("setBatchNo(2)"); }));
-        rig.gate(true);
-        rig.gate(false);
+        QVERIFY(rig.gate(true));
+        QVERIFY(rig.gate(false));
         QVERIFY(rig.waitFor([&] { return rig.view.has("setSampleState(Counting..., #008000)"); }));
         const int mark = rig.view.log().size();
         QVERIFY(rig.showCount(19));

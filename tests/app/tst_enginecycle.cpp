@@ -101,10 +101,10 @@ private slots:
         QCOMPARE(rig.state.fCountMode.load(), CountMode::Dumping);
         QVERIFY(rig.waitFor([&] { return rig.fixture.machine().cardSpeed() == 500; }));
         QVERIFY(rig.showCount(7));
-        rig.settle(400); // the quiet timer starts at 86398
+        QVERIFY(rig.polls()); // the quiet timer starts at 86398
 
         now = 86401;
-        rig.settle(400);
+        QVERIFY(rig.polls());
         QCOMPARE(rig.state.fCountMode.load(), CountMode::Dumping);
         now = 86402;
         QVERIFY(rig.waitFor([&] { return rig.view.has("setFeedSpeedenable(true)"); }));
@@ -126,12 +126,12 @@ private slots:
         rig.start(CountMode::SingleBatch);
         rig.engine.Dump("Dumping...");
         QVERIFY(rig.showCount(3));
-        rig.settle(400);
+        QVERIFY(rig.polls());
         now = 1003;
         QVERIFY(rig.showCount(5)); // starts again at 1003
-        rig.settle(400);
+        QVERIFY(rig.polls());
         now = 1006;
-        rig.settle(400);
+        QVERIFY(rig.polls());
         QCOMPARE(rig.state.fCountMode.load(), CountMode::Dumping);
         now = 1007;
         QVERIFY(rig.waitFor([&] { return rig.view.has("setFeedSpeedenable(true)"); }));
@@ -152,7 +152,7 @@ private slots:
         rig.state.idumpFlag = true;
         rig.engine.Dump("Dumping and Clean...");
         QVERIFY(rig.showCount(9));
-        rig.settle(400);
+        QVERIFY(rig.polls());
         now = 60;
         QVERIFY(rig.waitFor([&] { return rig.view.has("setFeedSpeedenable(true)"); }));
         QCOMPARE(rig.state.fCountMode.load(), CountMode::SingleBatch);
@@ -199,7 +199,7 @@ private slots:
         QVERIFY(rig.showCount(6));
         QVERIFY(rig.showCount(0));
         rig.fixture.sim().setFaults(faults);
-        rig.gate(true);
+        QVERIFY(rig.gate(true));
         rig.fixture.machine().setGateOpen(false);
         QVERIFY(rig.waitFor([&] { return rig.dialogs->open.load(); }));
         QCOMPARE(rig.dialogs->shown(), QStringList{"Send Close valve at Zero failed"});

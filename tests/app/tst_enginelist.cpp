@@ -54,9 +54,9 @@ private slots:
         rig.store.PacketID = scanned; // what the prompt's scan left in the store
 
         QVERIFY(rig.showCount(2));
-        rig.gate(true);
+        QVERIFY(rig.gate(true));
         QVERIFY(rig.waitFor([&] { return rig.state.bEnvelopFlag.load(); }));
-        rig.settle(200);
+        QVERIFY(rig.polls());
 
         const auto first = rig.row(1);
         QCOMPARE(first.cells[2], packetCell);
@@ -76,7 +76,7 @@ private slots:
         rig.session.setPacketID("");
         rig.start(CountMode::MultipleBatch);
         QVERIFY(rig.showCount(3));
-        rig.gate(true);
+        QVERIFY(rig.gate(true));
         QVERIFY(rig.waitFor([&] { return rig.row(1).cells[6] == "not match"; }));
         QCOMPARE(rig.row(1).cells[2], QString("! Not Scanned"));
         QCOMPARE(rig.currentRow(), 1);
@@ -97,7 +97,7 @@ private slots:
         QVERIFY(rig.waitFor([&] { return rig.state.iDone.load(); }));
         QVERIFY(rig.view.has("setFeedSpeed(0)"));
         QVERIFY(rig.view.has("setMore(true)"));
-        rig.settle(300);
+        QVERIFY(rig.loopPasses());
         QVERIFY(rig.engine.running());
         QVERIFY(rig.stop(2000));
     }

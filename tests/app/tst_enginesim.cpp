@@ -44,10 +44,10 @@ private slots:
         QTest::addColumn<int>("gateOpenMs");
         for (char mode : {'1', '2'})
             for (int speed : {20, 50, 100, 200})
-                for (const auto& [delay, gate] : {std::pair{100, 200}, {100, 3000}, {700, 1000}, {2000, 200},
-                                                   {2000, 3000}})
-                    QTest::addRow("mode %c speed %d delay %d gate %d", mode, speed, delay, gate)
-                        << mode << speed << delay << gate;
+                for (int delay : {100, 400, 2000})
+                    for (int gate : {200, 400, 1000, 3000})
+                        QTest::addRow("mode %c speed %d delay %d gate %d", mode, speed, delay, gate)
+                            << mode << speed << delay << gate;
     }
     void batch_everyPacketExact() {
         QFETCH(char, mode);
@@ -72,6 +72,41 @@ private slots:
                                       rig.view.args("messgF").join(", ") + trace(rig)));
         QCOMPARE(packetsText(packets), packetsText(std::vector<int>(6, n)));
         QCOMPARE(rig.view.count("messgF"), 0);
+    }
+
+    // Small packets: once the plan's last packet is counted the feeder stays stopped until the dump (a
+    // count past the low band behind the shut valve must not send the low speed to it).
+    void batch_feederStaysStoppedAfterTheLastPacket_data() {
+        QTest::addColumn<char>("mode");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<int>("speed");
+        for (char mode : {'1', '2'})
+            for (int n : {6, 8, 10})
+                for (int speed : {20, 30}) // capped at 30 for small packets
+                    QTest::addRow("mode %c N=%d speed %d", mode, n, speed) << mode << n << speed;
+    }
+    void batch_feederStaysStoppedAfterTheLastPacket() {
+        QFETCH(char, mode);
+        QFETCH(int, n);
+        QFETCH(int, speed);
+        SimEngineRig rig;
+        const std::vector<SimEngineRig::Batch> plan = mode == '1' ? std::vector<SimEngineRig::Batch>{{4, n}}
+                                                                  : std::vector<SimEngineRig::Batch>{{2, n}, {2, n}};
+        rig.startPlan(plan, QString::number(speed), "20");
+        QStringList afterLast;
+        rig.card.beforeCommand = [&](const QString& entry) {
+            const int closes = int(rig.machine.packets().size()) + (rig.machine.sampleReady() ? 1 : 0);
+            if (closes >= 4 && entry.contains("SetSpeed(") && !entry.endsWith("SetSpeed(0)") &&
+                !entry.endsWith("SetSpeed(200)"))
+                afterLast << entry;
+        };
+        const bool finished = rig.runUntil([&] { return rig.planFinished(); }, 120'000);
+        if (!finished && qEnvironmentVariableIsSet("ZOLT_TRACE"))
+            for (const QString& e : rig.card.log().mid(0, 300))
+                qInfo().noquote() << e;
+        QVERIFY2(finished, qPrintable(trace(rig)));
+        QCOMPARE(packetsText(rig.machine.packets()), packetsText(std::vector<int>(4, n)));
+        QCOMPARE(afterLast.join(", "), QString());
     }
 
     // After the plan's last packet the dump empties the feeder: what it counts is the source's remainder.

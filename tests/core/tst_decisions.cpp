@@ -133,6 +133,12 @@ private slots:
             << at(kSingle, 9, 10, Open | Latch) << false << false << false << false;
         QTest::newRow("gate open, half behind the shut valve: envelope stop")
             << at(kMultiple, 5, 10, Shut | Sensor) << false << true << false << false;
+        QTest::newRow("N=50, gate open, half behind the shut valve: feeds on")
+            << at(kMultiple, 25, 50, Shut | Sensor) << false << false << false << false;
+        QTest::newRow("N=50, gate open, N-5 behind the shut valve: envelope stop")
+            << at(kMultiple, 45, 50, Shut | Sensor) << false << true << false << false;
+        QTest::newRow("N=50, gate open, 35 read, 5 ahead: envelope stop")
+            << ahead(at(kMultiple, 35, 50, Shut | Sensor), 5) << false << true << false << false;
         QTest::newRow("gate open, a third behind the shut valve: feeds on")
             << at(kSingle, 4, 10, Shut | Sensor) << false << false << false << false;
         QTest::newRow("gate open, under half")

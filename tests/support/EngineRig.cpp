@@ -1,6 +1,7 @@
 #include "EngineRig.h"
 
 #include "core/CountingRules.h"
+#include "devices/CardProtocol.h"
 #include "platform/UiCall.h"
 
 #include <QElapsedTimer>
@@ -84,6 +85,10 @@ EngineRig::EngineRig(CardMachine::Config config)
     auto d = std::make_unique<ScriptedEngineDialogs>();
     dialogs = d.get();
     engine.setDialogs(std::move(d));
+    engine.setSleep([this](int ms) {
+        ui::sleepMs(ms);
+        ++pauses;
+    });
     store.cMode = '0';
     store.setfeedSpeed_h("40");
     store.setfeedSpeed_l("9");
@@ -141,11 +146,18 @@ bool EngineRig::showCount(int count, int timeoutMs) {
     return waitFor([&] { return state.oldCount == count; }, timeoutMs);
 }
 
-void EngineRig::gate(bool open) {
+bool EngineRig::gate(bool open) {
+    const int before = fixture.sim().received(cardprotocol::CmdGetEnvelopeSensorState);
     fixture.machine().setGateOpen(open);
-    settle(400);
+    return waitFor([&] { return fixture.sim().received(cardprotocol::CmdGetEnvelopeSensorState) >= before + 2; });
 }
 
-void EngineRig::settle(int ms) {
-    ui::sleepMs(ms);
+bool EngineRig::polls(int reads) {
+    const int before = fixture.sim().received(cardprotocol::CmdGetCount);
+    return waitFor([&] { return fixture.sim().received(cardprotocol::CmdGetCount) >= before + reads; });
+}
+
+bool EngineRig::loopPasses(int passes) {
+    const int before = pauses.load();
+    return waitFor([&] { return pauses.load() >= before + passes; });
 }

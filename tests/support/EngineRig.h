@@ -75,9 +75,15 @@ struct EngineRig {
     bool waitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
     // Sets the card's count and waits until the engine has shown it.
     bool showCount(int count, int timeoutMs = 5000);
-    // Opens or closes the discharge gate and waits for the engine to pass enough polls to see it.
-    void gate(bool open);
-    void settle(int ms);
+    // Opens or closes the discharge gate and waits until a poll that read the gate after the change has
+    // ended (the next poll has read it again); false when the engine stopped reading it.
+    [[nodiscard]] bool gate(bool open);
+    // Waits until the engine has read the count `reads` more times: a batch poll or a dump pass reads
+    // it once, so two reads mean that the poll judging the count last shown has ended.
+    [[nodiscard]] bool polls(int reads = 2);
+    // Waits until the counting loop has passed `passes` more times between its modes (it does so while
+    // a count is done as well as while it runs).
+    [[nodiscard]] bool loopPasses(int passes = 2);
 
     TempStation station;
     CardFixture fixture;
@@ -89,6 +95,7 @@ struct EngineRig {
     ScriptedEngineDialogs* dialogs = nullptr; // owned by the engine
     CountingEngine engine;
     Worker thread;
+    std::atomic<int> pauses{0}; // the engine's own pauses, one per pass of its loop at least
 
     ResultRow row(int number) const { return sessionRow(session, number); }
     // The current row's number, 0 when there is none.

@@ -16,6 +16,7 @@ SimEngineRig::SimEngineRig(CardMachine::Config config)
     engine.setDialogs(std::move(d));
     engine.setSleep([this](int ms) { card.advance(ms); });
     engine.setSecondsClock([this] { return card.nowMs() / 1000; });
+    engine.setMillisecondClock([this] { return card.nowMs(); });
     card.afterAdvance = [this] {
         if (onTick)
             onTick();
