@@ -4,7 +4,8 @@
 // at which each slow-down and each stop-ahead was sent. The exchanges take their real 50 ms each, so
 // the figure is what the engine's own logic costs; it does not depend on the machine running it.
 //
-// Usage: bench_batch_sim [packets] (default 20)
+// Usage: bench_batch_sim [packets] (default 20). Runs single and multiple batch with the operator at
+// 100 ms + 400 ms, then with a slow one (1500 ms + 400 ms) whose samples wait, so the stop ahead acts.
 #include "core/CountSession.h"
 #include "core/CountState.h"
 #include "core/CountingEngine.h"
@@ -22,8 +23,6 @@ namespace {
 constexpr int kSeeds = 50;
 constexpr int kHigh = 50;
 constexpr int kLow = 20;
-constexpr int kOperatorDelayMs = 100;
-constexpr int kGateOpenMs = 400;
 
 // The screen reduced to what the engine reads back.
 class BenchView : public ViewUpdate {
@@ -70,11 +69,11 @@ private:
     bool m_mess = false;
 };
 
-void run(char mode, int packets) {
+void run(char mode, int packets, int operatorDelayMs, int gateOpenMs) {
     CardMachine::Config c;
     c.simulatedOperator = true;
-    c.operatorDelayMs = kOperatorDelayMs;
-    c.gateOpenMs = kGateOpenMs;
+    c.operatorDelayMs = operatorDelayMs;
+    c.gateOpenMs = gateOpenMs;
     c.hopperSeeds = qint64(packets) * kSeeds + 200;
     CardMachine machine(c);
     MachineCard card(machine);
@@ -151,11 +150,11 @@ void run(char mode, int packets) {
     const int threshold = countrules::slowDownThreshold(
         mode == '1' ? CountMode::SingleBatch : CountMode::MultipleBatch, kSeeds);
     const double perPacket = double(threshold + 1) / kHigh + double(kSeeds - threshold - 1) / kLow;
-    const double idealSeconds = packets * perPacket + (kOperatorDelayMs + kGateOpenMs) / 1000.0;
+    const double idealSeconds = packets * perPacket + (operatorDelayMs + gateOpenMs) / 1000.0;
     const double rate = made.size() / (seconds / 60.0);
     const double idealRate = packets / (idealSeconds / 60.0);
     std::printf("count mode '%c': %d packets of %d seeds, speeds %d/%d, operator %d ms + gate %d ms\n", mode,
-                packets, kSeeds, kHigh, kLow, kOperatorDelayMs, kGateOpenMs);
+                packets, kSeeds, kHigh, kLow, operatorDelayMs, gateOpenMs);
     std::printf("  packets made / exact      %zu / %d\n", made.size(), exact);
     std::printf("  simulated time            %.2f s (ideal %.2f s)\n", seconds, idealSeconds);
     std::printf("  packets per minute        %.1f (ideal %.1f): %.2f of the ideal\n", rate, idealRate,
@@ -173,7 +172,11 @@ void run(char mode, int packets) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int packets = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
-    run('1', packets);
-    run('2', packets);
+    run('1', packets, 100, 400);
+    run('2', packets, 100, 400);
+    // A slow operator: the samples wait, and the stop ahead holds the feeder.
+    std::printf("\nslow operator (the ideal does not wait for the operator):\n");
+    run('1', packets, 1500, 400);
+    run('2', packets, 1500, 400);
     return 0;
 }
