@@ -42,7 +42,7 @@ private slots:
         QTest::addColumn<int>("speed");
         QTest::addColumn<int>("operatorDelayMs");
         QTest::addColumn<int>("gateOpenMs");
-        for (char mode : {'1', '2'})
+        for (char mode : {'1', '2', '3'})
             for (int speed : {20, 50, 100, 200})
                 for (const auto& [delay, gate] : {std::pair{100, 200}, {100, 3000}, {700, 1000}, {2000, 200},
                                                    {2000, 3000}})
@@ -58,7 +58,9 @@ private slots:
         const int n = 50;
         std::vector<SimEngineRig::Batch> plan = mode == '1' ? std::vector<SimEngineRig::Batch>{{6, n}}
                                                             : std::vector<SimEngineRig::Batch>{{3, n}, {3, n}};
-        rig.startPlan(plan, QString::number(speed), QString::number(std::min(speed, 20)));
+        // '3': the rows of a prepared file, counted without codes.
+        rig.startPlan(plan, QString::number(speed), QString::number(std::min(speed, 20)),
+                      mode == '3' ? std::optional(CountMode::PreparedFile) : std::nullopt);
         const bool finished = rig.runUntil([&] { return rig.planFinished(); }, 600'000);
         const std::vector<int> packets = rig.machine.packets();
         if (!finished && qEnvironmentVariableIsSet("ZOLT_TRACE")) {
