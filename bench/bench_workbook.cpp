@@ -1,4 +1,6 @@
-// Saving a full result workbook (1020 batch rows); target: under 100 ms per save.
+// Saving a full result workbook (1020 batch rows) and loading 1020-row prepared workbooks made by a
+// spreadsheet program (bench/fixtures), as "Load File..." reads them; target: under 50 ms each.
+#include "app/PreparedFile.h"
 #include "store/CountRecords.h"
 #include "store/spreadsheet/XlsxWorkbookReader.h"
 
@@ -56,10 +58,37 @@ int main(int argc, char** argv) {
     const bool read = reader.open(file) && reader.readSheet(0, &sheet);
     const double readMs = t.nsecsElapsed() / 1e6;
 
-    std::printf("workbook save, %d rows x 8: first %.1f ms, median %.1f ms, max %.1f ms (target < 100 ms)\n",
+    // Loading a prepared workbook, each format: the median of 11 loads.
+    auto load = [](const QString& path, int* rowsRead) {
+        std::vector<double> times;
+        for (int run = 0; run < 11; ++run) {
+            QElapsedTimer lt;
+            lt.start();
+            prepared::SheetRows rows;
+            QString why;
+            if (prepared::readRows(path, QStringLiteral("Sheet1"), &rows, &why) != prepared::Read::Ok) {
+                std::fprintf(stderr, "load of %s failed: %s\n", qPrintable(path), qPrintable(why));
+                return 1e9;
+            }
+            *rowsRead = int(rows.rows.size());
+            times.push_back(lt.nsecsElapsed() / 1e6);
+        }
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    const QString fixtures = QStringLiteral(ZOLT_BENCH_FIXTURES);
+    int xlsxRows = 0;
+    int xlsRows = 0;
+    const double xlsxMs = load(fixtures + QStringLiteral("/prepared-1020.xlsx"), &xlsxRows);
+    const double xlsMs = load(fixtures + QStringLiteral("/prepared-1020.xls"), &xlsRows);
+
+    std::printf("workbook save, %d rows x 8: first %.1f ms, median %.1f ms, max %.1f ms (target < 50 ms)\n",
                 kRows, first, rest[rest.size() / 2], rest.back());
     std::printf("  processor time: first %.1f ms, median %.1f ms\n", cpu.front(),
                 cpuRest[cpuRest.size() / 2]);
     std::printf("read back: %.1f ms, %d rows%s\n", readMs, sheet.lastRow, read ? "" : " (FAILED)");
-    return rest[rest.size() / 2] < 100.0 && read ? 0 : 2;
+    std::printf("prepared load, median: .xlsx %.1f ms (%d rows), .xls %.1f ms (%d rows) (target < 50 ms)\n",
+                xlsxMs, xlsxRows, xlsMs, xlsRows);
+    const bool fast = rest[rest.size() / 2] < 50.0 && xlsxMs < 50.0 && xlsMs < 50.0;
+    return fast && read && xlsxRows == kRows && xlsRows == kRows ? 0 : 2;
 }
