@@ -10,9 +10,9 @@
 
 namespace {
 
-// An .xls cannot be larger than this (65,536 rows of 256 columns of short texts) and be one the
+// A prepared .xls is a few hundred kilobytes; a file far larger is not one the
 // station reads.
-constexpr qint64 kMaxFileBytes = 256ll << 20;
+constexpr qint64 kMaxFileBytes = 64ll << 20;
 
 QString freexlError(int code) {
     switch (code) {
@@ -131,6 +131,81 @@ std::optional<QString> XlsWorkbookReader::activeTabName(const QByteArray& file) 
     return tabs[activeTab];
 }
 
+namespace {
+
+// The workbook stream's records, each as (type, offset of its data, length), from `from` to the
+// substream's EOF.
+template <typename F>
+void forEachRecord(const QByteArray& book, qint64 from, F&& f) {
+    const uchar* b = reinterpret_cast<const uchar*>(book.constData());
+    for (qint64 at = from; at >= 0 && at + 4 <= book.size();) {
+        const quint16 type = qFromLittleEndian<quint16>(b + at);
+        const quint16 length = qFromLittleEndian<quint16>(b + at + 2);
+        const qint64 data = at + 4;
+        if (data + length > book.size() || !f(type, data, int(length)) || type == 0x000A)
+            return;
+        at = data + length;
+    }
+}
+
+} // namespace
+
+QHash<qint64, QString> XlsWorkbookReader::formulaResults(const QByteArray& file, const QString& sheetName) {
+    QHash<qint64, QString> out;
+    std::optional<QByteArray> book = ole2::stream(file, QStringLiteral("Workbook"));
+    if (!book)
+        return out;
+    const uchar* b = reinterpret_cast<const uchar*>(book->constData());
+    // The sheet's substream: its BOUNDSHEET record (BIFF8) gives its place in the stream.
+    qint64 sheetAt = -1;
+    forEachRecord(*book, 0, [&](quint16 type, qint64 data, int length) {
+        if (type != 0x0085 || length < 8)
+            return true;
+        const int n = b[data + 6];
+        const bool wide = b[data + 7] & 1;
+        if (data + 8 + (wide ? 2 * n : n) > data + length)
+            return false;
+        QString name;
+        for (int i = 0; i < n; ++i)
+            name += wide ? QChar(char16_t(qFromLittleEndian<quint16>(b + data + 8 + 2 * i)))
+                         : QChar(char16_t(b[data + 8 + i]));
+        if (name == sheetName) {
+            sheetAt = qFromLittleEndian<quint32>(b + data);
+            return false;
+        }
+        return true;
+    });
+    if (sheetAt <= 0 || sheetAt >= book->size())
+        return out;
+    qint64 pendingString = -1; // a string result follows in the next STRING record
+    forEachRecord(*book, sheetAt, [&](quint16 type, qint64 data, int length) {
+        if (type == 0x0006 && length >= 14) { // FORMULA
+            const int row = qFromLittleEndian<quint16>(b + data) + 1;
+            const int column = qFromLittleEndian<quint16>(b + data + 2) + 1;
+            const qint64 key = XlsxSheet::key(row, column);
+            pendingString = -1;
+            if (qFromLittleEndian<quint16>(b + data + 12) != 0xFFFF) {
+                out.insert(key, celltext::plainNumber(qFromLittleEndian<double>(b + data + 6)));
+            } else if (b[data + 6] == 0) {
+                pendingString = key;
+            } else if (b[data + 6] == 1) {
+                out.insert(key, b[data + 8] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+            }
+        } else if (type == 0x0207 && pendingString >= 0 && length >= 3) { // STRING
+            const int n = qFromLittleEndian<quint16>(b + data);
+            const bool wide = b[data + 2] & 1;
+            QString text;
+            for (int i = 0; i < n && data + 3 + (wide ? 2 * i + 1 : i) < data + length; ++i)
+                text += wide ? QChar(char16_t(qFromLittleEndian<quint16>(b + data + 3 + 2 * i)))
+                             : QChar(char16_t(b[data + 3 + i]));
+            out.insert(pendingString, text);
+            pendingString = -1;
+        }
+        return true;
+    });
+    return out;
+}
+
 bool XlsWorkbookReader::open(const QString& path) {
     closeHandle();
     m_error.clear();
@@ -148,6 +223,7 @@ bool XlsWorkbookReader::open(const QString& path) {
         return false;
     }
     const QByteArray bytes = file.readAll();
+    m_bytes = bytes;
     if (isEncryptedPackage(bytes)) {
         m_error = QStringLiteral("%1 is protected by a password.").arg(path);
         return false;
@@ -242,6 +318,17 @@ bool XlsWorkbookReader::readSheet(int index, XlsxSheet* sheet) {
             sheet->lastRow = std::max(sheet->lastRow, row);
             sheet->lastColumn = std::max(sheet->lastColumn, column);
         }
+    }
+    // FreeXL leaves formula cells empty; their last results are in the sheet's records.
+    const QHash<qint64, QString> formulas = formulaResults(m_bytes, sheet->name);
+    for (auto it = formulas.begin(); it != formulas.end(); ++it) {
+        const int row = int(it.key() >> 20);
+        const int column = int(it.key() & 0xFFFFF);
+        if (it.value().isEmpty() || sheet->cells.contains(it.key()) || row > int(rows) || column > int(columns))
+            continue;
+        sheet->cells.insert(it.key(), it.value());
+        sheet->lastRow = std::max(sheet->lastRow, row);
+        sheet->lastColumn = std::max(sheet->lastColumn, column);
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include "store/spreadsheet/XlsxWorkbookReader.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -28,6 +29,9 @@ public:
     // The name of the tab the workbook's WINDOW1 record marks active, read from the compound file's
     // "Workbook" (or "Book") stream. Nothing when the file has no such record or is damaged.
     static std::optional<QString> activeTabName(const QByteArray& file);
+    // The last results of the formulas of one sheet (which FreeXL does not read): key(row, column) ->
+    // text, as the .xlsx reader gives them (numbers plain, booleans "TRUE"/"FALSE", strings).
+    static QHash<qint64, QString> formulaResults(const QByteArray& file, const QString& sheetName);
     // True when the compound file holds an encrypted package (a password-protected .xlsx).
     static bool isEncryptedPackage(const QByteArray& file);
 
@@ -35,6 +39,7 @@ private:
     void closeHandle();
 
     const void* m_handle = nullptr;
+    QByteArray m_bytes;
     QString m_error;
     QStringList m_sheetNames;
     int m_activeSheet = 0;

@@ -189,17 +189,22 @@ private slots:
         dialogs->files = {first};
         QVERIFY(form->openEFile("Sheet1"));
         form->state().fCountMode = CountMode::PreparedFile;
+        form->listControl(); // the counting screen, as the set-up builds it
         form->state().iDone = true;
         // Both rows counted: the plan is finished.
         form->state().iCountBatch = 2;
 
+        box.clearMessages(); // the start-up's, without a card
         dialogs->files = {second};
         form->btNext_Click();
         QCOMPARE(form->state().iTotal.load(), 3);
         QCOMPARE(form->state().iBatchNo.load(), 1);
         QCOMPARE(cellsOf(form->session(), 3), (QStringList{"S9", "P1", "2", "7", "", "", "", ""}));
         QVERIFY(form->isOnScreen(form->tbIDinput));
-        QVERIFY(box.messages().isEmpty());
+        QStringList shown;
+        for (const QStringList& m : box.messages())
+            shown << m.join(" / ");
+        QVERIFY2(shown.isEmpty(), qPrintable(shown.join("; ")));
 
         // A further "Next" whose file is not there leaves the list as it was.
         form->state().iCountBatch = 1;

@@ -42,8 +42,8 @@ private slots:
     // the active sheet is the second tab, and every cell reads the same from both.
     void otherProgramsWorkbooks_readTheSameInBothFormats_data() {
         QTest::addColumn<QString>("file");
-        QTest::newRow("xlsx") << QFINDTESTDATA("fixtures/made-by-spreadsheet-app.xlsx");
-        QTest::newRow("xls") << QFINDTESTDATA("fixtures/made-by-spreadsheet-app.xls");
+        QTest::newRow("xlsx") << QStringLiteral(ZOLT_FIXTURES "/made-by-spreadsheet-app.xlsx");
+        QTest::newRow("xls") << QStringLiteral(ZOLT_FIXTURES "/made-by-spreadsheet-app.xls");
     }
     void otherProgramsWorkbooks_readTheSameInBothFormats() {
         QFETCH(QString, file);
@@ -54,7 +54,7 @@ private slots:
         QCOMPARE(sheet.name, "Sheet1");
         QCOMPARE(sheet.lastRow, 4);
         QCOMPARE(sheet.lastColumn, 9);
-        QCOMPARE(cellList(sheet).mid(9), (QStringList{
+        QCOMPARE(cellList(sheet).mid(9).join(' '), (QStringList{
                                               "2,1=001",
                                               "2,2=P1",
                                               "2,3=5",
@@ -71,13 +71,13 @@ private slots:
                                               "4,2=P3",
                                               "4,3=8", // a formula's last result
                                               "4,4=-0.125",
-                                          }));
+                                          }.join(' ')));
     }
 
     // FreeXL's own "active" sheet is the selected one ("Notes" in the fixture); the tab the workbook
     // opens on is the WINDOW1 record's.
     void xls_activeTabComesFromTheWorkbookWindow() {
-        const QString file = QFINDTESTDATA("fixtures/made-by-spreadsheet-app.xls");
+        const QString file = QStringLiteral(ZOLT_FIXTURES "/made-by-spreadsheet-app.xls");
         XlsWorkbookReader reader;
         QVERIFY2(reader.open(file), qPrintable(reader.error()));
         QCOMPARE(reader.sheetNames(), (QStringList{"Notes", "Sheet1", "Other"}));
@@ -139,8 +139,8 @@ private slots:
     void notAWorkbook_refusedWithAReason_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("reason");
-        const QByteArray xls = fileBytes(QFINDTESTDATA("fixtures/made-by-spreadsheet-app.xls"));
-        const QByteArray xlsx = fileBytes(QFINDTESTDATA("fixtures/made-by-spreadsheet-app.xlsx"));
+        const QByteArray xls = fileBytes(QStringLiteral(ZOLT_FIXTURES "/made-by-spreadsheet-app.xls"));
+        const QByteArray xlsx = fileBytes(QStringLiteral(ZOLT_FIXTURES "/made-by-spreadsheet-app.xlsx"));
         QTest::newRow("text") << QByteArray("SourceID,PacketID\r\n") << "is not a workbook";
         QTest::newRow("empty") << QByteArray() << "is not a workbook";
         QTest::newRow("zip cut short") << xlsx.left(xlsx.size() / 2) << "";
@@ -169,7 +169,7 @@ private slots:
 
     // A password-protected .xlsx is a compound file holding an encrypted package.
     void encryptedPackage_isNamedAsSuch() {
-        QByteArray xls = fileBytes(QFINDTESTDATA("fixtures/made-by-spreadsheet-app.xls"));
+        QByteArray xls = fileBytes(QStringLiteral(ZOLT_FIXTURES "/made-by-spreadsheet-app.xls"));
         const QByteArray name("W\0o\0r\0k\0b\0o\0o\0k\0", 16);
         const qsizetype at = xls.indexOf(name);
         QVERIFY(at >= 0);
