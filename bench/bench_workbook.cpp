@@ -59,11 +59,12 @@ int main(int argc, char** argv) {
     const double readMs = t.nsecsElapsed() / 1e6;
 
     // Loading a prepared workbook, each format: the median of 11 loads.
-    auto load = [](const QString& path, int* rowsRead) {
-        std::vector<double> times;
+    auto load = [](const QString& path, int* rowsRead, double* cpuMs) {
+        std::vector<double> times, cpuTimes;
         for (int run = 0; run < 11; ++run) {
             QElapsedTimer lt;
             lt.start();
+            const std::clock_t c0 = std::clock();
             prepared::SheetRows rows;
             QString why;
             if (prepared::readRows(path, QStringLiteral("Sheet1"), &rows, &why) != prepared::Read::Ok) {
@@ -72,15 +73,20 @@ int main(int argc, char** argv) {
             }
             *rowsRead = int(rows.rows.size());
             times.push_back(lt.nsecsElapsed() / 1e6);
+            cpuTimes.push_back(double(std::clock() - c0) * 1000.0 / CLOCKS_PER_SEC);
         }
         std::sort(times.begin(), times.end());
+        std::sort(cpuTimes.begin(), cpuTimes.end());
+        *cpuMs = cpuTimes[cpuTimes.size() / 2];
         return times[times.size() / 2];
     };
     const QString fixtures = QStringLiteral(ZOLT_BENCH_FIXTURES);
     int xlsxRows = 0;
     int xlsRows = 0;
-    const double xlsxMs = load(fixtures + QStringLiteral("/prepared-1020.xlsx"), &xlsxRows);
-    const double xlsMs = load(fixtures + QStringLiteral("/prepared-1020.xls"), &xlsRows);
+    double xlsxCpu = 0;
+    double xlsCpu = 0;
+    const double xlsxMs = load(fixtures + QStringLiteral("/prepared-1020.xlsx"), &xlsxRows, &xlsxCpu);
+    const double xlsMs = load(fixtures + QStringLiteral("/prepared-1020.xls"), &xlsRows, &xlsCpu);
 
     std::printf("workbook save, %d rows x 8: first %.1f ms, median %.1f ms, max %.1f ms (target < 50 ms)\n",
                 kRows, first, rest[rest.size() / 2], rest.back());
@@ -89,6 +95,7 @@ int main(int argc, char** argv) {
     std::printf("read back: %.1f ms, %d rows%s\n", readMs, sheet.lastRow, read ? "" : " (FAILED)");
     std::printf("prepared load, median: .xlsx %.1f ms (%d rows), .xls %.1f ms (%d rows) (target < 50 ms)\n",
                 xlsxMs, xlsxRows, xlsMs, xlsRows);
+    std::printf("  processor time: .xlsx %.1f ms, .xls %.1f ms\n", xlsxCpu, xlsCpu);
     const bool fast = rest[rest.size() / 2] < 50.0 && xlsxMs < 50.0 && xlsMs < 50.0;
     return fast && read && xlsxRows == kRows && xlsRows == kRows ? 0 : 2;
 }
