@@ -33,6 +33,7 @@ class RemoteMode;
 class SingleBatch;
 class WorkerPrompt;
 class cropData;
+class openSampledfile;
 class sampleready;
 
 // The station's main window: start-up and closing, the start screen and menus, the counting screen
@@ -256,6 +257,7 @@ public:
         std::function<SubstituteAnswer()> substitute;
         std::function<MoreAnswer(QChar mode, const QString& count, int valve)> more;
         std::function<void()> counterState; // the Counter State screen's whole visit
+        std::function<void(openSampledfile& viewer)> sampledViewer; // "View Sampled Data"'s viewer, filled
     };
     ActionDialogs actionDialogs;
 
@@ -286,6 +288,19 @@ public:
     bool askQuestion(const QString& text1, const QString& text2);
     SubstituteAnswer substituteDialog();
     MoreAnswer moreDialog(QChar mode, const QString& count, int valve);
+
+    // ---- Prepared-file counts and "View Sampled Data" (Form1_prepared.cpp) ---------------------------
+    // Asks for a prepared workbook and appends its rows (numbered iTotal - iBatchNo + k); false when
+    // none was chosen, its active worksheet is not named sheetName or it cannot be read.
+    bool openEFile(const QString& sheetName);
+    bool appendPreparedRows(const QString& path, const QString& sheetName);
+    bool startPreparedSource(int firstRow);
+    void preparedNext();
+    void preparedSourceCode(const QString& code);
+    void preparedPacketCode(const QString& code, bool running);
+    void fillSampledViewer(openSampledfile& viewer, int columns, const QList<QStringList>& rows);
+    QString m_preparedHigh, m_preparedLow; // the speeds each prepared file starts at
+    QString m_preparedError;               // why the last prepared workbook could not be read
 
     // ---- Controls ------------------------------------------------------------------------------------
     // Start screen.

@@ -304,10 +304,15 @@ void Form1::btMore_Click() {
 
 void Form1::btNext_Click() {
     cropData& cp = *m_cpData;
-    if (m_cs.fCountMode == CountMode::PreparedFile || cp.cMode != '0') {
-        // Prepared-file counts: the next source of the prepared file. Not offered yet.
+    if (m_cs.fCountMode == CountMode::PreparedFile) {
+        // The next source of the prepared file, or a further file (Form1_prepared.cpp).
+        preparedNext();
+        if (!m_cs.iDone)
+            btNext->setEnabled(false);
         return;
     }
+    if (cp.cMode != '0')
+        return;
     // A batch count: the next plan, entered on the packet entry form.
     tbFeedSpeed->setEnabled(false);
     m_cs.iBatchNo = 0;

@@ -114,14 +114,22 @@ void Form1::idSourceCode(const QString& code) {
         }
         return;
     }
-    // '3': a source of a prepared file. Prepared-file counts are not offered yet.
+    if (mode == CountMode::PreparedFile) {
+        // A source code, or in identification mode '2' the packet code of its first row.
+        if (m_cs.iCodeinput_Flag == 0)
+            preparedSourceCode(code);
+        else
+            preparedPacketCode(code, false);
+    }
 }
 
 void Form1::idPacketCode(const QString& code) {
     cropData& cp = *m_cpData;
     const CountMode mode = m_cs.fCountMode;
+    if (mode == CountMode::PreparedFile)
+        return preparedPacketCode(code, true);
     if (mode != CountMode::SingleBatch && mode != CountMode::MultipleBatch)
-        return; // '3': a packet of a prepared file, not offered yet
+        return;
     if (!cp.checkbarcodeFormat(QChar(toChar(mode)), 1, code))
         return idError(kFormatError);
     if (cp.SourceID != cp.PacketSID) {

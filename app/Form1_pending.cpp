@@ -1,11 +1,9 @@
-// Start-screen and menu entries whose screens are not part of the station yet (prepared files,
-// remote mode, the sampled-data viewer). Each does nothing until its flow is added.
+// The remote mode's entry from the start screen.
 #include "app/Form1.h"
 
 #include "app/RemoteMode.h"
 #include "platform/SerialPort.h"
 
-void Form1::btnLoadfile_Click() {}
 
 RemoteMode& Form1::remoteMode() {
     if (!m_remoteMode) {
@@ -18,4 +16,3 @@ RemoteMode& Form1::remoteMode() {
 void Form1::remote_Click() {
     remoteMode().remote_Click();
 }
-void Form1::viewSampledData_Click() {}

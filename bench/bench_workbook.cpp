@@ -1,4 +1,6 @@
-// Saving a full result workbook (1020 batch rows); target: under 100 ms per save.
+// Saving a full result workbook (1020 batch rows) and loading 1020-row prepared workbooks made by a
+// spreadsheet program (bench/fixtures), as "Load File..." reads them; target: under 50 ms each.
+#include "app/PreparedFile.h"
 #include "store/CountRecords.h"
 #include "store/spreadsheet/XlsxWorkbookReader.h"
 
@@ -56,10 +58,44 @@ int main(int argc, char** argv) {
     const bool read = reader.open(file) && reader.readSheet(0, &sheet);
     const double readMs = t.nsecsElapsed() / 1e6;
 
-    std::printf("workbook save, %d rows x 8: first %.1f ms, median %.1f ms, max %.1f ms (target < 100 ms)\n",
+    // Loading a prepared workbook, each format: the median of 11 loads.
+    auto load = [](const QString& path, int* rowsRead, double* cpuMs) {
+        std::vector<double> times, cpuTimes;
+        for (int run = 0; run < 11; ++run) {
+            QElapsedTimer lt;
+            lt.start();
+            const std::clock_t c0 = std::clock();
+            prepared::SheetRows rows;
+            QString why;
+            if (prepared::readRows(path, QStringLiteral("Sheet1"), &rows, &why) != prepared::Read::Ok) {
+                std::fprintf(stderr, "load of %s failed: %s\n", qPrintable(path), qPrintable(why));
+                return 1e9;
+            }
+            *rowsRead = int(rows.rows.size());
+            times.push_back(lt.nsecsElapsed() / 1e6);
+            cpuTimes.push_back(double(std::clock() - c0) * 1000.0 / CLOCKS_PER_SEC);
+        }
+        std::sort(times.begin(), times.end());
+        std::sort(cpuTimes.begin(), cpuTimes.end());
+        *cpuMs = cpuTimes[cpuTimes.size() / 2];
+        return times[times.size() / 2];
+    };
+    const QString fixtures = QStringLiteral(ZOLT_BENCH_FIXTURES);
+    int xlsxRows = 0;
+    int xlsRows = 0;
+    double xlsxCpu = 0;
+    double xlsCpu = 0;
+    const double xlsxMs = load(fixtures + QStringLiteral("/prepared-1020.xlsx"), &xlsxRows, &xlsxCpu);
+    const double xlsMs = load(fixtures + QStringLiteral("/prepared-1020.xls"), &xlsRows, &xlsCpu);
+
+    std::printf("workbook save, %d rows x 8: first %.1f ms, median %.1f ms, max %.1f ms (target < 50 ms)\n",
                 kRows, first, rest[rest.size() / 2], rest.back());
     std::printf("  processor time: first %.1f ms, median %.1f ms\n", cpu.front(),
                 cpuRest[cpuRest.size() / 2]);
     std::printf("read back: %.1f ms, %d rows%s\n", readMs, sheet.lastRow, read ? "" : " (FAILED)");
-    return rest[rest.size() / 2] < 100.0 && read ? 0 : 2;
+    std::printf("prepared load, median: .xlsx %.1f ms (%d rows), .xls %.1f ms (%d rows) (target < 50 ms)\n",
+                xlsxMs, xlsxRows, xlsMs, xlsRows);
+    std::printf("  processor time: .xlsx %.1f ms, .xls %.1f ms\n", xlsxCpu, xlsCpu);
+    const bool fast = rest[rest.size() / 2] < 50.0 && xlsxMs < 50.0 && xlsMs < 50.0;
+    return fast && read && xlsxRows == kRows && xlsRows == kRows ? 0 : 2;
 }

@@ -309,8 +309,8 @@ bool CountingEngine::readCount(Poll& p) {
     m_s.newCount = p.count;
     if (m_doubt)
         resynchronise(p);
-    if (p.kind != BatchKind::Prepared)
-        overfillGuard(p);
+    // Every batch kind: seeds fed behind the shut valve must not pass a packet.
+    overfillGuard(p);
     return true;
 }
 
@@ -440,6 +440,9 @@ bool CountingEngine::pollPrepared(Poll& p) {
             // The card was zeroed: the count read before it is stale.
             p.count = 0;
         } else {
+            // The gate may open before this poll saw the card close (a quick operator): the packet is
+            // completed first, or the sample would wait for a discharge that already happened.
+            catchUpWithCard(p);
             discharge(p);
         }
     } else {

@@ -122,9 +122,10 @@ void CountingEngine::packetCompleteMultiple(Poll& p) {
 void CountingEngine::packetCompletePrepared(Poll& p) {
     const int packet = m_s.iPacket;
     if (packet <= m_s.itPacketNo) {
+        // The card closed and restarted its count: the next sample waits behind the shut valve and
+        // the re-open arms for it. Armed now, the card would close again on seeds it cannot let through.
         m_view.setPacketNo(QString::number(packet));
         feed(p.store.feedH);
-        arm(p.n);
         return;
     }
     m_session.setlstvColor(colours::green());

@@ -7,6 +7,9 @@
 #include "store/cropData.h"
 #include "store/spreadsheet/XlsxWorkbookWriter.h"
 
+#include <QRegularExpression>
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -138,16 +141,27 @@ QString workbookDateCell(const QDateTime& now) {
 
 namespace {
 
+bool isPlainWholeNumber(const QString& text) {
+    static const QRegularExpression whole(QStringLiteral("^(0|-?[1-9][0-9]{0,14})$"));
+    return whole.match(text).hasMatch();
+}
+
 // Fills the one sheet of a result workbook.
 bool fillResultSheet(XlsxWorkbookWriter& book, const ResultRows& rows, char countMode, int iTotal,
                      const WorkbookFooter& footer, const QDateTime& now) {
     if (!book.addSheet(QStringLiteral("zolt")) || !book.setColumnWidth(2, 12))
         return false;
 
-    auto row = [&](int r, const QStringList& texts) {
-        for (int c = 0; c < texts.size(); ++c)
-            if (!book.setText(r, c + 1, texts[c]))
+    // Count columns hold numbers a lab can add up, when they are whole numbers written without leading
+    // zeros (which an ID-like "007" would lose); everything else stays text.
+    auto row = [&](int r, const QStringList& texts, std::initializer_list<int> countColumns = {}) {
+        for (int c = 0; c < texts.size(); ++c) {
+            const bool count = std::find(countColumns.begin(), countColumns.end(), c + 1) != countColumns.end();
+            const bool written = count && isPlainWholeNumber(texts[c]) ? book.setNumber(r, c + 1, texts[c].toDouble())
+                                                                        : book.setText(r, c + 1, texts[c]);
+            if (!written)
                 return false;
+        }
         return true;
     };
     const int footerRow = iTotal + 4;
@@ -164,7 +178,8 @@ bool fillResultSheet(XlsxWorkbookWriter& book, const ResultRows& rows, char coun
         for (int i = 1; i <= iTotal; ++i)
             if (const ResultRow* r = findResultRow(rows, i))
                 if (!row(i + 1, {r->cell(t.sourceId), r->cell(t.seed), r->cell(t.location), r->cell(t.count),
-                                 r->cell(t.remarks)}))
+                                 r->cell(t.remarks)},
+                         {4}))
                     return false;
         return writeFooter(4);
     }
@@ -182,7 +197,7 @@ bool fillResultSheet(XlsxWorkbookWriter& book, const ResultRows& rows, char coun
             const QStringList texts{r->cell(b.sourceId), r->cell(b.packetId),     r->cell(b.packetNo),
                                     r->cell(b.noPerPacket), r->cell(b.location), r->cell(b.remarks),
                                     r->cell(b.substituteId), r->cell(b.remainder)};
-            if (!row(next++, texts))
+            if (!row(next++, texts, {3, 4, 8}))
                 return false;
         }
         return writeFooter(5);

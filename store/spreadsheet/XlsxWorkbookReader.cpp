@@ -1,5 +1,7 @@
 #include "store/spreadsheet/XlsxWorkbookReader.h"
 
+#include "store/spreadsheet/CellText.h"
+
 #include <QFile>
 #include <QHash>
 #include <QLocale>
@@ -16,6 +18,11 @@ constexpr quint64 kMaxRatio = 200;
 // Small parts may pack beyond the ratio (runs of blanks); they cannot hurt.
 constexpr quint64 kRatioFloorBytes = 1ull << 20;
 constexpr int kPieceBytes = 64 * 1024;
+// The largest sheet a spreadsheet program makes.
+constexpr int kMaxRows = 1048576;
+constexpr int kMaxColumns = 16384;
+// Far beyond any prepared file or result workbook; it keeps a hostile sheet's texts in bounds.
+constexpr int kMaxCells = 2'000'000;
 
 // The zip container of one workbook, open for reading.
 class ZipReader {
@@ -177,6 +184,8 @@ bool XlsxWorkbookReader::open(const QString& path) {
     m_sheetNames.clear();
     m_sheetFiles.clear();
     m_sharedStrings.clear();
+    m_dateStyles.clear();
+    m_date1904 = false;
     m_activeSheet = 0;
     m_readOnlyRecommended = false;
 
@@ -214,6 +223,9 @@ bool XlsxWorkbookReader::open(const QString& path) {
                 sheetIds << id;
             } else if (n == u"workbookView") {
                 m_activeSheet = xml.attributes().value("activeTab").toInt();
+            } else if (n == u"workbookPr") {
+                const auto v = xml.attributes().value("date1904");
+                m_date1904 = v == u"1" || v == u"true";
             } else if (n == u"fileSharing") {
                 const auto v = xml.attributes().value("readOnlyRecommended");
                 m_readOnlyRecommended = v == u"1" || v == u"true";
@@ -259,6 +271,36 @@ bool XlsxWorkbookReader::open(const QString& path) {
         }
         if (xml.hasError()) {
             m_error = QStringLiteral("%1: damaged shared strings (%2).").arg(path, xml.errorString());
+            return false;
+        }
+    }
+    if (!m_error.isEmpty())
+        return false;
+    // The number format of each cell style: which cells show dates.
+    if (readOptional(QStringLiteral("xl/styles.xml"))) {
+        QHash<int, QString> codes;
+        QXmlStreamReader xml(bytes);
+        bool inCellXfs = false;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isEndElement() && xml.name() == u"cellXfs")
+                inCellXfs = false;
+            if (!xml.isStartElement())
+                continue;
+            if (xml.name() == u"numFmt") {
+                codes.insert(xml.attributes().value("numFmtId").toInt(),
+                             xml.attributes().value("formatCode").toString());
+            } else if (xml.name() == u"cellXfs") {
+                inCellXfs = true;
+            } else if (inCellXfs && xml.name() == u"xf") {
+                const int id = xml.attributes().value("numFmtId").toInt();
+                const auto kind = codes.contains(id) ? celltext::formatCode(codes.value(id))
+                                                     : celltext::builtinFormat(id);
+                m_dateStyles << int(kind);
+            }
+        }
+        if (xml.hasError()) {
+            m_error = QStringLiteral("%1: damaged styles (%2).").arg(path, xml.errorString());
             return false;
         }
     }
@@ -311,6 +353,10 @@ bool XlsxWorkbookReader::readSheet(int index, XlsxSheet* sheet) {
             const int r = xml.attributes().value("r").toInt();
             row = r > 0 ? r : row + 1;
             column = 0;
+            if (row > kMaxRows) {
+                m_error = QStringLiteral("%1 has more than %2 rows.").arg(sheet->name).arg(kMaxRows);
+                return false;
+            }
         } else if (n == u"c") {
             const auto attrs = xml.attributes();
             int r = row;
@@ -319,9 +365,17 @@ bool XlsxWorkbookReader::readSheet(int index, XlsxSheet* sheet) {
                 m_error = QStringLiteral("Bad cell reference %1 in %2.").arg(attrs.value("r"), sheet->name);
                 return false;
             }
+            if (r > kMaxRows || c > kMaxColumns) {
+                m_error = QStringLiteral("%1 reaches beyond row %2 or column %3.")
+                              .arg(sheet->name)
+                              .arg(kMaxRows)
+                              .arg(kMaxColumns);
+                return false;
+            }
             row = r;
             column = c;
             const QString type = attrs.value("t").toString();
+            const int style = attrs.value("s").toInt();
             QString value;
             bool haveValue = false;
             while (!xml.atEnd()) {
@@ -349,12 +403,20 @@ bool XlsxWorkbookReader::readSheet(int index, XlsxSheet* sheet) {
                 value = decodeEscapes(value);
             } else {
                 bool ok = false;
-                const double d = value.toDouble(&ok);
-                if (ok)
-                    value = QString::number(d, 'g', QLocale::FloatingPointShortest);
+                const double d = value.trimmed().toDouble(&ok);
+                if (ok) {
+                    const auto kind = style >= 0 && style < m_dateStyles.size()
+                                          ? celltext::DateKind(m_dateStyles[style])
+                                          : celltext::DateKind::None;
+                    value = celltext::serialDate(d, kind, m_date1904);
+                }
             }
             if (value.isEmpty())
                 continue;
+            if (sheet->cells.size() >= kMaxCells) {
+                m_error = QStringLiteral("%1 has more than %2 filled cells.").arg(sheet->name).arg(kMaxCells);
+                return false;
+            }
             sheet->cells.insert(XlsxSheet::key(r, c), value);
             sheet->lastRow = std::max(sheet->lastRow, r);
             sheet->lastColumn = std::max(sheet->lastColumn, c);

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 // One worksheet's cells as text. Rows and columns count from 1.
 struct XlsxSheet {
@@ -20,8 +21,9 @@ struct XlsxSheet {
 };
 
 // A small reader of .xlsx workbooks (Office Open XML): sheet names, the active sheet and cell texts.
-// Shared strings, inline strings, formula strings, booleans ("TRUE"/"FALSE") and numbers (shortest
-// decimal text) are read; styles and formulas are not evaluated.
+// Shared strings, inline strings, formula results, booleans ("TRUE"/"FALSE"), numbers (shortest plain
+// decimal) and dates (by the cell's number format, store/spreadsheet/CellText.h) are read; formulas are
+// not evaluated. Rows beyond 1,048,576 and columns beyond 16,384 make the sheet damaged.
 class XlsxWorkbookReader {
 public:
     // False with error() when the file is not a readable .xlsx workbook.
@@ -49,6 +51,8 @@ private:
     QStringList m_sheetNames;
     QStringList m_sheetFiles; // zip entry of each sheet
     QStringList m_sharedStrings;
+    QVector<int> m_dateStyles; // cell style index -> celltext::DateKind
+    bool m_date1904 = false;
     int m_activeSheet = 0;
     bool m_readOnlyRecommended = false;
 };

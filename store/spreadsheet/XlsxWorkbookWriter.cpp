@@ -87,6 +87,18 @@ bool XlsxWorkbookWriter::setText(int row, int column, const QString& text) {
            fail(QStringLiteral("Cannot write the cell (%1, %2)").arg(row).arg(column), e);
 }
 
+bool XlsxWorkbookWriter::setNumber(int row, int column, double value) {
+    if (!m_sheet)
+        return fail(QStringLiteral("No worksheet"), LXW_NO_ERROR);
+    lxw_error e;
+    {
+        CLocaleScope c; // the number is printed into the sheet's XML
+        e = worksheet_write_number(m_sheet, lxw_row_t(row - 1), lxw_col_t(column - 1), value, nullptr);
+    }
+    return e == LXW_NO_ERROR ||
+           fail(QStringLiteral("Cannot write the cell (%1, %2)").arg(row).arg(column), e);
+}
+
 void XlsxWorkbookWriter::setReadOnlyRecommended() {
     if (m_book)
         workbook_read_only_recommended(m_book);

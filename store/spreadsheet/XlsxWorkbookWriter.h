@@ -22,6 +22,7 @@ public:
     bool addSheet(const QString& name);
     bool setColumnWidth(int column, double width);
     bool setText(int row, int column, const QString& text);
+    bool setNumber(int row, int column, double value);
     // Asks spreadsheet programs to offer read-only opening.
     void setReadOnlyRecommended();
 

@@ -291,6 +291,35 @@ private slots:
         QCOMPARE(sheet.cell(2, 4), "0250");
     }
 
+    // The count columns hold numbers a lab can add up when they are whole numbers; IDs, texts with
+    // leading zeros and partial counts ("2| 1") stay text, and every cell reads back as written.
+    void countColumnsAreNumbersWhenWhole() {
+        const QString file = m_folder + "/Counts.xlsx";
+        QVERIFY(records::saveExcelF(file,
+                                    {row(1, {"007", "0012", "5", "20", "1", "", "", "0"}),
+                                     row(2, {"S2", "P2", "2| 1", "010", "", "inComplete", "", "Empty"})},
+                                    '3', 2, kFooter));
+        const QByteArray xml = entryBytes(file, "xl/worksheets/sheet1.xml");
+        auto isNumber = [&](const char* ref) {
+            const qsizetype at = xml.indexOf(QByteArray("<c r=\"") + ref + "\"");
+            const qsizetype end = xml.indexOf('>', at);
+            return at >= 0 && !xml.mid(at, end - at).contains("t=\"s\"");
+        };
+        QVERIFY(isNumber("C2"));
+        QVERIFY(isNumber("D2"));
+        QVERIFY(isNumber("H2"));
+        QVERIFY(!isNumber("A2")); // IDs stay text, whatever they look like
+        QVERIFY(!isNumber("B2"));
+        QVERIFY(!isNumber("E2"));
+        QVERIFY(!isNumber("C3"));
+        QVERIFY(!isNumber("D3")); // a leading zero would be lost
+        XlsxSheet sheet;
+        QVERIFY(readBack(file, &sheet));
+        QCOMPARE(cellList(sheet).mid(8, 12),
+                 (QStringList{"2,1=007", "2,2=0012", "2,3=5", "2,4=20", "2,5=1", "2,8=0", "3,1=S2", "3,2=P2",
+                              "3,3=2| 1", "3,4=010", "3,6=inComplete", "3,8=Empty"}));
+    }
+
     void otherModes_emptySheetNoFooter() {
         const QString file = m_folder + "/R.xlsx";
         QVERIFY(records::saveExcelF(file, {row(1, {"T001", "Corn", "20", ""})}, '5', 1, kFooter));

@@ -27,7 +27,8 @@ SimEngineRig::SimEngineRig(CardMachine::Config config)
     store.setSensi("6");
 }
 
-void SimEngineRig::startPlan(const std::vector<Batch>& batches, const QString& high, const QString& low) {
+void SimEngineRig::startPlan(const std::vector<Batch>& batches, const QString& high, const QString& low,
+                             std::optional<CountMode> mode) {
     store.setfeedSpeed_h(high);
     store.setfeedSpeed_l(low);
     m_planPackets = 0;
@@ -53,7 +54,7 @@ void SimEngineRig::startPlan(const std::vector<Batch>& batches, const QString& h
     state.batchNoText.set("1");
     card.OpenValve();
     card.CloseValveAtCountAndZeroCounter(state.itNoperPacket);
-    state.fCountMode = batches.size() == 1 ? CountMode::SingleBatch : CountMode::MultipleBatch;
+    state.fCountMode = mode ? *mode : batches.size() == 1 ? CountMode::SingleBatch : CountMode::MultipleBatch;
     state.iDone = false;
     state.oldCount = 0;
     // As the set-up starts the feeder: at the high speed, capped for small packets.

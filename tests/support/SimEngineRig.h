@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // A counting engine on an in-memory machine whose time moves only with the card's exchanges and the
@@ -23,8 +24,10 @@ struct SimEngineRig {
 
     explicit SimEngineRig(CardMachine::Config config = machineConfig());
 
-    // A plan of batches, armed and started as a set-up does, in mode '1' (one batch) or '2'.
-    void startPlan(const std::vector<Batch>& batches, const QString& high, const QString& low);
+    // A plan of batches, armed and started as a set-up does, in mode '1' (one batch) or '2', or in
+    // `mode` when given ('3', a prepared file without codes).
+    void startPlan(const std::vector<Batch>& batches, const QString& high, const QString& low,
+                   std::optional<CountMode> mode = std::nullopt);
     // A totalize count of a source of that many seeds, the feeder started at speed as "Start" does.
     void startTotalize(qint64 seeds, const QString& speed);
     // Runs the engine until done() holds or limitMs of machine time have passed; false on the limit.

@@ -1,0 +1,192 @@
+// Reading workbooks of either format: files made by another spreadsheet program read the same in
+// .xlsx and .xls, the sheet the file marks active is the one read, cell values become the texts the
+// station shows, and whatever is not a readable workbook is refused with a reason.
+#include "TestSupport.h"
+
+#include "store/spreadsheet/CellText.h"
+#include "store/workbooks/Ole2.h"
+#include "store/workbooks/WorkbookFile.h"
+#include "store/workbooks/XlsWorkbookReader.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QStringList cellList(const XlsxSheet& sheet) {
+    QStringList out;
+    for (int r = 1; r <= sheet.lastRow; ++r)
+        for (int c = 1; c <= sheet.lastColumn; ++c)
+            if (sheet.has(r, c))
+                out << QString("%1,%2=%3").arg(r).arg(c).arg(sheet.cell(r, c));
+    return out;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class WorkbookReadTest : public QObject {
+    Q_OBJECT
+private slots:
+    // The same workbook saved by a spreadsheet program as .xlsx and as .xls (tests/store/fixtures):
+    // the active sheet is the second tab, and every cell reads the same from both.
+    void otherProgramsWorkbooks_readTheSameInBothFormats_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("xlsx") << QStringLiteral(ZOLT_FIXTURES "/made-by-spreadsheet-app.xlsx");
+        QTest::newRow("xls") << QStringLiteral(ZOLT_FIXTURES "/made-by-spreadsheet-app.xls");
+    }
+    void otherProgramsWorkbooks_readTheSameInBothFormats() {
+        QFETCH(QString, file);
+        QVERIFY(!file.isEmpty());
+        XlsxSheet sheet;
+        QString error;
+        QVERIFY2(workbookfile::readActiveSheet(file, &sheet, &error), qPrintable(error));
+        QCOMPARE(sheet.name, "Sheet1");
+        QCOMPARE(sheet.lastRow, 4);
+        QCOMPARE(sheet.lastColumn, 9);
+        QCOMPARE(cellList(sheet).mid(9).join(' '), (QStringList{
+                                              "2,1=001",
+                                              "2,2=P1",
+                                              "2,3=5",
+                                              "2,4=100000",
+                                              "2,5=Field 7",
+                                              "2,7=7/3/2026",
+                                              "2,8=7/3/2026 9:05:07 AM",
+                                              "2,9=2:30:00 PM",
+                                              "3,1=S2",
+                                              "3,3=3",
+                                              "3,4=2.5",
+                                              "3,6=late sown",
+                                              "4,1=S3",
+                                              "4,2=P3",
+                                              "4,3=8", // a formula's last result
+                                              "4,4=-0.125",
+                                          }.join(' ')));
+    }
+
+    // FreeXL's own "active" sheet is the selected one ("Notes" in the fixture); the tab the workbook
+    // opens on is the WINDOW1 record's.
+    void xls_activeTabComesFromTheWorkbookWindow() {
+        const QString file = QStringLiteral(ZOLT_FIXTURES "/made-by-spreadsheet-app.xls");
+        XlsWorkbookReader reader;
+        QVERIFY2(reader.open(file), qPrintable(reader.error()));
+        QCOMPARE(reader.sheetNames(), (QStringList{"Notes", "Sheet1", "Other"}));
+        QCOMPARE(reader.activeSheet(), 1);
+        QCOMPARE(XlsWorkbookReader::activeTabName(fileBytes(file)), std::optional<QString>("Sheet1"));
+    }
+
+    void plainNumbers_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 5.0 << "5";
+        QTest::newRow("large whole") << 100000.0 << "100000";
+        QTest::newRow("beyond exponent forms") << 1e21 << "1000000000000000000000";
+        QTest::newRow("fraction") << 2.5 << "2.5";
+        QTest::newRow("shortest") << 0.1 << "0.1";
+        QTest::newRow("small") << 1e-7 << "0.0000001";
+        QTest::newRow("negative") << -0.125 << "-0.125";
+        QTest::newRow("minus zero") << -0.0 << "0";
+    }
+    void plainNumbers() {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(celltext::plainNumber(value), text);
+    }
+
+    void dateFormats_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("kind");
+        using K = celltext::DateKind;
+        QTest::newRow("number") << "0.00" << int(K::None);
+        QTest::newRow("general") << "General" << int(K::None);
+        QTest::newRow("month first") << "mm/dd/yyyy" << int(K::Date);
+        QTest::newRow("month alone") << "mmm" << int(K::Date);
+        QTest::newRow("minutes beside hours") << "hh:mm" << int(K::Time);
+        QTest::newRow("elapsed") << "[h]:mm:ss" << int(K::Time);
+        QTest::newRow("both") << "yyyy\\-mm\\-dd\\ hh:mm:ss" << int(K::DateTime);
+        QTest::newRow("locale and colour ignored") << "[$-409][Red]0.0" << int(K::None);
+        QTest::newRow("quoted letters ignored") << "0\" days\"" << int(K::None);
+        QTest::newRow("first section only") << "0;\"y\"" << int(K::None);
+    }
+    void dateFormats() {
+        QFETCH(QString, code);
+        QFETCH(int, kind);
+        QCOMPARE(int(celltext::formatCode(code)), kind);
+    }
+
+    void dateSerials() {
+        using K = celltext::DateKind;
+        QCOMPARE(celltext::serialDate(46206, K::Date, false), "7/3/2026");
+        QCOMPARE(celltext::serialDate(46206 - 1462, K::Date, true), "7/3/2026"); // the 1904 system
+        QCOMPARE(celltext::serialDate(1, K::Date, false), "1/1/1900");
+        QCOMPARE(celltext::serialDate(61, K::Date, false), "3/1/1900"); // past the 29 February that never was
+        QCOMPARE(celltext::serialDate(0.99999999, K::Time, false), "12:00:00 AM"); // rounds into the next day
+        QCOMPARE(celltext::serialDate(-1, K::Date, false), "-1");
+        QCOMPARE(celltext::serialDate(1e9, K::Date, false), "1000000000");
+    }
+
+    // Nothing but a clear refusal for what is not a readable workbook, whatever its name says.
+    void notAWorkbook_refusedWithAReason_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        const QByteArray xls = fileBytes(QStringLiteral(ZOLT_FIXTURES "/made-by-spreadsheet-app.xls"));
+        const QByteArray xlsx = fileBytes(QStringLiteral(ZOLT_FIXTURES "/made-by-spreadsheet-app.xlsx"));
+        QTest::newRow("text") << QByteArray("SourceID,PacketID\r\n") << "is not a workbook";
+        QTest::newRow("empty") << QByteArray() << "is not a workbook";
+        QTest::newRow("zip cut short") << xlsx.left(xlsx.size() / 2) << "";
+        QTest::newRow("compound file cut short") << xls.left(1024) << "";
+        QTest::newRow("compound header only") << QByteArray(ole2::kSignature, 8) + QByteArray(600, '\xff') << "";
+        QByteArray noWorkbook = xls;
+        // The directory's stream names: "Workbook" renamed, as a compound file of another program.
+        const QByteArray name("W\0o\0r\0k\0b\0o\0o\0k\0", 16);
+        const qsizetype at = noWorkbook.indexOf(name);
+        if (at >= 0)
+            noWorkbook.replace(at, 16, QByteArray("X\0o\0r\0k\0b\0o\0o\0k\0", 16));
+        QTest::newRow("compound file without a workbook") << noWorkbook << "";
+    }
+    void notAWorkbook_refusedWithAReason() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("prepared.xls");
+        QVERIFY(writeBytes(file, bytes));
+        XlsxSheet sheet;
+        QString error;
+        QVERIFY(!workbookfile::readActiveSheet(file, &sheet, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY2(error.contains(reason), qPrintable(error));
+    }
+
+    // A password-protected .xlsx is a compound file holding an encrypted package.
+    void encryptedPackage_isNamedAsSuch() {
+        QByteArray xls = fileBytes(QStringLiteral(ZOLT_FIXTURES "/made-by-spreadsheet-app.xls"));
+        const QByteArray name("W\0o\0r\0k\0b\0o\0o\0k\0", 16);
+        const qsizetype at = xls.indexOf(name);
+        QVERIFY(at >= 0);
+        // Same length in the directory entry: "EncryptedPackage" needs 32 bytes and its length field.
+        QByteArray entry = QByteArray("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0\0\0", 34);
+        xls.replace(at, 34, entry);
+        xls[at + 0x40] = 34;
+        QVERIFY(XlsWorkbookReader::isEncryptedPackage(xls));
+        QTemporaryDir dir;
+        const QString file = dir.filePath("locked.xlsx");
+        QVERIFY(writeBytes(file, xls));
+        XlsxSheet sheet;
+        QString error;
+        QVERIFY(!workbookfile::readActiveSheet(file, &sheet, &error));
+        QVERIFY2(error.contains("password"), qPrintable(error));
+    }
+};
+
+QTEST_GUILESS_MAIN(WorkbookReadTest)
+#include "tst_workbookread.moc"
