@@ -70,6 +70,7 @@ private slots:
         QTemporaryDir xdg;
         QProcess p;
         p.setProcessEnvironment(envWithData(xdg.path()));
+        p.setReadChannel(QProcess::StandardError); // what waitForReadyRead waits for
         p.start(stationProgram(), {});
         QVERIFY(p.waitForStarted());
         // The same notice is up in a message box, waiting for the operator: read stderr, then stop it.
