@@ -1,18 +1,64 @@
 #include "dialogs/TouchStyle.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleOptionMenuItem>
 #include <QTreeWidget>
 #include <QWidget>
 
 namespace touch {
+namespace {
+
+// The platform's style with finger-sized rows, scroll bars and menu entries.
+class FingerStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        const int base = QProxyStyle::pixelMetric(metric, option, widget);
+        switch (metric) {
+        case PM_ScrollBarExtent:
+        case PM_ScrollBarSliderMin:
+        case PM_HeaderDefaultSectionSizeVertical: // rows of a table
+            return std::max(base, kFingerRow);
+        default:
+            return base;
+        }
+    }
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                           const QWidget* widget) const override {
+        QSize size = QProxyStyle::sizeFromContents(type, option, contents, widget);
+        switch (type) {
+        case CT_ItemViewItem:
+            size.setHeight(std::max(size.height(), kFingerRow));
+            break;
+        case CT_MenuItem: {
+            // A separator is no entry: it stays thin.
+            const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+            if (!item || item->menuItemType != QStyleOptionMenuItem::Separator)
+                size.setHeight(std::max(size.height(), kMenuItem));
+            break;
+        }
+        default:
+            break;
+        }
+        return size;
+    }
+};
+
+} // namespace
+
+void installTouchStyle() {
+    QApplication::setStyle(new FingerStyle); // the application owns it
+}
 
 QFont largeFont(int pointSize, bool bold) {
     QFont f = QApplication::font();

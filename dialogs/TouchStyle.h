@@ -20,6 +20,8 @@ constexpr int kKeySize = 68; // edge of an on-screen key, px
 constexpr int kTextPt = 20;  // texts and captions
 constexpr int kKeyPt = 22;   // key captions
 constexpr int kEntryHeight = 64;
+constexpr int kFingerRow = 40;  // least height of a list row, least width of a scroll bar
+constexpr int kMenuItem = 48;   // least height of an entry of an opened menu
 
 QFont largeFont(int pointSize = kTextPt, bool bold = false);
 
@@ -34,6 +36,10 @@ QPushButton* makeButton(const QString& caption, QWidget* parent);
 // the focus (the caller paints its own selection, the scanner's entry keeps the focus); a touch on a
 // row calls onTouch with the row's index.
 QTreeWidget* makeRowList(const QStringList& headers, QWidget* parent, std::function<void(int row)> onTouch);
+
+// Sizes every list row, scroll bar and menu entry of the application for a finger (kFingerRow,
+// kMenuItem), whatever the platform's style would give them. The station's entry calls it once.
+void installTouchStyle();
 
 // Title bar without a close control, or with one; always on top, never in the task bar.
 Qt::WindowFlags windowFlags(bool withCloseControl);

@@ -1,5 +1,6 @@
 #include "sim/SimStation.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,10 +45,15 @@ bool prepare(const QString& stationFolder, const QString& port, const QString& d
         }
     }
 #ifdef ZOLT_USER_GUIDE_SOURCE
-    // The operator's guide, as an installed station has it.
-    const QString guide = root + "Help File/" + QFileInfo(ZOLT_USER_GUIDE_SOURCE).fileName();
+    // The operator's guide, as an installed station has it: from the package's data folder when this
+    // program was installed, else from the source tree.
+    const QString name = QFileInfo(ZOLT_USER_GUIDE_SOURCE).fileName();
+    const QString guide = root + "Help File/" + name;
+    QString source = QCoreApplication::applicationDirPath() + "/../share/zolt-seed-counter/help/" + name;
+    if (!QFileInfo::exists(source))
+        source = ZOLT_USER_GUIDE_SOURCE;
     if (!QFileInfo::exists(guide))
-        QFile::copy(ZOLT_USER_GUIDE_SOURCE, guide);
+        QFile::copy(source, guide);
 #endif
     return linkPort(stationFolder, port, device, error);
 }

@@ -188,7 +188,10 @@ int main(int argc, char** argv) {
         env.insert("XDG_DATA_HOME", home);
         // A simulated power loss must never turn this computer off.
         if (env.value("ZOLT_SHUTDOWN_COMMAND").isEmpty()) {
-            QString harmless = QStringLiteral(ZOLT_DEMO_POWEROFF);
+            // As installed by the package, else from the source tree, else a program that does nothing.
+            QString harmless = app.applicationDirPath() + "/../lib/zolt-seed-counter/demo-poweroff";
+            if (!QFileInfo(harmless).isExecutable())
+                harmless = QStringLiteral(ZOLT_DEMO_POWEROFF);
             if (!QFileInfo(harmless).isExecutable())
                 harmless = QStringLiteral("true");
             env.insert("ZOLT_SHUTDOWN_COMMAND", harmless);
