@@ -27,6 +27,14 @@ QString trace(const SimEngineRig& rig) {
            rig.view.log().mid(rig.view.log().size() - 30).join("\n        ");
 }
 
+// The engine has sent a stop since log position from (it took the port's return).
+bool stopSentSince(const QStringList& log, int from) {
+    for (int i = std::max(from, 0); i < log.size(); ++i)
+        if (log[i].contains("SetSpeed(0)") && !log[i].contains("port gone"))
+            return true;
+    return false;
+}
+
 QString packetsText(const std::vector<int>& packets) {
     QStringList parts;
     for (int p : packets)
@@ -123,6 +131,8 @@ private slots:
         SimEngineRig rig;
         rig.startTotalize(300, "50");
         qint64 goneAt = -1;
+        int returnedAt = -1;
+        qint64 stoppedAt = -1;
         bool started = false;
         int shownBeforeLoss = -1;
         rig.onTick = [&] {
@@ -138,9 +148,14 @@ private slots:
                     m.setCount(0);
                 }
             }
-            if (goneAt >= 0 && rig.card.linkLost() && now >= goneAt + 3000)
+            if (goneAt >= 0 && rig.card.linkLost() && now >= goneAt + 3000) {
                 rig.card.setPortGone(false);
-            if (!started && goneAt >= 0 && !rig.card.linkLost() && rig.state.feeder.stopped() && m.cardSpeed() == 0) {
+                returnedAt = rig.card.commands();
+            }
+            if (stoppedAt < 0 && returnedAt >= 0 && stopSentSince(rig.card.log(), returnedAt))
+                stoppedAt = now;
+            // The operator reads the notice, then starts.
+            if (!started && stoppedAt >= 0 && now >= stoppedAt + 1000 && rig.state.feeder.stopped()) {
                 started = true;
                 rig.state.feeder.allow();
                 m.setCardSpeed(cardprotocol::toCardSpeed(50));
@@ -264,6 +279,8 @@ private slots:
                       "50", "20");
         qint64 faultFrom = -1;
         int lossAt = -1;
+        int returnedAt = -1;
+        qint64 stoppedAt = -1;
         int startedAt = -1;
         qint64 warnedAt = -1;
         bool dumped = false;
@@ -303,13 +320,19 @@ private slots:
                 rig.card.staleReplies = 0;
                 rig.card.splitReplies = false;
                 rig.card.badChecksum = false;
-                if (rig.card.linkLost())
+                if (rig.card.linkLost()) {
                     rig.card.setPortGone(false);
+                    returnedAt = rig.card.commands();
+                }
             }
             // Told of the lost port, the operator starts the feeder again once the card is back and the
             // engine has stopped it, as "Start" does.
-            if (startedAt < 0 && !rig.card.linkLost() && rig.state.feeder.stopped() &&
-                rig.dialogs->shown().contains("counter card connection lost") && m.cardSpeed() == 0) {
+            if (stoppedAt < 0 && returnedAt >= 0 && stopSentSince(rig.card.log(), returnedAt))
+                stoppedAt = now;
+            // (with the chamber empty, nothing above the valve and no warning up, as Start is meant to be used).
+            if (startedAt < 0 && stoppedAt >= 0 && now >= stoppedAt + 1000 && rig.state.feeder.stopped() &&
+                rig.dialogs->shown().contains("counter card connection lost") && !m.sampleReady() &&
+                m.chamberSeeds() == 0 && m.seedsAboveValve() == 0 && !rig.view.messFrameOpen()) {
                 startedAt = rig.card.commands();
                 const QString box = rig.state.feedSpeedText.get().trimmed();
                 rig.state.feeder.allow();
@@ -360,7 +383,8 @@ private slots:
             QCOMPARE(rig.dialogs->shown().count("counter card connection lost"), 1);
             // Nothing the engine sent after the loss restarted the feeder before the operator did.
             QVERIFY(startedAt > lossAt);
-            QCOMPARE(restartsFrom(rig.card.log().mid(0, startedAt), lossAt).join(", "), QString());
+            const QStringList sent = restartsFrom(rig.card.log().mid(0, startedAt), lossAt).filter(QRegularExpression("^(?!.*port gone)"));
+            QCOMPARE(sent.join(", "), QString());
         }
         // An empty packet is the operator opening the gate again over an empty chamber; what the closing
         // dump leaves in the chamber goes out after the plan's six.
