@@ -376,6 +376,10 @@ private slots:
         }
         const QString context = "packets " + packetsText(packets) + "; notices: " + rig.dialogs->shown().join(", ") +
                                 "; warnings: " + rig.view.args("messgF").join(", ") + trace(rig);
+        if (qEnvironmentVariableIsSet("ZOLT_FAULT_TABLE"))
+            qInfo().noquote() << "TABLE" << QTest::currentDataTag() << "| packets" << packetsText(packets)
+                              << "| warned" << (warnedAt >= 0) << "| notices" << rig.dialogs->shown().join("/")
+                              << "| finished" << finished;
         QVERIFY2(faultFrom >= 0, "the fault never came");
         QVERIFY2(finished, qPrintable(context));
         QVERIFY2(feedingBehindShutValve == 0, qPrintable(context));
