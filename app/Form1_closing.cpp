@@ -93,8 +93,9 @@ void Form1::closeEvent(QCloseEvent* event) {
 }
 
 void Form1::closeCountingTotalizeRow() {
+    // A lost card port still closes the row, with the last count shown.
     if (m_cs.fCountMode != CountMode::Totalize || m_cs.iDone || m_session->entryRow() == CountSession::kNoRow ||
-        !m_card->isOpen())
+        (!m_card->isOpen() && !m_card->linkLost()))
         return;
     m_cs.iDone = true;
     const QString counted = cardCountAfterStop();
@@ -114,11 +115,10 @@ void Form1::closeinitObject() {
     // request (a prompt, a question) can hold the closing up.
     ui::setClosing(true);
     stopThreads();
-    if (m_card->isOpen()) {
-        // Whatever the engine sent before it ended, the feeder is left stopped.
+    // Whatever the engine sent before it ended, the feeder is left stopped.
+    if (m_card->isOpen())
         m_card->SetSpeed("0");
-        m_card->close();
-    }
+    m_card->close(); // a lost port stops looking for its device too
     if (m_ups)
         m_ups->close();
 }

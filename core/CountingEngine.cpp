@@ -233,9 +233,15 @@ void CountingEngine::sendRoutine() {
     noteSpeedSent(countrules::wholeNumber(m_s.feedSpeedText.get()).value_or(0));
     m_doubt = false;
     m_needsArm = false;
+    m_linkDown = false;
+    m_linkReturns = m_card.linkReturns();
     m_view.setCounter("0");
 
     while (keepGoing()) {
+        if (linkDown()) {
+            pause(kLinkWaitMs);
+            continue;
+        }
         switch (const CountMode mode = m_s.fCountMode.load()) {
         case CountMode::Totalize:
             pollTotalize();
@@ -282,6 +288,10 @@ void CountingEngine::pollTotalize() {
 void CountingEngine::runBatch(CountMode mode) {
     const BatchKind kind = batchKind(mode).value_or(BatchKind::Single);
     while (!m_s.iDone && keepGoing() && m_s.fCountMode == mode) {
+        if (linkDown()) {
+            pause(kLinkWaitMs);
+            continue;
+        }
         Poll p;
         p.mode = mode;
         p.kind = kind;
@@ -324,6 +334,41 @@ void CountingEngine::resynchronise(Poll& p) {
     if (decide::missedClose(cycle(p), valve)) {
         qCWarning(lcEngine) << "the card closed on a sample while it did not answer; count now" << p.count;
         packetComplete(p);
+    }
+}
+
+bool CountingEngine::linkDown() {
+    if (!m_linkDown && !m_card.linkLost() && m_card.linkReturns() == m_linkReturns)
+        return false;
+    if (!m_linkDown) {
+        m_linkDown = true;
+        m_doubt = true;
+        // Nothing reaches the card now, and it may feed on: the stop is taken at once (sent when the
+        // card answers again), and only the operator's start lifts it.
+        m_s.feeder.stop([&] { m_card.SetSpeed("0"); });
+        qCWarning(lcEngine) << "counter card connection lost; last count" << m_s.oldCount.load();
+        m_dialogs->notice("counter card connection lost", [this] { return keepGoing(); });
+    }
+    if (m_card.linkLost())
+        return true;
+    m_linkDown = false;
+    m_linkReturns = m_card.linkReturns();
+    linkBack();
+    return false;
+}
+
+void CountingEngine::linkBack() {
+    qCInfo(lcEngine) << "counter card connection back";
+    // The card may have fed on while nothing reached it.
+    m_s.feeder.stop([&] { m_card.SetSpeed("0"); });
+    // The next poll reads the card's state again before it acts (resynchronise).
+    m_doubt = true;
+    if (m_s.fCountMode == CountMode::Totalize) {
+        // A card that restarted counts from 0 again: the source goes on from its last known count.
+        const int count = m_card.GetCount();
+        const int known = m_s.oldCount;
+        if (count >= 0 && count < known && m_card.SetCount(known))
+            qCWarning(lcEngine) << "the card restarted its count; set back to" << known;
     }
 }
 

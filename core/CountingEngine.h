@@ -102,6 +102,10 @@ private:
     bool armForNextSample(int n);
     void resynchronise(Poll& p);
     void overfillGuard(Poll& p);
+    // True while the card's port is gone: the operator is told once, the feeder's stop holds, and the
+    // poll waits. Once the port is back the count goes on from what the card says (linkBack).
+    bool linkDown();
+    void linkBack();
 
     // Modes.
     void pollTotalize();
@@ -176,8 +180,11 @@ private:
     // Also reached from the interface thread through Dump(), hence atomics.
     std::atomic<bool> m_doubt{false};    // an exchange failed: the card's state is read again first
     std::atomic<bool> m_needsArm{false}; // the card refused the arm: nothing feeds until it takes it
+    bool m_linkDown = false; // the port's loss was taken (counting thread only)
+    int m_linkReturns = 0;   // the port's returns already taken
 
     static constexpr int kCommandTries = 3;
     // Opening the valve: its exchange and the digital output's.
     static constexpr int kOpenValveMs = 100;
+    static constexpr int kLinkWaitMs = 200; // between two looks at a lost port
 };

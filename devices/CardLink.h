@@ -33,4 +33,10 @@ public:
     virtual void setValveState(int state) = 0;
     virtual int Chamber() const = 0;
     virtual void setChamber(int full) = 0;
+
+    // The link's port went away (the device unplugged, a read or write error) and is not back yet:
+    // every exchange fails at once. No exchange.
+    virtual bool linkLost() const { return false; }
+    // How many times the port came back after a loss. No exchange.
+    virtual int linkReturns() const { return 0; }
 };

@@ -46,6 +46,9 @@ public:
     void releaseExchangeLock();
     bool isOpen() const;
     void close();
+    // The port lost its device; it reopens the same port by itself once the device is back.
+    bool linkLost() const override { return mySerialPort && mySerialPort->lost(); }
+    int linkReturns() const override { return mySerialPort ? mySerialPort->returns() : 0; }
 
     // Command table.
     bool GetDIOState();                                     // 3

@@ -2,9 +2,17 @@
 
 #include "platform/HostPaths.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QSerialPort>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cerrno>
 #include <chrono>
+#include <poll.h>
+
+Q_LOGGING_CATEGORY(lcSerial, "zolt.serial", QtInfoMsg)
 
 template <class F> auto QtSerialPort::call(F&& f) -> decltype(f()) {
     if (onIoThread())
@@ -60,20 +68,17 @@ QtSerialPort::QtSerialPort() {
         m_worker->port = port;
         QObject::connect(port, &QSerialPort::readyRead, m_worker, [this] { arrived(); });
         QObject::connect(port, &QSerialPort::errorOccurred, m_worker,
-                         [this, port](QSerialPort::SerialPortError e) {
-                             // A vanished device cannot come back on this handle: close it so nobody waits on
-                             // it.
-                             if (e == QSerialPort::ResourceError && port->isOpen()) {
-                                 port->close();
-                                 m_open.store(false);
-                                 arrived();
-                             }
-                         });
+                         [this](QSerialPort::SerialPortError e) { portError(int(e)); });
+        m_watch = new QTimer(m_worker);
+        m_watch->setInterval(kWatchMs);
+        QObject::connect(m_watch, &QTimer::timeout, m_worker, [this] { watch(); });
     });
 }
 
 QtSerialPort::~QtSerialPort() {
     call([this] {
+        delete m_watch;
+        m_watch = nullptr;
         if (m_worker->port->isOpen())
             m_worker->port->close();
         delete m_worker->port;
@@ -85,30 +90,42 @@ QtSerialPort::~QtSerialPort() {
     delete m_worker;
 }
 
+bool QtSerialPort::openPort(QString* why) {
+    QSerialPort* p = m_worker->port;
+    if (p->isOpen())
+        p->close();
+    p->setPortName(m_device);
+    // Line settings go in before open(): a pseudo-terminal refuses changes once open.
+    p->setBaudRate(m_settings.baudRate);
+    p->setDataBits(QSerialPort::DataBits(m_settings.dataBits));
+    p->setParity(m_settings.parity == 'O'   ? QSerialPort::OddParity
+                 : m_settings.parity == 'E' ? QSerialPort::EvenParity
+                                            : QSerialPort::NoParity);
+    p->setStopBits(m_settings.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
+    p->setFlowControl(QSerialPort::NoFlowControl);
+    if (!p->open(QIODevice::ReadWrite)) {
+        *why = QStringLiteral("%1: %2").arg(m_device, p->errorString());
+        return false;
+    }
+    // Modem lines do not exist on every device (pseudo-terminals): a failure here is harmless.
+    p->setDataTerminalReady(true);
+    p->clearError();
+    return true;
+}
+
 bool QtSerialPort::open(const QString& name, const SerialSettings& settings, QString* error) {
     const QString device = hostpaths::portDevice(name);
     QString why;
     const bool ok = call([&] {
-        QSerialPort* p = m_worker->port;
-        if (p->isOpen())
-            p->close();
-        p->setPortName(device);
-        // Line settings go in before open(): a pseudo-terminal refuses changes once open.
-        p->setBaudRate(settings.baudRate);
-        p->setDataBits(QSerialPort::DataBits(settings.dataBits));
-        p->setParity(settings.parity == 'O'   ? QSerialPort::OddParity
-                     : settings.parity == 'E' ? QSerialPort::EvenParity
-                                              : QSerialPort::NoParity);
-        p->setStopBits(settings.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
-        p->setFlowControl(QSerialPort::NoFlowControl);
-        if (!p->open(QIODevice::ReadWrite)) {
-            why = QStringLiteral("%1: %2").arg(device, p->errorString());
-            return false;
-        }
-        // Modem lines do not exist on every device (pseudo-terminals): a failure here is harmless.
-        p->setDataTerminalReady(true);
-        p->clearError();
-        return true;
+        m_device = device;
+        m_settings = settings;
+        m_lost.store(false);
+        const bool opened = openPort(&why);
+        if (opened)
+            m_watch->start();
+        else
+            m_watch->stop();
+        return opened;
     });
     m_open.store(ok);
     if (!ok && error)
@@ -116,8 +133,72 @@ bool QtSerialPort::open(const QString& name, const SerialSettings& settings, QSt
     return ok;
 }
 
+bool QtSerialPort::hungUp() const {
+    QSerialPort* p = m_worker->port;
+    if (!p->isOpen())
+        return false;
+    pollfd f{int(p->handle()), POLLIN, 0};
+    if (::poll(&f, 1, 0) < 0)
+        return false;
+    return (f.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+void QtSerialPort::portError(int error) {
+    QSerialPort* p = m_worker->port;
+    const auto e = QSerialPort::SerialPortError(error);
+    if (!p->isOpen() || e == QSerialPort::NoError || e == QSerialPort::TimeoutError ||
+        e == QSerialPort::UnsupportedOperationError)
+        return;
+    if (hungUp()) {
+        markLost(qPrintable(p->errorString()));
+        return;
+    }
+    // Nothing wrong with the device: a read that found no bytes. Qt stops reading after a "resource"
+    // error; setting the buffer size starts it again.
+    qCDebug(lcSerial) << m_device << "error without a hang-up, ignored:" << p->errorString();
+    p->clearError();
+    p->setReadBufferSize(p->readBufferSize());
+}
+
+void QtSerialPort::markLost(const char* why) {
+    qCWarning(lcSerial) << m_device << "lost:" << why;
+    m_worker->port->close();
+    m_open.store(false);
+    m_lost.store(true);
+    arrived(); // wakes anyone waiting for bytes
+}
+
+void QtSerialPort::watch() {
+    if (!m_lost.load()) {
+        if (hungUp())
+            markLost("hung up");
+        return;
+    }
+    QString why;
+    if (!openPort(&why))
+        return; // not back yet
+    m_lost.store(false);
+    m_open.store(true);
+    m_returns.fetch_add(1);
+    qCInfo(lcSerial) << m_device << "back";
+}
+
+void QtSerialPort::fireReadNotifierWithoutData() {
+    call([this] {
+        for (QSocketNotifier* n : m_worker->port->findChildren<QSocketNotifier*>()) {
+            if (n->type() != QSocketNotifier::Read || !n->isEnabled())
+                continue;
+            errno = EAGAIN;
+            QEvent activated(QEvent::SockAct);
+            QCoreApplication::sendEvent(n, &activated);
+        }
+    });
+}
+
 void QtSerialPort::close() {
     call([this] {
+        m_watch->stop();
+        m_lost.store(false);
         if (m_worker->port->isOpen())
             m_worker->port->close();
     });
@@ -133,7 +214,7 @@ qint64 QtSerialPort::write(const QByteArray& bytes) {
         const qint64 n = p->write(bytes);
         if (n >= 0)
             p->flush(); // out now, not at the next turn of the event loop
-        return n;
+        return p->isOpen() ? n : -1; // a write that met a hang-up lost the port
     });
 }
 

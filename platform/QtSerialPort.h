@@ -11,6 +11,7 @@
 #include <mutex>
 
 class QSerialPort;
+class QTimer;
 
 // Lives on the port's I/O thread and owns the QSerialPort there (it is not thread-safe).
 class SerialPortWorker : public QObject {
@@ -26,6 +27,12 @@ public slots:
 // ISerialPort on Qt Serial Port. The port belongs to an I/O thread of its own running an event loop;
 // calls from other threads are blocking queued calls into it, calls from the I/O thread itself (the
 // data-arrival handler) run in place.
+//
+// A lost device is told from the error code Qt reports only by the descriptor itself: Qt derives that
+// code from errno even when a read found nothing (a read notification that comes after the bytes were
+// taken reports "ResourceError" from a stale EAGAIN), so an error counts as a loss only when the
+// descriptor shows a hang-up. While open, a timer on the I/O thread also checks for a hang-up no read
+// has met; once lost, the same timer reopens the same name with the same settings until it opens.
 class QtSerialPort : public ISerialPort {
 public:
     QtSerialPort();
@@ -43,6 +50,16 @@ public:
 
     void setDataArrivedHandler(std::function<void()> handler) override;
 
+    bool lost() const override { return m_lost.load(); }
+    int returns() const override { return m_returns.load(); }
+
+    // How often the I/O thread checks an open port for a hang-up, and retries a lost one.
+    static constexpr int kWatchMs = 250;
+
+    // For tests: the read notifier fires as when bytes were announced but already taken (errno set to
+    // EAGAIN first, as the event loop's own reads leave it).
+    void fireReadNotifierWithoutData();
+
 private:
     // A call handed to the I/O thread; the caller waits until done.
     struct Call {
@@ -58,10 +75,22 @@ private:
     quint64 arrivals();
     // Waits until an arrival after `since`, the port closes or timeoutMs pass.
     void waitArrival(quint64 since, int timeoutMs);
+    // I/O thread: an error Qt reported; a loss only when the descriptor is hung up.
+    void portError(int error);
+    bool hungUp() const;
+    void markLost(const char* why);
+    void watch();
+    bool openPort(QString* why);
 
     QThread m_thread;
     SerialPortWorker* m_worker = nullptr;
     std::atomic<bool> m_open{false};
+    std::atomic<bool> m_lost{false};
+    std::atomic<int> m_returns{0};
+    // I/O thread only: what the last open() asked for, reopened after a loss.
+    QString m_device;
+    SerialSettings m_settings;
+    QTimer* m_watch = nullptr;
 
     // Hand-over through a plain mutex and condition: what a call reads and writes is visibly ordered.
     std::mutex m_callMutex;

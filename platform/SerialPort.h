@@ -37,6 +37,12 @@ public:
 
     // Called on the port's I/O thread each time bytes arrive. Set it before open().
     virtual void setDataArrivedHandler(std::function<void()> handler) = 0;
+
+    // The device went away (unplugged, hung up, a read or write error) after it was open, and the port
+    // has not got it back yet. Only close() by the owner ends the watch for its return.
+    virtual bool lost() const { return false; }
+    // How many times the port got its device back after a loss.
+    virtual int returns() const { return 0; }
 };
 
 // The real port: Qt Serial Port, owned by an I/O thread of its own.

@@ -2,6 +2,8 @@
 
 #include "devices/CardProtocol.h"
 
+#include <algorithm>
+
 using namespace cardprotocol;
 
 MachineCard::MachineCard(CardMachine& machine, int exchangeMs) : m_machine(machine), m_exchangeMs(exchangeMs) {}
@@ -15,16 +17,38 @@ void MachineCard::advance(int ms) {
         afterAdvance();
 }
 
-bool MachineCard::exchange(Command cmd, const QString& name, const QString& value) {
+void MachineCard::setPortGone(bool gone) {
+    if (m_portGone && !gone)
+        ++m_returns;
+    m_portGone = gone;
+}
+
+bool MachineCard::exchange(Command cmd, const QString& name, const QString& value, bool* acts) {
     const QString entry = QString("t=%1 %2(%3)").arg(m_nowMs).arg(name, value);
     if (beforeCommand)
         beforeCommand(entry);
     m_log << entry;
+    if (m_portGone) {
+        m_log.last() += " port gone";
+        if (acts)
+            *acts = false;
+        return false;
+    }
     // The request reaches the card at once; the reply is read after the pause.
-    const bool answered = !silent && !refused.count(cmd);
-    // A card that does not answer keeps the link waiting for its reply timeout.
-    if (silent)
+    const bool takes = !silent && !refused.count(cmd);
+    if (acts)
+        *acts = takes;
+    bool answered = takes;
+    if (silent || (takes && splitReplies)) {
+        // No whole reply: the link waits for its reply timeout.
         advance(replyTimeoutMs);
+        answered = false;
+    } else if (staleReplies > 0) {
+        advance(std::min(staleReplies, 5) * 50);
+        answered = answered && staleReplies < 5;
+    }
+    if (answered && badChecksum)
+        advance(75);
     return answered;
 }
 
@@ -38,8 +62,9 @@ int MachineCard::SetSpeed(const QString& sSpeed) {
     const int speed = sSpeed.trimmed().toInt(&number);
     if (!number || speed < 0)
         return -1;
-    const bool ok = exchange(SetSpeedCmd, "SetSpeed", QString::number(speed));
-    if (ok)
+    bool acts = false;
+    const bool ok = exchange(SetSpeedCmd, "SetSpeed", QString::number(speed), &acts);
+    if (acts)
         m_machine.setCardSpeed(toCardSpeed(speed));
     advance(m_exchangeMs);
     return ok ? toScreenSpeed(m_machine.cardSpeed()) : -1;
@@ -61,16 +86,18 @@ int MachineCard::GetCount() {
 }
 
 bool MachineCard::SetCount(int desiredPulseCount) {
-    const bool ok = exchange(SetCountCmd, "SetCount", QString::number(desiredPulseCount));
-    if (ok)
+    bool acts = false;
+    const bool ok = exchange(SetCountCmd, "SetCount", QString::number(desiredPulseCount), &acts);
+    if (acts)
         m_machine.setCount(desiredPulseCount);
     advance(m_exchangeMs);
     return ok;
 }
 
 bool MachineCard::CloseValve() {
-    const bool ok = exchange(CloseValveCmd, "CloseValve");
-    if (ok)
+    bool acts = false;
+    const bool ok = exchange(CloseValveCmd, "CloseValve", QString(), &acts);
+    if (acts)
         m_machine.closeValve();
     advance(2 * m_exchangeMs); // and the digital output follow-up
     if (ok)
@@ -79,16 +106,18 @@ bool MachineCard::CloseValve() {
 }
 
 bool MachineCard::CloseValveAtCountAndZeroCounter(int desiredCount) {
-    const bool ok = exchange(ArmCmd, "CloseValveAtCountAndZeroCounter", QString::number(desiredCount));
-    if (ok)
+    bool acts = false;
+    const bool ok = exchange(ArmCmd, "CloseValveAtCountAndZeroCounter", QString::number(desiredCount), &acts);
+    if (acts)
         m_machine.armClose(desiredCount, true);
     advance(2 * m_exchangeMs);
     return ok;
 }
 
 bool MachineCard::OpenValve() {
-    const bool ok = exchange(OpenValveCmd, "OpenValve");
-    if (ok)
+    bool acts = false;
+    const bool ok = exchange(OpenValveCmd, "OpenValve", QString(), &acts);
+    if (acts)
         m_machine.openValve();
     advance(2 * m_exchangeMs);
     if (ok)
@@ -113,8 +142,9 @@ int MachineCard::GetEnvelopeSensorState() {
 }
 
 int MachineCard::SetCloseDelay(int delayMs) {
-    const bool ok = exchange(SetCloseDelayCmd, "SetCloseDelay", QString::number(delayMs));
-    if (ok)
+    bool acts = false;
+    const bool ok = exchange(SetCloseDelayCmd, "SetCloseDelay", QString::number(delayMs), &acts);
+    if (acts)
         m_machine.setCloseDelay(delayMs);
     advance(m_exchangeMs);
     return ok ? 1 : 0;

@@ -27,6 +27,18 @@ public:
     std::set<Command> refused;
     bool silent = false;
     int replyTimeoutMs = 1000;
+    // Faults of the replies on the wire, as the card link meets them. The card takes each request
+    // and acts on it; only its answer suffers.
+    int staleReplies = 0;     // replies to the previous request arrive first, 50 ms apart; the link
+                              // passes over four, the fifth fails the exchange
+    bool splitReplies = false; // each reply in two pieces read apart: both dropped, no answer
+    bool badChecksum = false;  // a corrupted copy 75 ms before each reply: dropped, the reply is taken
+
+    // The port gone (unplugged): nothing reaches the card and every exchange fails at once.
+    // Clearing it counts as the port's return.
+    void setPortGone(bool gone);
+    bool linkLost() const override { return m_portGone; }
+    int linkReturns() const override { return m_returns; }
 
     // Runs before each command (with its log entry), e.g. to land an operator action between two
     // exchanges of a poll.
@@ -57,8 +69,9 @@ public:
     CardMachine& machine() { return m_machine; }
 
 private:
-    // Logs the command, moves time on by one exchange; false when the card does not answer it.
-    bool exchange(Command cmd, const QString& name, const QString& value = QString());
+    // Logs the command and moves time on as the wire faults make it last; false when the link gets no
+    // answer. *acts tells whether the card took the request (it may take it and the answer be lost).
+    bool exchange(Command cmd, const QString& name, const QString& value = QString(), bool* acts = nullptr);
     void noteAnswer(int value);
 
     CardMachine& m_machine;
@@ -67,4 +80,6 @@ private:
     QStringList m_log;
     int m_valveState = ValveUnknown;
     int m_chamber = 0;
+    bool m_portGone = false;
+    int m_returns = 0;
 };

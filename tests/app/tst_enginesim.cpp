@@ -1,6 +1,7 @@
 // Whole batches on an in-memory machine in simulated time: packets exact over operator timings and
 // feed speeds, and operator stops that hold wherever they land in a poll.
 #include "SimEngineRig.h"
+#include "devices/CardProtocol.h"
 #include "store/RowLayout.h"
 
 #include <QRegularExpression>
@@ -24,6 +25,14 @@ QStringList restartsFrom(const QStringList& log, int from) {
 QString trace(const SimEngineRig& rig) {
     return "\n  card: " + rig.card.log().mid(rig.card.log().size() - 30).join("\n        ") + "\n  view: " +
            rig.view.log().mid(rig.view.log().size() - 30).join("\n        ");
+}
+
+// The engine has sent a stop since log position from (it took the port's return).
+bool stopSentSince(const QStringList& log, int from) {
+    for (int i = std::max(from, 0); i < log.size(); ++i)
+        if (log[i].contains("SetSpeed(0)") && !log[i].contains("port gone"))
+            return true;
+    return false;
 }
 
 QString packetsText(const std::vector<int>& packets) {
@@ -151,6 +160,60 @@ private slots:
         QCOMPARE(rig.view.count("setFeedSpeed"), 0);
     }
 
+    // The port is lost in the middle of a totalize source; the card may keep its count or come back
+    // restarted (count 0, feeder stopped). The operator is told once, the row keeps its last known count
+    // and, once started again, the source's count goes on from it: every seed is counted once.
+    void totalize_lostPortKeepsTheCountAndGoesOn_data() {
+        QTest::addColumn<bool>("cardRestarts");
+        QTest::newRow("card kept its count") << false;
+        QTest::newRow("card restarted") << true;
+    }
+    void totalize_lostPortKeepsTheCountAndGoesOn() {
+        QFETCH(bool, cardRestarts);
+        SimEngineRig rig;
+        rig.startTotalize(300, "50");
+        qint64 goneAt = -1;
+        int returnedAt = -1;
+        qint64 stoppedAt = -1;
+        bool started = false;
+        int shownBeforeLoss = -1;
+        rig.onTick = [&] {
+            CardMachine& m = rig.machine;
+            const qint64 now = rig.card.nowMs();
+            // Lost right after a poll showed the card's count (a restarted card loses what it counted since).
+            if (goneAt < 0 && m.count() >= 100 && rig.state.counterText.get() == QString::number(m.count())) {
+                goneAt = now;
+                shownBeforeLoss = m.count();
+                rig.card.setPortGone(true);
+                if (cardRestarts) {
+                    m.setCardSpeed(0);
+                    m.setCount(0);
+                }
+            }
+            if (goneAt >= 0 && rig.card.linkLost() && now >= goneAt + 3000) {
+                rig.card.setPortGone(false);
+                returnedAt = rig.card.commands();
+            }
+            if (stoppedAt < 0 && returnedAt >= 0 && stopSentSince(rig.card.log(), returnedAt))
+                stoppedAt = now;
+            // The operator reads the notice, then starts.
+            if (!started && stoppedAt >= 0 && now >= stoppedAt + 1000 && rig.state.feeder.stopped()) {
+                started = true;
+                rig.state.feeder.allow();
+                m.setCardSpeed(cardprotocol::toCardSpeed(50));
+            }
+        };
+        QVERIFY(rig.runUntil([&] { return started && rig.state.counterText.get() == "300"; }, 120'000));
+        QCOMPARE(rig.dialogs->shown(), QStringList({"counter card connection lost"}));
+        QCOMPARE(rig.machine.hopperSeeds(), qint64(0));
+        // The count shown never went back below what was shown before the loss.
+        const QStringList shown = rig.view.args("setCounter");
+        const int lossIndex = int(shown.indexOf(QString::number(shownBeforeLoss)));
+        QVERIFY(lossIndex >= 0);
+        for (const QString& c : shown.mid(lossIndex))
+            QVERIFY2(c.toInt() >= shownBeforeLoss, qPrintable(shown.join(' ')));
+    }
+
     // "Dump" during a totalize count: the feeder runs at 200 until the count has stood still for more
     // than 3 whole seconds, then stops. A dump by hand records no remainder, and the count returns to
     // totalize.
@@ -224,7 +287,8 @@ private slots:
 
     // The card misbehaves for a while at a point of the packet cycle. Every packet made is exact or the
     // operator was warned (and the row marked); once the card answers again the feeder never feeds on
-    // behind the shut valve.
+    // behind the shut valve. A lost port is told at once; after its return the feeder stays stopped
+    // until the operator starts it, and the count goes on.
     void fault_packetsExactOrWarned_data() {
         QTest::addColumn<char>("mode");
         QTest::addColumn<QString>("fault");
@@ -232,7 +296,10 @@ private slots:
         QTest::addColumn<QString>("at");
         const QList<std::pair<QString, int>> faults{{"silent", 2000}, {"silent", 4000}, {"silent", 8000},
                                                     {"refuse OpenValve", 3000}, {"refuse arm", 3000},
-                                                    {"refuse SetSpeed", 2000}};
+                                                    {"refuse SetSpeed", 2000}, {"stale 3", 4000},
+                                                    {"stale 5", 4000}, {"split", 4000},
+                                                    {"bad checksum", 4000}, {"port gone", 3000},
+                                                    {"port gone", 8000}};
         for (char mode : {'1', '2'})
             for (const auto& [fault, ms] : faults)
                 for (const QString& at : {"filling", "close", "waiting", "gate"})
@@ -253,6 +320,10 @@ private slots:
                                   : std::vector<SimEngineRig::Batch>{{3, n}, {3, n}},
                       "50", "20");
         qint64 faultFrom = -1;
+        int lossAt = -1;
+        int returnedAt = -1;
+        qint64 stoppedAt = -1;
+        int startedAt = -1;
         qint64 warnedAt = -1;
         bool dumped = false;
         qint64 promptIdleSince = -1;
@@ -266,8 +337,17 @@ private slots:
                                  (at == "waiting" && m.sampleReady()) || (at == "gate" && m.gateOpen());
                 if (hit) {
                     faultFrom = now;
+                    lossAt = rig.card.commands();
                     if (fault == "silent")
                         rig.card.silent = true;
+                    else if (fault.startsWith("stale"))
+                        rig.card.staleReplies = fault.section(' ', 1).toInt();
+                    else if (fault == "split")
+                        rig.card.splitReplies = true;
+                    else if (fault == "bad checksum")
+                        rig.card.badChecksum = true;
+                    else if (fault == "port gone")
+                        rig.card.setPortGone(true);
                     else if (fault == "refuse OpenValve")
                         rig.card.refused = {MachineCard::OpenValveCmd};
                     else if (fault == "refuse arm")
@@ -279,6 +359,26 @@ private slots:
             if (faultFrom >= 0 && now >= faultFrom + forMs) {
                 rig.card.silent = false;
                 rig.card.refused.clear();
+                rig.card.staleReplies = 0;
+                rig.card.splitReplies = false;
+                rig.card.badChecksum = false;
+                if (rig.card.linkLost()) {
+                    rig.card.setPortGone(false);
+                    returnedAt = rig.card.commands();
+                }
+            }
+            // Told of the lost port, the operator starts the feeder again once the card is back and the
+            // engine has stopped it, as "Start" does.
+            if (stoppedAt < 0 && returnedAt >= 0 && stopSentSince(rig.card.log(), returnedAt))
+                stoppedAt = now;
+            // (with the chamber empty, nothing above the valve and no warning up, as Start is meant to be used).
+            if (startedAt < 0 && stoppedAt >= 0 && now >= stoppedAt + 1000 && rig.state.feeder.stopped() &&
+                rig.dialogs->shown().contains("counter card connection lost") && !m.sampleReady() &&
+                m.chamberSeeds() == 0 && m.seedsAboveValve() == 0 && !rig.view.messFrameOpen()) {
+                startedAt = rig.card.commands();
+                const QString box = rig.state.feedSpeedText.get().trimmed();
+                rig.state.feeder.allow();
+                m.setCardSpeed(cardprotocol::toCardSpeed((box == "0" ? rig.store.feedSpeed_h() : box).toInt()));
             }
             dumped = dumped || rig.state.fCountMode == CountMode::Dumping;
             // "Sample Ready !" still up over an empty chamber (its opening went by while the card did
@@ -318,9 +418,20 @@ private slots:
         }
         const QString context = "packets " + packetsText(packets) + "; notices: " + rig.dialogs->shown().join(", ") +
                                 "; warnings: " + rig.view.args("messgF").join(", ") + trace(rig);
+        if (qEnvironmentVariableIsSet("ZOLT_FAULT_TABLE"))
+            qInfo().noquote() << "TABLE" << QTest::currentDataTag() << "| packets" << packetsText(packets)
+                              << "| warned" << (warnedAt >= 0) << "| notices" << rig.dialogs->shown().join("/")
+                              << "| finished" << finished;
         QVERIFY2(faultFrom >= 0, "the fault never came");
         QVERIFY2(finished, qPrintable(context));
         QVERIFY2(feedingBehindShutValve == 0, qPrintable(context));
+        if (fault == "port gone") {
+            QCOMPARE(rig.dialogs->shown().count("counter card connection lost"), 1);
+            // Nothing the engine sent after the loss restarted the feeder before the operator did.
+            QVERIFY(startedAt > lossAt);
+            const QStringList sent = restartsFrom(rig.card.log().mid(0, startedAt), lossAt).filter(QRegularExpression("^(?!.*port gone)"));
+            QCOMPARE(sent.join(", "), QString());
+        }
         // An empty packet is the operator opening the gate again over an empty chamber; what the closing
         // dump leaves in the chamber goes out after the plan's six.
         std::vector<int> made;

@@ -3,8 +3,10 @@
 #include "TestSupport.h"
 #include "devices/CardProtocol.h"
 #include "devices/CounterCard.h"
+#include "platform/HostPaths.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryFile>
 #include <QtTest>
 #include <atomic>
@@ -341,6 +343,26 @@ private slots:
         QVERIFY(!card->isOpen());
         out.seek(0);
         QVERIFY(out.readAll().contains("time out\n"));
+    }
+
+    // The card's cable pulled and plugged back in: the link says it is lost, exchanges fail at once
+    // meanwhile, and once the device is back the same card answers through the same port again.
+    void portGoneAndBack_linkLostThenAnswersAgain() {
+        const QString link = hostpaths::stationFolder() + "/ports/COM1";
+        fixture->machine().setCount(123);
+        QCOMPARE(card->GetCount(), 123);
+        QVERIFY(QFile::remove(link));
+        sim().stop();
+        QTRY_VERIFY_WITH_TIMEOUT(card->linkLost(), 10000);
+        QVERIFY(!card->isOpen());
+        QCOMPARE(card->GetCount(), -1);
+        QCOMPARE(card->linkReturns(), 0);
+        QVERIFY(sim().start());
+        QVERIFY(QFile::link(sim().devicePath(), link));
+        QTRY_VERIFY_WITH_TIMEOUT(!card->linkLost(), 10000);
+        QCOMPARE(card->linkReturns(), 1);
+        QVERIFY(card->isOpen());
+        QCOMPARE(card->GetCount(), 123);
     }
 
     void initCom_unopenablePortRaisesError() {

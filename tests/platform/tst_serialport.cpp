@@ -54,6 +54,7 @@ private slots:
         QVERIFY(QFile::link(pty->slavePath(), station->folder() + "/ports/COM2"));
     }
     void cleanup() {
+        QFile::remove(station->folder() + "/ports/COM2");
         pty.reset();
         station.reset();
     }
@@ -189,6 +190,65 @@ private slots:
             return got == QByteArray("\x05hello");
         };
         QTRY_VERIFY_WITH_TIMEOUT(allRead(), 2000);
+    }
+
+    // The read notifier firing when the bytes it announced were already taken (a read made through a
+    // call got there first): Qt reports an error coded from a stale errno, EAGAIN giving
+    // "ResourceError". The device is still there: the port stays open and keeps reading.
+    void readNotificationWithoutBytes_isNoLoss() {
+        QtSerialPort port;
+        std::atomic<int> arrivals{0};
+        port.setDataArrivedHandler([&] { arrivals.fetch_add(1); });
+        QVERIFY(port.open("COM2", SerialSettings{}));
+        for (int i = 0; i < 3; ++i)
+            port.fireReadNotifierWithoutData();
+        QVERIFY(port.isOpen());
+        QVERIFY(!port.lost());
+        QCOMPARE(port.write("ping"), qint64(4));
+        QCOMPARE(readMaster(*pty, 4), QByteArray("ping"));
+        // Bytes still wake the port's reader, not only a call that asks.
+        QVERIFY(pty->write("pong", 4));
+        QTRY_VERIFY_WITH_TIMEOUT(arrivals.load() > 0, 5000);
+        QCOMPARE(port.readAvailable(), QByteArray("pong"));
+    }
+
+    // The device hangs up (unplugged; here the pseudo-terminal closes): the port is lost, fails every
+    // operation at once, and opens the same name again by itself once a device is there.
+    void hangUp_losesThePortUntilTheDeviceIsBack() {
+        const QString link = station->folder() + "/ports/COM2";
+        auto port = makeSerialPort();
+        QVERIFY(port->open("COM2", SerialSettings{}));
+        QVERIFY(!port->lost());
+        // Unplugged: the link first, so nothing else can be found under the old name meanwhile.
+        QVERIFY(QFile::remove(link));
+        pty.reset();
+        // Found by the port's watch even though nobody reads or writes.
+        QTRY_VERIFY_WITH_TIMEOUT(port->lost(), 10000);
+        QVERIFY(!port->isOpen());
+        QCOMPARE(port->write("x"), qint64(-1));
+        QCOMPARE(port->bytesAvailable(), qint64(-1));
+        QCOMPARE(port->returns(), 0);
+        // Plugged in again.
+        pty = std::make_unique<Pty>();
+        QVERIFY(pty->open());
+        QVERIFY(QFile::link(pty->slavePath(), link));
+        QTRY_VERIFY_WITH_TIMEOUT(port->isOpen(), 10000);
+        QVERIFY(!port->lost());
+        QCOMPARE(port->returns(), 1);
+        QCOMPARE(port->write("back"), qint64(4));
+        QCOMPARE(readMaster(*pty, 4), QByteArray("back"));
+        QVERIFY(pty->write("ok", 2));
+        QVERIFY(port->waitForBytes(5000));
+        QCOMPARE(port->readAvailable(), QByteArray("ok"));
+    }
+
+    // Closed by its owner, a port is not lost and does not come back by itself.
+    void closeByOwner_isNoLoss() {
+        auto port = makeSerialPort();
+        QVERIFY(port->open("COM2", SerialSettings{}));
+        port->close();
+        QVERIFY(!port->lost());
+        QCOMPARE(port->returns(), 0);
     }
 
     void callsFromManyThreads_areSerialised() {

@@ -31,9 +31,11 @@ CardFixture::CardFixture(CardMachine::Config config, const QString& port) : m_si
 }
 
 CardFixture::~CardFixture() {
-    m_sim.stop();
+    // The link goes first: a station port that outlives the simulator looks for its device again, and
+    // must not find a pseudo-terminal another test has been given under the same number since.
     if (!m_link.isEmpty())
         QFile::remove(m_link);
+    m_sim.stop();
 }
 
 std::unique_ptr<CounterCard> CardFixture::openCard() {

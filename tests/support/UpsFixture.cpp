@@ -20,7 +20,9 @@ UpsFixture::UpsFixture(SimUps::Config config) : m_sim(config) {
 }
 
 UpsFixture::~UpsFixture() {
-    m_sim.stop();
+    // The link goes first: a station port that outlives the simulator looks for its device again, and
+    // must not find a pseudo-terminal another test has been given under the same number since.
     if (!m_link.isEmpty())
         QFile::remove(m_link);
+    m_sim.stop();
 }
