@@ -45,6 +45,9 @@ class sampleready;
 // (UPS link), Form1_pending.cpp (handlers whose screens come later).
 class Form1 : public QMainWindow, public ViewUpdate {
     Q_OBJECT
+    // The remote mode lays out the counting screen for the host's counts.
+    friend class RemoteMode;
+
 public:
     // What the window reaches outside itself; empty members get the station's real ones.
     struct Hooks {
@@ -263,8 +266,6 @@ public:
     void batchCount();
     // Arms a pre-arranged plan; true when the feeder confirmed the high speed.
     bool startCount_Batch(int packetNo);
-    // The last packet entry form of a batch set-up (released with the next one).
-    std::shared_ptr<SingleBatch> singleBatch1;
     // Steps shared by these flows.
     bool signIn(const QString& prompt);
     bool goBackFromCropList();
@@ -286,63 +287,6 @@ public:
     bool askQuestion(const QString& text1, const QString& text2);
     SubstituteAnswer substituteDialog();
     MoreAnswer moreDialog(QChar mode, const QString& count, int valve);
-
-    // ---- Controls ------------------------------------------------------------------------------------
-    // Start screen.
-    QPushButton* ID_bnTOTALIZE;
-    QPushButton* ID_bnBATCH;
-    QPushButton* ID_bnCOUNTERSTATE;
-    QPushButton* ID_btnLoadfile;
-    QPushButton* ID_btnRemote;
-    QPushButton* btSignInOut;
-    QLabel* lblCountMode;
-    QLabel* lblClosing;
-    // Counting screen.
-    QLabel* lblSpeed;
-    QLineEdit* tbFeedSpeed;
-    QLabel* lblSpeedRange;
-    QPushButton* btDecrease;
-    QPushButton* btIncrease;
-    QLabel* lblCount;
-    QLabel* lblCountNo;
-    QLabel* lblSampleState;
-    QLabel* lblBatch;
-    QLabel* lblBatchNo;
-    QLabel* lblPacket;
-    QLabel* lblPacketNo;
-    QLabel* lblBarcodeTotal;
-    QLabel* lblID;
-    QLineEdit* tbIDinput;
-    QPushButton* btStart;
-    QPushButton* btGoNext;
-    QPushButton* btNext;
-    QPushButton* btDone;
-    QPushButton* btDump;
-    QPushButton* btMore;
-    QPushButton* btExit;
-    // Menus.
-    QMenu* optionMenu;
-    QMenu* setCounterMenu;
-    QMenu* helpMenu;
-    QAction* viewSampledDataToolStripMenuItem;
-    QAction* saveAsToolStripMenuItem;
-    QAction* printToolStripMenuItem;
-    QAction* editSeedParaToolStripMenuItem;
-    QAction* editStoredParaToolStripMenuItem;
-    QAction* exitToolStripMenuItem;
-    QAction* barcodeFormatToolStripMenuItem;
-    QAction* batchCountModeToolStripMenuItem;
-    QAction* valveDelayTimeToolStripMenuItem;
-    QAction* substituteToolStripMenuItem;
-    QAction* viewCountedSampleToolStripMenuItem;
-    QAction* checkInventoryToolStripMenuItem;
-    QAction* userGuideToolStripMenuItem;
-    QAction* aboutToolStripMenuItem;
-    QAction* counterNoToolStripMenuItem; // "Counter: " + Counter_No
-    QAction* operatorToolStripMenuItem;  // "Operator ID : ", hidden until an operator signs in
-
-    std::unique_ptr<DigitkeyBoard1> digitkeyBoard;
-    std::unique_ptr<Keyboard> keyboardDial;
 
 public slots:
     // "Exit to Desktop ": leaves with the administrator code.
@@ -445,4 +389,65 @@ private:
     int m_closeDeferrals = 0;
     bool m_closing = false;
     bool m_threadsStopped = false;
+
+    // ---- Controls ------------------------------------------------------------------------------------
+    // Private: tests and tools reach them by object name, as the accessibility robot does.
+    // Start screen.
+    QPushButton* ID_bnTOTALIZE;
+    QPushButton* ID_bnBATCH;
+    QPushButton* ID_bnCOUNTERSTATE;
+    QPushButton* ID_btnLoadfile;
+    QPushButton* ID_btnRemote;
+    QPushButton* btSignInOut;
+    QLabel* lblCountMode;
+    QLabel* lblClosing;
+    // Counting screen.
+    QLabel* lblSpeed;
+    QLineEdit* tbFeedSpeed;
+    QLabel* lblSpeedRange;
+    QPushButton* btDecrease;
+    QPushButton* btIncrease;
+    QLabel* lblCount;
+    QLabel* lblCountNo;
+    QLabel* lblSampleState;
+    QLabel* lblBatch;
+    QLabel* lblBatchNo;
+    QLabel* lblPacket;
+    QLabel* lblPacketNo;
+    QLabel* lblBarcodeTotal;
+    QLabel* lblID;
+    QLineEdit* tbIDinput;
+    QPushButton* btStart;
+    QPushButton* btGoNext;
+    QPushButton* btNext;
+    QPushButton* btDone;
+    QPushButton* btDump;
+    QPushButton* btMore;
+    QPushButton* btExit;
+    // Menus.
+    QMenu* optionMenu;
+    QMenu* setCounterMenu;
+    QMenu* helpMenu;
+    QAction* viewSampledDataToolStripMenuItem;
+    QAction* saveAsToolStripMenuItem;
+    QAction* printToolStripMenuItem;
+    QAction* editSeedParaToolStripMenuItem;
+    QAction* editStoredParaToolStripMenuItem;
+    QAction* exitToolStripMenuItem;
+    QAction* barcodeFormatToolStripMenuItem;
+    QAction* batchCountModeToolStripMenuItem;
+    QAction* valveDelayTimeToolStripMenuItem;
+    QAction* substituteToolStripMenuItem;
+    QAction* viewCountedSampleToolStripMenuItem;
+    QAction* checkInventoryToolStripMenuItem;
+    QAction* userGuideToolStripMenuItem;
+    QAction* aboutToolStripMenuItem;
+    QAction* counterNoToolStripMenuItem; // "Counter: " + Counter_No
+    QAction* operatorToolStripMenuItem;  // "Operator ID : ", hidden until an operator signs in
+
+    std::unique_ptr<DigitkeyBoard1> digitkeyBoard;
+    std::unique_ptr<Keyboard> keyboardDial;
+
+    // The last packet entry form of a batch set-up (released with the next one).
+    std::shared_ptr<SingleBatch> singleBatch1;
 };
