@@ -2,6 +2,7 @@
 
 #include "core/CountState.h"
 #include "app/ResultList.h"
+#include "app/StationDialogs.h"
 #include "core/CountSession.h"
 #include "core/ViewUpdate.h"
 #include "platform/Worker.h"
@@ -19,9 +20,8 @@
 
 class CounterCard;
 class CountingEngine;
-class DigitkeyBoard1;
+class EnginePrompts;
 class ISerialPort;
-class Keyboard;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -204,7 +204,7 @@ public:
     void getcurrentItem(int rowNumber);
     bool hasCurrentRow() const;
 
-    // ---- Prompt threads (Form1_prompts.cpp) ---------------------------------------------------------
+    // ---- Engine prompts (EnginePrompts, through Form1_prompts.cpp) ------------------------------------
     void samready(const QString& name) override;
     void messgF(const QStringList& lines) override;
     bool sprdOpen() const override;
@@ -218,48 +218,17 @@ public:
 
     // ---- Operator actions and count set-up (Form1_setup.cpp, Form1_actions.cpp, Form1_idinput.cpp,
     // Form1_speed.cpp, Form1_dialogs.cpp) -------------------------------------------------------------
-    // Values confirmed on the counter set-up sheet.
-    struct SetupValues {
-        QString high, low, sensi;
-    };
-    // The packet entry form's fields; packetIdLocked when the station made the packet ID itself.
-    struct PacketEntry {
-        QString sourceId, packetId, packetNo, noPacket, location, remark;
-        bool packetIdLocked = false;
-    };
-    enum class PacketButton { Ok, Next, Cancel };
-    struct PacketAnswer {
-        PacketButton button = PacketButton::Cancel;
-        PacketEntry entry;
-    };
-    struct KeypadAnswer {
-        DialogResult result = DialogResult::Cancel; // OK, Retry (refused by the keypad) or Cancel
-        QString value;
-    };
-    struct SubstituteAnswer {
-        bool ok = false;
-        QString code;
-        bool matched = false; // a scanned code found in the substitute list
-    };
-    struct MoreAnswer {
-        bool homePage = false;
-        QString count; // the More screen's count box when it closed
-    };
+    // The dialogs' answers (app/StationDialogs.h).
+    using SetupValues = stationdialogs::SetupValues;
+    using PacketEntry = stationdialogs::PacketEntry;
+    using PacketButton = stationdialogs::PacketButton;
+    using PacketAnswer = stationdialogs::PacketAnswer;
+    using KeypadAnswer = stationdialogs::KeypadAnswer;
+    using SubstituteAnswer = stationdialogs::SubstituteAnswer;
+    using MoreAnswer = stationdialogs::MoreAnswer;
     // The dialogs of the set-up flows and the counting-screen actions. Empty members open the
     // station's real dialogs; tests answer them instead.
-    struct ActionDialogs {
-        std::function<std::optional<QString>(const QString& prompt)> keyboard; // nothing: cancelled
-        // The crop list: loads the choice into the store and returns its iFlag ("Back" for
-        // "Previous Page", "Next" for a crop, "storePrm" for a stored program).
-        std::function<QString(int mode)> cropList;
-        std::function<std::optional<SetupValues>(int mode)> setupSheet; // nothing: "Back"
-        std::function<PacketAnswer(const PacketEntry& preset)> packetForm;
-        std::function<KeypadAnswer(const QString& title, int low, int up, const QString& preset)> keypad;
-        std::function<bool(const QString& text1, const QString& text2)> question; // true for Yes
-        std::function<SubstituteAnswer()> substitute;
-        std::function<MoreAnswer(QChar mode, const QString& count, int valve)> more;
-        std::function<void()> counterState; // the Counter State screen's whole visit
-    };
+    using ActionDialogs = stationdialogs::Hooks;
     ActionDialogs actionDialogs;
 
     // Enters the batches of the entry row's source on the packet entry form and arms the plan.
@@ -329,11 +298,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct PromptSlot {
-        std::shared_ptr<WorkerPrompt> prompt;
-        std::shared_ptr<Worker> thread;
-    };
-
     void buildControls();
     void buildStartScreen(QWidget* page);
     void buildCountingScreen(QWidget* page);
@@ -341,11 +305,6 @@ private:
     void startUp();
     void showMessage(const QStringList& lines);
     void startupWarning(const QString& text);
-
-    // Prompt threads.
-    void startPrompt(PromptSlot& slot, const std::function<void(WorkerPrompt&)>& body);
-    void closePrompt(PromptSlot& slot);
-    void endPromptThreads();
 
     // List helpers (interface thread).
     void addRemoteRows(const QString& text);
@@ -371,11 +330,7 @@ private:
     std::unique_ptr<STups> m_ups;
     bool m_powerHandOver = false; // interface thread only
 
-    mutable std::mutex m_promptMutex; // guards the two slots and the thread list
-    PromptSlot m_sprd;
-    QPointer<sampleready> m_sprdWindow; // interface thread only
-    PromptSlot m_messFrame;
-    std::vector<std::shared_ptr<Worker>> m_warningThreads;
+    std::unique_ptr<EnginePrompts> m_prompts;
 
     std::shared_ptr<RemoteMode> m_remoteMode;
     QString m_remoteSpeed;
@@ -445,8 +400,7 @@ private:
     QAction* counterNoToolStripMenuItem; // "Counter: " + Counter_No
     QAction* operatorToolStripMenuItem;  // "Operator ID : ", hidden until an operator signs in
 
-    std::unique_ptr<DigitkeyBoard1> digitkeyBoard;
-    std::unique_ptr<Keyboard> keyboardDial;
+    std::unique_ptr<StationDialogs> m_dialogs;
 
     // The last packet entry form of a batch set-up (released with the next one).
     std::shared_ptr<SingleBatch> singleBatch1;
