@@ -2,6 +2,7 @@
 
 #include "core/CountState.h"
 #include "app/ResultList.h"
+#include "app/StationDialogs.h"
 #include "core/CountSession.h"
 #include "core/ViewUpdate.h"
 #include "platform/Worker.h"
@@ -19,9 +20,8 @@
 
 class CounterCard;
 class CountingEngine;
-class DigitkeyBoard1;
+class EnginePrompts;
 class ISerialPort;
-class Keyboard;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -46,6 +46,9 @@ class sampleready;
 // (UPS link), Form1_pending.cpp (handlers whose screens come later).
 class Form1 : public QMainWindow, public ViewUpdate {
     Q_OBJECT
+    // The remote mode lays out the counting screen for the host's counts.
+    friend class RemoteMode;
+
 public:
     // What the window reaches outside itself; empty members get the station's real ones.
     struct Hooks {
@@ -202,7 +205,7 @@ public:
     void getcurrentItem(int rowNumber);
     bool hasCurrentRow() const;
 
-    // ---- Prompt threads (Form1_prompts.cpp) ---------------------------------------------------------
+    // ---- Engine prompts (EnginePrompts, through Form1_prompts.cpp) ------------------------------------
     void samready(const QString& name) override;
     void messgF(const QStringList& lines) override;
     bool sprdOpen() const override;
@@ -216,57 +219,23 @@ public:
 
     // ---- Operator actions and count set-up (Form1_setup.cpp, Form1_actions.cpp, Form1_idinput.cpp,
     // Form1_speed.cpp, Form1_dialogs.cpp) -------------------------------------------------------------
-    // Values confirmed on the counter set-up sheet.
-    struct SetupValues {
-        QString high, low, sensi;
-    };
-    // The packet entry form's fields; packetIdLocked when the station made the packet ID itself.
-    struct PacketEntry {
-        QString sourceId, packetId, packetNo, noPacket, location, remark;
-        bool packetIdLocked = false;
-    };
-    enum class PacketButton { Ok, Next, Cancel };
-    struct PacketAnswer {
-        PacketButton button = PacketButton::Cancel;
-        PacketEntry entry;
-    };
-    struct KeypadAnswer {
-        DialogResult result = DialogResult::Cancel; // OK, Retry (refused by the keypad) or Cancel
-        QString value;
-    };
-    struct SubstituteAnswer {
-        bool ok = false;
-        QString code;
-        bool matched = false; // a scanned code found in the substitute list
-    };
-    struct MoreAnswer {
-        bool homePage = false;
-        QString count; // the More screen's count box when it closed
-    };
+    // The dialogs' answers (app/StationDialogs.h).
+    using SetupValues = stationdialogs::SetupValues;
+    using PacketEntry = stationdialogs::PacketEntry;
+    using PacketButton = stationdialogs::PacketButton;
+    using PacketAnswer = stationdialogs::PacketAnswer;
+    using KeypadAnswer = stationdialogs::KeypadAnswer;
+    using SubstituteAnswer = stationdialogs::SubstituteAnswer;
+    using MoreAnswer = stationdialogs::MoreAnswer;
     // The dialogs of the set-up flows and the counting-screen actions. Empty members open the
     // station's real dialogs; tests answer them instead.
-    struct ActionDialogs {
-        std::function<std::optional<QString>(const QString& prompt)> keyboard; // nothing: cancelled
-        // The crop list: loads the choice into the store and returns its iFlag ("Back" for
-        // "Previous Page", "Next" for a crop, "storePrm" for a stored program).
-        std::function<QString(int mode)> cropList;
-        std::function<std::optional<SetupValues>(int mode)> setupSheet; // nothing: "Back"
-        std::function<PacketAnswer(const PacketEntry& preset)> packetForm;
-        std::function<KeypadAnswer(const QString& title, int low, int up, const QString& preset)> keypad;
-        std::function<bool(const QString& text1, const QString& text2)> question; // true for Yes
-        std::function<SubstituteAnswer()> substitute;
-        std::function<MoreAnswer(QChar mode, const QString& count, int valve)> more;
-        std::function<void()> counterState; // the Counter State screen's whole visit
-        std::function<void(openSampledfile& viewer)> sampledViewer; // "View Sampled Data"'s viewer, filled
-    };
+    using ActionDialogs = stationdialogs::Hooks;
     ActionDialogs actionDialogs;
 
     // Enters the batches of the entry row's source on the packet entry form and arms the plan.
     void batchCount();
     // Arms a pre-arranged plan; true when the feeder confirmed the high speed.
     bool startCount_Batch(int packetNo);
-    // The last packet entry form of a batch set-up (released with the next one).
-    std::shared_ptr<SingleBatch> singleBatch1;
     // Steps shared by these flows.
     bool signIn(const QString& prompt);
     bool goBackFromCropList();
@@ -302,7 +271,96 @@ public:
     QString m_preparedHigh, m_preparedLow; // the speeds each prepared file starts at
     QString m_preparedError;               // why the last prepared workbook could not be read
 
+public slots:
+    // "Exit to Desktop ": leaves with the administrator code.
+    void exitToolStripMenuItem_Click();
+
+    // Start screen and counting screen handlers, and menu entries, of the count set-ups and
+    // operator actions (Form1_pending.cpp until those come).
+    void Totalize_Click();
+    void Batch_Click();
+    void ID_bnCOUNTERSTATE_Click();
+    void btnLoadfile_Click();
+    void remote_Click();
+    void btSignInOut_Click();
+    void btStart_Click();
+    void btGoNext_Click();
+    void btDone_Click();
+    void btDump_Click();
+    void btMore_Click();
+    void btNext_Click();
+    void btExit_Click();
+    void btDecrease_Click();
+    void btIncrease_Click();
+    void tbIDinput_Enter();
+    void tbFeedSpeed_MouseClick();
+    void viewSampledData_Click();
+    void saveAs_Click();
+    void editSeedPara_Click();
+    void editStoredPara_Click();
+    void valveDelayTime_Click();
+    void substitute_Click();
+    void viewCountedSample_Click();
+    void checkInventory_Click();
+    void userGuide_Click();
+    void about_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // Gives a control the focus, once the running action is over when one runs.
+    void focusOn(QWidget* control);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildStartScreen(QWidget* page);
+    void buildCountingScreen(QWidget* page);
+    void buildMenus();
+    void startUp();
+    void showMessage(const QStringList& lines);
+    void startupWarning(const QString& text);
+
+    // List helpers (interface thread).
+    void addRemoteRows(const QString& text);
+
+    void stopThreads();
+
+    // Power watch (Form1_power.cpp).
+    void powerEndPath();
+    void offerPowerSave(const ResultRows& rows, const QString& counterNo);
+    // A hand-over of the watch thread; while it runs the window does not close beneath it.
+    bool powerHandOver(const std::function<void()>& fn);
+
+    Hooks m_hooks;
+    CountState m_cs;
+    std::unique_ptr<CountSession> m_session;
+    std::unique_ptr<cropData> m_cpData;
+    std::unique_ptr<CounterCard> m_card;
+    std::unique_ptr<CountingEngine> m_engine;
+    std::unique_ptr<ResultList> m_list;
+
+    Worker m_sendThread;
+    Worker m_powerThread;
+    std::unique_ptr<STups> m_ups;
+    bool m_powerHandOver = false; // interface thread only
+
+    std::unique_ptr<EnginePrompts> m_prompts;
+
+    std::shared_ptr<RemoteMode> m_remoteMode;
+    QString m_remoteSpeed;
+    std::vector<RemoteBatch> m_remoteBatches;
+
+    void actionBusy(bool busy);
+    bool m_actionBusy = false;
+    QPointer<QWidget> m_focusBeforeAction;
+    QPointer<QWidget> m_focusAfterAction;
+
+    int m_closeDeferrals = 0;
+    bool m_closing = false;
+    bool m_threadsStopped = false;
+
     // ---- Controls ------------------------------------------------------------------------------------
+    // Private: tests and tools reach them by object name, as the accessibility robot does.
     // Start screen.
     QPushButton* ID_bnTOTALIZE;
     QPushButton* ID_bnBATCH;
@@ -356,108 +414,8 @@ public:
     QAction* counterNoToolStripMenuItem; // "Counter: " + Counter_No
     QAction* operatorToolStripMenuItem;  // "Operator ID : ", hidden until an operator signs in
 
-    std::unique_ptr<DigitkeyBoard1> digitkeyBoard;
-    std::unique_ptr<Keyboard> keyboardDial;
+    std::unique_ptr<StationDialogs> m_dialogs;
 
-public slots:
-    // "Exit to Desktop ": leaves with the administrator code.
-    void exitToolStripMenuItem_Click();
-
-    // Start screen and counting screen handlers, and menu entries, of the count set-ups and
-    // operator actions (Form1_pending.cpp until those come).
-    void Totalize_Click();
-    void Batch_Click();
-    void ID_bnCOUNTERSTATE_Click();
-    void btnLoadfile_Click();
-    void remote_Click();
-    void btSignInOut_Click();
-    void btStart_Click();
-    void btGoNext_Click();
-    void btDone_Click();
-    void btDump_Click();
-    void btMore_Click();
-    void btNext_Click();
-    void btExit_Click();
-    void btDecrease_Click();
-    void btIncrease_Click();
-    void tbIDinput_Enter();
-    void tbFeedSpeed_MouseClick();
-    void viewSampledData_Click();
-    void saveAs_Click();
-    void editSeedPara_Click();
-    void editStoredPara_Click();
-    void valveDelayTime_Click();
-    void substitute_Click();
-    void viewCountedSample_Click();
-    void checkInventory_Click();
-    void userGuide_Click();
-    void about_Click();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    // Gives a control the focus, once the running action is over when one runs.
-    void focusOn(QWidget* control);
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    struct PromptSlot {
-        std::shared_ptr<WorkerPrompt> prompt;
-        std::shared_ptr<Worker> thread;
-    };
-
-    void buildControls();
-    void buildStartScreen(QWidget* page);
-    void buildCountingScreen(QWidget* page);
-    void buildMenus();
-    void startUp();
-    void showMessage(const QStringList& lines);
-    void startupWarning(const QString& text);
-
-    // Prompt threads.
-    void startPrompt(PromptSlot& slot, const std::function<void(WorkerPrompt&)>& body);
-    void closePrompt(PromptSlot& slot);
-    void endPromptThreads();
-
-    // List helpers (interface thread).
-    void addRemoteRows(const QString& text);
-
-    void stopThreads();
-
-    // Power watch (Form1_power.cpp).
-    void powerEndPath();
-    void offerPowerSave(const ResultRows& rows, const QString& counterNo);
-    // A hand-over of the watch thread; while it runs the window does not close beneath it.
-    bool powerHandOver(const std::function<void()>& fn);
-
-    Hooks m_hooks;
-    CountState m_cs;
-    std::unique_ptr<CountSession> m_session;
-    std::unique_ptr<cropData> m_cpData;
-    std::unique_ptr<CounterCard> m_card;
-    std::unique_ptr<CountingEngine> m_engine;
-    std::unique_ptr<ResultList> m_list;
-
-    Worker m_sendThread;
-    Worker m_powerThread;
-    std::unique_ptr<STups> m_ups;
-    bool m_powerHandOver = false; // interface thread only
-
-    mutable std::mutex m_promptMutex; // guards the two slots and the thread list
-    PromptSlot m_sprd;
-    QPointer<sampleready> m_sprdWindow; // interface thread only
-    PromptSlot m_messFrame;
-    std::vector<std::shared_ptr<Worker>> m_warningThreads;
-
-    std::shared_ptr<RemoteMode> m_remoteMode;
-    QString m_remoteSpeed;
-    std::vector<RemoteBatch> m_remoteBatches;
-
-    void actionBusy(bool busy);
-    bool m_actionBusy = false;
-    QPointer<QWidget> m_focusBeforeAction;
-    QPointer<QWidget> m_focusAfterAction;
-
-    int m_closeDeferrals = 0;
-    bool m_closing = false;
-    bool m_threadsStopped = false;
+    // The last packet entry form of a batch set-up (released with the next one).
+    std::shared_ptr<SingleBatch> singleBatch1;
 };

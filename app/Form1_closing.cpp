@@ -1,6 +1,7 @@
 // Return to the start screen, and closing: feeder stopped, inventory and counting data written,
 // threads ended, ports closed.
 #include "app/Form1.h"
+#include "app/EnginePrompts.h"
 #include "app/RemoteMode.h"
 
 #include "core/CountingEngine.h"
@@ -130,7 +131,7 @@ void Form1::stopThreads() {
     if (m_remoteMode)
         m_remoteMode->stop();
     m_sendThread.join();
-    endPromptThreads();
+    m_prompts->endThreads();
     m_cs.bPowerFlag = false;
     ui::sleepMs(100);
     // The watch's end path may still offer to save: its hand-overs must run, and the threads that

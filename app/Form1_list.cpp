@@ -2,6 +2,7 @@
 // current and entry rows, and the plan array iCurbatch. Rows are found by their number in cell 0.
 #include "app/Form1.h"
 
+#include "core/CountPlan.h"
 #include "core/CountingEngine.h"
 #include "core/CountingRules.h"
 #include "devices/CounterCard.h"
@@ -102,12 +103,10 @@ ResultRows Form1::resultRows() {
 }
 
 bool Form1::planFits(int rows) {
-    if (rows <= CountState::kMaxPlanRows)
-        return true;
-    showMessage({QString("A plan holds at most %1 rows; %2 were asked for !")
-                     .arg(CountState::kMaxPlanRows)
-                     .arg(rows)});
-    return false;
+    const std::optional<QString> refused = countplan::tooLarge(rows);
+    if (refused)
+        showMessage({*refused});
+    return !refused;
 }
 
 void Form1::setRemotePlan(const QString& speed, const std::vector<RemoteBatch>& batches) {
@@ -235,98 +234,25 @@ void Form1::getcurrentItem(int rowNumber) {
     m_session->makeCurrent(rowNumber);
 }
 
-// ---- Plan ------------------------------------------------------------------------------------------------
+// ---- Plan (core/CountPlan.h) -----------------------------------------------------------------------------
 
 int Form1::getsubBatchNo(const QString& str) {
-    CountSession& session = *m_session;
-    const rows::Columns& c = rows::batch();
-    m_cs.iCurrentNo = 0;
-    const int batchNo = std::clamp(m_cs.iBatchNo.load(), 0, CountState::kMaxPlanRows);
-    const int total = m_cs.iTotal;
-    int found = 0;
-    if (m_cpData->cMode == '0' && m_cs.fCountMode != CountMode::PreparedFile) {
-        for (int k = 0; k < batchNo; ++k)
-            m_cs.iCurbatch[size_t(k)] = total - batchNo + k + 1;
-        return batchNo;
-    }
-    for (int k = 0; k < batchNo; ++k) {
-        const int r = total - batchNo + k + 1;
-        // The current row ends on the last row examined.
-        session.makeCurrent(r);
-        const CountSession::RowId row = session.currentRow();
-        if (row != CountSession::kNoRow && session.cell(row, c.sourceId) == str && !session.isChecked(row)) {
-            m_cs.iCurbatch[size_t(found++)] = r;
-            session.setColour(row, ResultList::blueViolet());
-            session.scrollTo(row);
-        }
-    }
-    return found;
+    return countplan::sourceRows(*m_session, m_cs, *m_cpData, str);
 }
 
 bool Form1::preArrangeID(QChar Ch) {
-    cropData& cp = *m_cpData;
-    CountSession& session = *m_session;
-    const rows::Columns& c = rows::batch();
-    // The entry row is always part of the plan, even when the settings ask for no batch.
-    const int batches = Ch == '2' ? std::max(cp.iBacNo, 1) : 1;
-    if (!planFits(batches))
+    const int rows = countplan::arrangedRows(*m_cpData, Ch);
+    if (!planFits(rows))
         return false;
-    const QString packets = QString::number(cp.iPacNo);
-    const QString seeds = QString::number(cp.iNoPac);
-
-    cp.PacketID = "";
-    cp.PacketNo = packets;
-    cp.NoperPacket = seeds;
-    cp.Location = "";
-    cp.Remark = "";
-    cp.Substitute = "";
-    cp.Inventory = "";
-    if (const CountSession::RowId entry = session.entryRow(); entry != CountSession::kNoRow) {
-        session.setCells(entry, c.packetId, {"", packets, seeds, "", "", "", ""});
-        session.setColour(entry, ResultList::blueViolet());
-    }
-
-    const int total = m_cs.iTotal;
-    for (int k = 1; k < batches; ++k) {
-        const int r = total + 1 + k;
-        const CountSession::RowId row = session.addRow(r, {cp.SourceID, "", packets, seeds, "", "", "", ""});
-        session.setColour(row, ResultList::blueViolet());
-        m_cs.iCurbatch[size_t(k)] = r;
-    }
-    m_cs.iBatchNo = batches;
-    m_cs.subBatchNo = batches;
-    m_cs.iTotal += batches;
-    m_cs.iCurbatch[0] = m_cs.iTotal - batches + 1;
+    countplan::arrange(*m_session, m_cs, *m_cpData, rows);
     return true;
 }
 
 int Form1::FindpID(int iNo) {
-    CountSession& session = *m_session;
-    const rows::Columns& c = rows::batch();
-    const int last = std::clamp(iNo, 1, CountState::kMaxPlanRows);
-    for (int k = 0; k < last; ++k) {
-        if (!session.makeCurrent(m_cs.iCurbatch[size_t(k)]))
-            continue;
-        const CountSession::RowId row = session.currentRow();
-        if (session.isChecked(row))
-            continue;
-        if (session.cell(row, c.packetId) != m_cpData->PacketID ||
-            session.cell(row, c.sourceId) != m_cpData->PacketSID)
-            continue;
-        const QString packetsText = session.cell(row, c.packetNo);
-        const QString seedsText = session.cell(row, c.noPerPacket);
-        const auto packets = wholeNumber(packetsText);
-        const auto seeds = wholeNumber(seedsText);
-        if (!packets || !seeds) {
-            showMessage({QString("Row %1: packets \"%2\" and seeds \"%3\" must be whole numbers !")
-                             .arg(session.cell(row, c.number), packetsText, seedsText)});
-            return 0;
-        }
-        m_cpData->iPacNo = *packets;
-        m_cpData->iNoPac = *seeds;
-        return 1;
-    }
-    return 0;
+    const countplan::PacketRow row = countplan::findPacket(*m_session, m_cs, *m_cpData, iNo);
+    if (!row.error.isEmpty())
+        showMessage({row.error});
+    return row.found ? 1 : 0;
 }
 
 // ---- Cells of the current row ---------------------------------------------------------------------------

@@ -29,6 +29,7 @@ void Form1::buildMenus() {
     bar->setFont(touch::largeFont(16));
 
     optionMenu = bar->addMenu("&Option");
+    optionMenu->setObjectName("optionMenu");
     optionMenu->setFont(touch::largeFont(16));
     viewSampledDataToolStripMenuItem =
         entry(optionMenu, "viewSampledDataToolStripMenuItem", "View Sampled Data");
@@ -43,6 +44,7 @@ void Form1::buildMenus() {
     exitToolStripMenuItem = entry(optionMenu, "exitToolStripMenuItem", "Exit to Desktop ");
 
     setCounterMenu = bar->addMenu("&Set Counter");
+    setCounterMenu->setObjectName("setCounterMenu");
     setCounterMenu->setFont(touch::largeFont(16));
     barcodeFormatToolStripMenuItem =
         entry(setCounterMenu, "barcodeFormatToolStripMenuItem", "Barcode Format");
@@ -56,6 +58,7 @@ void Form1::buildMenus() {
     batchCountModeToolStripMenuItem->setEnabled(false);
 
     helpMenu = bar->addMenu("&Help");
+    helpMenu->setObjectName("helpMenu");
     helpMenu->setFont(touch::largeFont(16));
     viewCountedSampleToolStripMenuItem =
         entry(helpMenu, "viewCountedSampleToolStripMenuItem", "View Counted Sample");

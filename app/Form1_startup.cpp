@@ -2,12 +2,11 @@
 // Every failure is shown as a three-line warning and start-up goes on, so the window always opens.
 #include "app/Form1.h"
 #include "app/EngineDialogs.h"
+#include "app/EnginePrompts.h"
 
 #include "core/CountingEngine.h"
 #include "devices/CounterCard.h"
 #include "devices/STups.h"
-#include "dialogs/DigitkeyBoard1.h"
-#include "dialogs/Keyboard.h"
 #include "dialogs/Messageframe.h"
 #include "dialogs/authoDialog.h"
 #include "platform/UiCall.h"
@@ -81,16 +80,16 @@ void Form1::focusOn(QWidget* control) {
 }
 
 void Form1::startUp() {
-    // 1-2. The count's rows, then controls, menus, keypad and keyboard.
+    // 1-2. The count's rows, then controls and menus (the keypad and keyboard come with the store).
     m_session = std::make_unique<CountSession>(m_cs);
     buildControls();
     buildMenus();
-    digitkeyBoard = std::make_unique<DigitkeyBoard1>();
-    keyboardDial = std::make_unique<Keyboard>();
 
     // 3. Settings store; a barcode format file made from defaults carries counter number " 1".
     m_cpData = std::make_unique<cropData>();
     m_cpData->Counter_No = " 1";
+    m_prompts = std::make_unique<EnginePrompts>(m_cs, *m_cpData);
+    m_dialogs = std::make_unique<StationDialogs>(this, actionDialogs, singleBatch1, *m_cpData);
 
     // 4-5. Flags and counters.
     m_cs.powerFlag = true;

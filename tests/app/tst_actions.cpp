@@ -44,7 +44,7 @@ class ActionsTest : public QObject {
     // A totalize count with no source codes, set up and waiting for "Start".
     static bool setUpTotalize(StationDriver& st) {
         st.identification('0');
-        if (!st.click(st.form->ID_bnTOTALIZE))
+        if (!st.click(button(*st.form, "ID_bnTOTALIZE")))
             return false;
         if (st.state().fCountMode != CountMode::Totalize)
             return st.fail("no totalize count after the set-up");
@@ -68,11 +68,11 @@ private slots:
         // Seeds the card counted before the set-up (the speed test) belong to no source.
         QCOMPARE(st.machine().count(), 0);
         const qint64 fedBefore = st.machine().seedsFed();
-        QVERIFY2(st.click(f.btStart), qPrintable(st.why()));
+        QVERIFY2(st.click(button(f, "btStart")), qPrintable(st.why()));
         QVERIFY2(st.waitFor([&] { return st.countShown().toInt() >= 30; }), qPrintable(st.why()));
-        QVERIFY2(st.click(nextCount ? f.btGoNext : f.btDone), qPrintable(st.why()));
+        QVERIFY2(st.click(nextCount ? button(f, "btGoNext") : button(f, "btDone")), qPrintable(st.why()));
         if (nextCount)
-            QVERIFY2(st.click(f.btStart), qPrintable(st.why())); // Pause: the second source stops too
+            QVERIFY2(st.click(button(f, "btStart")), qPrintable(st.why())); // Pause: the second source stops too
         QCOMPARE(st.machine().cardSpeed(), 0);
         const QString first = st.cells(1).value(4);
         const qint64 fed = st.machine().seedsFed() - fedBefore;
@@ -93,7 +93,7 @@ private slots:
         Form1& f = *st.form;
         QVERIFY2(setUpTotalize(st), qPrintable(st.why()));
         const qint64 fedBefore = st.machine().seedsFed();
-        QVERIFY2(st.click(f.btStart), qPrintable(st.why()));
+        QVERIFY2(st.click(button(f, "btStart")), qPrintable(st.why()));
         QVERIFY2(st.waitFor([&] { return st.countShown().toInt() >= 20; }), qPrintable(st.why()));
         QVERIFY(f.close());
         QCOMPARE(st.machine().cardSpeed(), 0);
@@ -142,7 +142,7 @@ private slots:
         Form1& f = *st.form;
         QVERIFY2(setUpTotalize(st), st.why());
         if (running)
-            QVERIFY2(st.click(f.btStart), st.why());
+            QVERIFY2(st.click(button(f, "btStart")), st.why());
         QCOMPARE(st.machine().cardSpeed() > 0, running);
         if (cardAnswer >= 0)
             speedAnswer(st, cardAnswer);
@@ -153,12 +153,12 @@ private slots:
             return Form1::KeypadAnswer{DialogResult::OK, entered};
         };
         const int before = int(st.messages().size());
-        QTest::mouseClick(f.tbFeedSpeed, Qt::LeftButton);
+        QTest::mouseClick(lineEdit(f, "tbFeedSpeed"), Qt::LeftButton);
         QCOMPARE(asked, QStringList({"Speed 0-250 20"}));
         QCOMPARE(st.messages().size() > before ? lastMessage(st).value(0) : QString(), message);
         QCOMPARE(st.store().feedSpeed_h(), high);
         QCOMPARE(st.store().feedSpeed_l(), low);
-        QCOMPARE(f.tbFeedSpeed->text(), message.isEmpty() ? high : QString("20"));
+        QCOMPARE(lineEdit(f, "tbFeedSpeed")->text(), message.isEmpty() ? high : QString("20"));
     }
 
     void feedSpeed_needsTheAuthorizedCode_data() {
@@ -185,7 +185,7 @@ private slots:
         f.actionDialogs.cropList = [](int) { return QString("Next"); };
         f.actionDialogs.setupSheet = [](int) { return std::optional<Form1::SetupValues>({"20", "8", "5"}); };
         st.identification('0');
-        QVERIFY2(st.click(f.ID_bnTOTALIZE), st.why());
+        QVERIFY2(st.click(button(f, "ID_bnTOTALIZE")), st.why());
         cropData::authoCode_input.set("");
         QVERIFY(!f.cpData().isAutho());
 
@@ -195,10 +195,10 @@ private slots:
             return Form1::KeypadAnswer{DialogResult::Cancel, {}};
         };
         st.sandbox().clearMessages();
-        QTest::mouseClick(f.tbFeedSpeed, Qt::LeftButton);
+        QTest::mouseClick(lineEdit(f, "tbFeedSpeed"), Qt::LeftButton);
         QCOMPARE(shown, keypadShown);
         QCOMPARE(lastMessage(st).value(0), message);
-        QCOMPARE(f.tbFeedSpeed->text(), QString("20"));
+        QCOMPARE(lineEdit(f, "tbFeedSpeed")->text(), QString("20"));
     }
 
     void minusAndPlus_data() {
@@ -231,12 +231,12 @@ private slots:
         Form1& f = *st.form;
         QVERIFY2(setUpTotalize(st), st.why());
         if (running)
-            QVERIFY2(st.click(f.btStart), st.why());
-        f.tbFeedSpeed->setText(box);
+            QVERIFY2(st.click(button(f, "btStart")), st.why());
+        lineEdit(f, "tbFeedSpeed")->setText(box);
         st.sandbox().clearMessages();
-        QVERIFY2(st.click(step < 0 ? f.btDecrease : f.btIncrease), st.why());
+        QVERIFY2(st.click(step < 0 ? button(f, "btDecrease") : button(f, "btIncrease")), st.why());
         QCOMPARE(lastMessage(st).value(0), message);
-        QCOMPARE(f.tbFeedSpeed->text(), after);
+        QCOMPARE(lineEdit(f, "tbFeedSpeed")->text(), after);
         QCOMPARE(st.machine().cardSpeed(), cardprotocol::toCardSpeed(cardSpeed));
         QCOMPARE(st.store().feedSpeed_h(), QString("20")); // the store keeps its speeds
     }
@@ -254,9 +254,9 @@ private slots:
         QVERIFY2(setUpTotalize(st), st.why());
         cropData::authoCode_input.set("");
         st.sandbox().clearMessages();
-        QVERIFY2(st.click(f.btIncrease), st.why());
+        QVERIFY2(st.click(button(f, "btIncrease")), st.why());
         QVERIFY(st.messages().isEmpty());
-        QCOMPARE(f.tbFeedSpeed->text(), QString("20"));
+        QCOMPARE(lineEdit(f, "tbFeedSpeed")->text(), QString("20"));
     }
 };
 

@@ -36,27 +36,27 @@ private slots:
         Form1& f = *st.form;
         st.identification('0');
 
-        QVERIFY2(st.click(f.ID_bnTOTALIZE), st.why());
+        QVERIFY2(st.click(button(f, "ID_bnTOTALIZE")), st.why());
         QCOMPARE(st.keyboardPrompts, QList<QString>({"Operator:"}));
-        QCOMPARE(f.operatorToolStripMenuItem->text(), QString("Operator: tester"));
-        QCOMPARE(f.lblCountMode->text(), QString("Totalize Count"));
+        QCOMPARE(action(f, "operatorToolStripMenuItem")->text(), QString("Operator: tester"));
+        QCOMPARE(label(f, "lblCountMode")->text(), QString("Totalize Count"));
         QCOMPARE(st.cells(1), QStringList({"1", "S0001", "Wheat", "", "", ""}));
         QCOMPARE(st.colour(1), ResultList::red());
-        QCOMPARE(f.btStart->text(), QString("Start"));
-        QVERIFY(f.isOnScreen(f.btStart));
-        QVERIFY(!f.isOnScreen(f.btGoNext));
-        QVERIFY(!f.isOnScreen(f.ID_bnTOTALIZE));
+        QCOMPARE(button(f, "btStart")->text(), QString("Start"));
+        QVERIFY(f.isOnScreen(button(f, "btStart")));
+        QVERIFY(!f.isOnScreen(button(f, "btGoNext")));
+        QVERIFY(!f.isOnScreen(button(f, "ID_bnTOTALIZE")));
         QCOMPARE(st.machine().cardSpeed(), 0);
 
         // Start: the feeder runs at the high speed.
-        QVERIFY2(st.click(f.btStart), st.why());
-        QCOMPARE(f.btStart->text(), QString("Pause"));
-        QVERIFY(f.isOnScreen(f.btGoNext));
+        QVERIFY2(st.click(button(f, "btStart")), st.why());
+        QCOMPARE(button(f, "btStart")->text(), QString("Pause"));
+        QVERIFY(f.isOnScreen(button(f, "btGoNext")));
         QCOMPARE(st.sampleState(), QString("Counting..."));
         QVERIFY2(st.waitFor([&] { return st.countShown().toInt() >= 20; }), st.why());
 
         // Next Count: row 1 finished with its count, row 2 counting at once.
-        QVERIFY2(st.click(f.btGoNext), st.why());
+        QVERIFY2(st.click(button(f, "btGoNext")), st.why());
         const QString first = st.cells(1).value(4);
         QVERIFY(first.toInt() >= 20);
         QVERIFY(st.checked(1));
@@ -67,13 +67,13 @@ private slots:
         QVERIFY2(st.waitFor([&] { return st.countShown().toInt() >= 10; }), st.why());
 
         // Pause, then Done: row 2 keeps what was counted.
-        QVERIFY2(st.click(f.btStart), st.why());
-        QCOMPARE(f.btStart->text(), QString("Start"));
-        QVERIFY(!f.isOnScreen(f.btGoNext));
+        QVERIFY2(st.click(button(f, "btStart")), st.why());
+        QCOMPARE(button(f, "btStart")->text(), QString("Start"));
+        QVERIFY(!f.isOnScreen(button(f, "btGoNext")));
         QCOMPARE(st.machine().cardSpeed(), 0);
         QVERIFY2(st.waitFor([&] { return st.countShown() == QString::number(st.machine().count()); }), st.why());
         const QString second = st.countShown();
-        QVERIFY2(st.click(f.btDone), st.why());
+        QVERIFY2(st.click(button(f, "btDone")), st.why());
         QCOMPARE(st.cells(2).value(4), second);
         QVERIFY(st.checked(2));
         QCOMPARE(st.remainderOf("S0002"), second);
@@ -83,21 +83,21 @@ private slots:
 
         // Start after Done adds row S0003; with nothing counted, Done removes it again.
         st.machine().setHopperSeeds(0);
-        QVERIFY2(st.click(f.btStart), st.why());
+        QVERIFY2(st.click(button(f, "btStart")), st.why());
         QCOMPARE(st.cells(3).value(1), QString("S0003"));
         QCOMPARE(st.state().iTotal.load(), 3);
         QVERIFY2(st.waitForCountReads(3), st.why()); // the engine polls an empty feeder
-        QVERIFY2(st.click(f.btDone), st.why());
+        QVERIFY2(st.click(button(f, "btDone")), st.why());
         QVERIFY(st.cells(3).isEmpty());
         QCOMPARE(st.rowCount(), 2);
         QCOMPARE(st.state().iTotal.load(), 2);
         QVERIFY(st.remainderOf("S0003").isEmpty());
 
         // The dump empties the feeder and records no remainder.
-        QVERIFY2(st.click(f.btDump), st.why());
+        QVERIFY2(st.click(button(f, "btDump")), st.why());
         QVERIFY2(st.waitForDumpEnd(), st.why());
         QCOMPARE(st.state().fCountMode.load(), CountMode::Totalize);
-        QVERIFY(f.btStart->isEnabled());
+        QVERIFY(button(f, "btStart")->isEnabled());
         QCOMPARE(st.machine().cardSpeed(), 0);
         QCOMPARE(st.remainderOf("S0002"), second);
         QCOMPARE(st.sandbox().warningTexts(), st.sandbox().noUpsWarnings()); // at start-up only
@@ -111,11 +111,11 @@ private slots:
         st.identification('1');
         st.store().SourceBarcode = {2, 1, 2, 0, 0}; // source ID; crop
 
-        QVERIFY2(st.click(f.ID_bnTOTALIZE), st.why());
-        QVERIFY(f.isOnScreen(f.tbIDinput));
-        QVERIFY(f.isOnScreen(f.lblID));
-        QCOMPARE(f.lblID->text(), QString("Source Code:"));
-        QVERIFY(!f.isOnScreen(f.btStart));
+        QVERIFY2(st.click(button(f, "ID_bnTOTALIZE")), st.why());
+        QVERIFY(f.isOnScreen(lineEdit(f, "tbIDinput")));
+        QVERIFY(f.isOnScreen(label(f, "lblID")));
+        QCOMPARE(label(f, "lblID")->text(), QString("Source Code:"));
+        QVERIFY(!f.isOnScreen(button(f, "btStart")));
         QCOMPARE(st.rowCount(), 0);
 
         // A code that does not fit the layout is refused and nothing starts.
@@ -129,26 +129,26 @@ private slots:
         QVERIFY2(st.scan("SRC1;Corn"), st.why());
         QCOMPARE(st.cells(1), QStringList({"1", "SRC1", "Corn", "", "", ""}));
         QVERIFY(!st.state().iDone);
-        QVERIFY(!f.tbIDinput->isEnabled());
-        QVERIFY(f.isOnScreen(f.btStart));
-        QCOMPARE(f.btStart->text(), QString("Pause"));
+        QVERIFY(!lineEdit(f, "tbIDinput")->isEnabled());
+        QVERIFY(f.isOnScreen(button(f, "btStart")));
+        QCOMPARE(button(f, "btStart")->text(), QString("Pause"));
         QVERIFY2(st.waitFor([&] { return st.countShown().toInt() >= 15; }), st.why());
-        QVERIFY2(st.click(f.btDone), st.why());
+        QVERIFY2(st.click(button(f, "btDone")), st.why());
         const QString first = st.cells(1).value(4);
         QVERIFY(first.toInt() >= 15);
         QCOMPARE(st.remainderOf("SRC1"), first);
-        QVERIFY(f.isOnScreen(f.tbIDinput) && f.tbIDinput->isEnabled() && f.tbIDinput->text().isEmpty());
+        QVERIFY(f.isOnScreen(lineEdit(f, "tbIDinput")) && lineEdit(f, "tbIDinput")->isEnabled() && lineEdit(f, "tbIDinput")->text().isEmpty());
 
         QVERIFY2(st.scan("SRC2;Rice"), st.why());
         QCOMPARE(st.cells(2).mid(1, 2), QStringList({"SRC2", "Rice"}));
         QVERIFY2(st.waitFor([&] { return st.countShown().toInt() >= 5; }), st.why());
-        QVERIFY2(st.click(f.btDone), st.why());
+        QVERIFY2(st.click(button(f, "btDone")), st.why());
         QVERIFY(st.checked(2));
         QVERIFY(!st.remainderOf("SRC2").isEmpty());
 
-        QVERIFY2(st.click(f.btDump), st.why());
+        QVERIFY2(st.click(button(f, "btDump")), st.why());
         QVERIFY2(st.waitForDumpEnd(), st.why());
-        QVERIFY(f.isOnScreen(f.tbIDinput) && f.tbIDinput->isEnabled());
+        QVERIFY(f.isOnScreen(lineEdit(f, "tbIDinput")) && lineEdit(f, "tbIDinput")->isEnabled());
         QCOMPARE(st.rowCount(), 2);
     }
 
@@ -160,17 +160,17 @@ private slots:
 
         // One batch of 5 packets of 10 seeds: a single batch.
         st.packetAnswers = {StationDriver::packet(PB::Ok, "5", "10")};
-        QVERIFY2(st.click(f.ID_bnBATCH), st.why());
+        QVERIFY2(st.click(button(f, "ID_bnBATCH")), st.why());
         QCOMPARE(st.packetPresets.size(), 1);
         QCOMPARE(st.packetPresets[0].sourceId, QString("B01"));
         QCOMPARE(st.packetPresets[0].packetId, QString("P01"));
         QVERIFY(st.packetPresets[0].packetIdLocked);
-        QCOMPARE(f.lblCountMode->text(), QString("SingleBatch Mode"));
+        QCOMPARE(label(f, "lblCountMode")->text(), QString("SingleBatch Mode"));
         QCOMPARE(st.state().fCountMode.load(), CountMode::SingleBatch);
         QCOMPARE(st.cells(1).mid(0, 5), QStringList({"1", "B01", "P01", "5| 1", "10"}));
         QCOMPARE(st.colour(1), ResultList::red());
-        QVERIFY(f.isOnScreen(f.btNext) && !f.btNext->isEnabled());
-        QVERIFY(f.btDone->isEnabled());
+        QVERIFY(f.isOnScreen(button(f, "btNext")) && !button(f, "btNext")->isEnabled());
+        QVERIFY(button(f, "btDone")->isEnabled());
 
         QVERIFY2(st.waitForDumpEnd(60000), st.why());
         QVERIFY2(packetsOf(st.packets(), 5, 10), qPrintable(packetsText(st.packets())));
@@ -178,7 +178,7 @@ private slots:
         QCOMPARE(st.colour(1), ResultList::green());
         QCOMPARE(st.cells(1).value(3), QString("5| 5"));
         QCOMPARE(st.machine().hopperSeeds(), qint64(0));
-        QVERIFY(f.btNext->isEnabled());
+        QVERIFY(button(f, "btNext")->isEnabled());
 
         // The operator has emptied the dumped seeds from the chamber; the hopper is filled again.
         QVERIFY2(st.chamberEmptied(), st.why());
@@ -190,7 +190,7 @@ private slots:
         st.packetAnswers = {StationDriver::packet(PB::Next, "1", "10"),
                             StationDriver::packet(PB::Next, "2", "10"),
                             StationDriver::packet(PB::Ok, "1", "10")};
-        QVERIFY2(st.click(f.btNext), st.why());
+        QVERIFY2(st.click(button(f, "btNext")), st.why());
         QCOMPARE(st.packetPresets.size(), 4);
         for (int k = 1; k <= 3; ++k) {
             QCOMPARE(st.packetPresets[k].packetId, "P0" + QString::number(k));
@@ -198,7 +198,7 @@ private slots:
             QCOMPARE(st.cells(k + 1).value(1), "B0" + QString::number(k + 1));
             QCOMPARE(st.cells(k + 1).value(2), "P0" + QString::number(k));
         }
-        QCOMPARE(f.lblCountMode->text(), QString("MultipleBatch Mode"));
+        QCOMPARE(label(f, "lblCountMode")->text(), QString("MultipleBatch Mode"));
         QCOMPARE(st.state().fCountMode.load(), CountMode::MultipleBatch);
         QCOMPARE(st.cells(2).value(3), QString("1| 1"));
         QCOMPARE(st.colour(3), ResultList::blueViolet());
@@ -215,7 +215,7 @@ private slots:
                  QString::number(100 - sum(std::vector<int>(all.begin() + firstPlan, all.end()))));
         QCOMPARE(st.cells(4).value(8), st.remainderOf("B04"));
         QCOMPARE(st.state().fCountMode.load(), CountMode::MultipleBatch);
-        QVERIFY(f.btNext->isEnabled());
+        QVERIFY(button(f, "btNext")->isEnabled());
     }
 
     void batch_packetCodes_prearrangedPlanVerifiedInPromptAndIdBox() {
@@ -228,17 +228,17 @@ private slots:
         st.store().iPacNo = 2;
         st.store().iNoPac = 30;
 
-        QVERIFY2(st.click(f.ID_bnBATCH), st.why());
-        QVERIFY(f.isOnScreen(f.tbIDinput) && f.tbIDinput->hasFocus());
-        QCOMPARE(f.lblID->text(), QString("Source Code:"));
-        QVERIFY(!f.isOnScreen(f.btNext));
+        QVERIFY2(st.click(button(f, "ID_bnBATCH")), st.why());
+        QVERIFY(f.isOnScreen(lineEdit(f, "tbIDinput")) && lineEdit(f, "tbIDinput")->hasFocus());
+        QCOMPARE(label(f, "lblID")->text(), QString("Source Code:"));
+        QVERIFY(!f.isOnScreen(button(f, "btNext")));
 
         QVERIFY2(st.scan("SRC9"), st.why());
         QCOMPARE(st.rowCount(), 2);
         for (int r = 1; r <= 2; ++r)
             QCOMPARE(st.cells(r).mid(1, 4), QStringList({"SRC9", "", "2", "30"}));
-        QCOMPARE(f.lblCountMode->text(), QString("MultipleBatch Mode"));
-        QCOMPARE(f.lblID->text(), QString("Packet Code:"));
+        QCOMPARE(label(f, "lblCountMode")->text(), QString("MultipleBatch Mode"));
+        QCOMPARE(label(f, "lblID")->text(), QString("Packet Code:"));
         QCOMPARE(st.state().iCodeinput_Flag.load(), 1);
         QCOMPARE(st.colour(1), ResultList::red());
         QVERIFY(!st.state().iDone);
@@ -276,11 +276,11 @@ private slots:
         };
 
         // Packet 1: scanned into the ID box while it is counted.
-        QVERIFY(f.tbIDinput->isEnabled());
+        QVERIFY(lineEdit(f, "tbIDinput")->isEnabled());
         QVERIFY2(st.scan("P1;SRC9"), st.why());
         QCOMPARE(st.sampleState(), QString("Barcode Ok"));
         QCOMPARE(st.cells(1).value(2), QString("P1"));
-        QVERIFY(!f.tbIDinput->isEnabled());
+        QVERIFY(!lineEdit(f, "tbIDinput")->isEnabled());
         QVERIFY2(sampleUp(), st.why());
         QVERIFY2(discharge(), st.why());
 
@@ -293,7 +293,7 @@ private slots:
         QCOMPARE(st.cells(1).value(2), QString("P2"));
 
         // Row 2. A packet code of another source is refused in the ID box.
-        QVERIFY2(st.waitFor([&] { return f.tbIDinput->isEnabled() && f.tbIDinput->isVisible(); }), st.why());
+        QVERIFY2(st.waitFor([&] { return lineEdit(f, "tbIDinput")->isEnabled() && lineEdit(f, "tbIDinput")->isVisible(); }), st.why());
         const int before = int(st.messages().size());
         QVERIFY2(st.scan("P3;SRC1"), st.why());
         QCOMPARE(st.messages().value(before), QStringList({"ID does not Match! Please Exit Program !"}));
@@ -315,8 +315,8 @@ private slots:
         QCOMPARE(st.remainderOf("SRC9"), QString::number(200 - sum(st.packets())));
         QCOMPARE(st.cells(2).value(8), st.remainderOf("SRC9"));
         // Ready for the next source.
-        QCOMPARE(f.lblID->text(), QString("Source Code:"));
-        QVERIFY(f.tbIDinput->isEnabled());
+        QCOMPARE(label(f, "lblID")->text(), QString("Source Code:"));
+        QVERIFY(lineEdit(f, "tbIDinput")->isEnabled());
     }
 };
 

@@ -96,7 +96,7 @@ private slots:
             titles << a->text();
         QCOMPARE(titles, QStringList({"&Option", "&Set Counter", "&Help", "Counter:  1", "Operator ID : "}));
         QStringList option;
-        for (QAction* a : form->optionMenu->actions())
+        for (QAction* a : menu(*form, "optionMenu")->actions())
             option << (a->isSeparator() ? "-" : a->text());
         QCOMPARE(option, QStringList({"View Sampled Data", "Save As", "Print", "-", "Edit Seed Para",
                                       "Edit stored Para", "-", "Exit to Desktop "}));
@@ -124,7 +124,7 @@ private slots:
         form->cpData().Remark = "R";
         form->cpData().NoperPacket = "5";
         form->cpData().PacketNo = "1";
-        form->lblCountMode->setText("Batch Mode");
+        label(*form, "lblCountMode")->setText("Batch Mode");
 
         form->backtoMainform();
 
@@ -137,13 +137,13 @@ private slots:
         QVERIFY(!form->hasCurrentRow());
         QVERIFY(form->cpData().Location.isEmpty() && form->cpData().Remark.isEmpty());
         QVERIFY(form->cpData().NoperPacket.isEmpty() && form->cpData().PacketNo.isEmpty());
-        QCOMPARE(form->lblCountMode->text(),
+        QCOMPARE(label(*form, "lblCountMode")->text(),
                  QString("Count Mode 2:Sample code input and check Packet code required"));
-        QVERIFY(form->isOnScreen(form->ID_bnBATCH) && form->isOnScreen(form->lblCountMode));
+        QVERIFY(form->isOnScreen(button(*form, "ID_bnBATCH")) && form->isOnScreen(label(*form, "lblCountMode")));
         // "Counter State" comes back even after a failed card bring-up.
-        QVERIFY(form->ID_bnCOUNTERSTATE->isEnabled());
-        QVERIFY(!form->isOnScreen(form->list().widget()) && !form->isOnScreen(form->tbIDinput));
-        QVERIFY(form->exitToolStripMenuItem->isEnabled() && form->saveAsToolStripMenuItem->isEnabled());
+        QVERIFY(button(*form, "ID_bnCOUNTERSTATE")->isEnabled());
+        QVERIFY(!form->isOnScreen(form->list().widget()) && !form->isOnScreen(lineEdit(*form, "tbIDinput")));
+        QVERIFY(action(*form, "exitToolStripMenuItem")->isEnabled() && action(*form, "saveAsToolStripMenuItem")->isEnabled());
     }
 
     void exitToDesktop_needsTheAdministratorCode_data() {
@@ -190,19 +190,19 @@ private slots:
             form->setFeedSpeedenable(false);
         });
         QVERIFY(engine.join(5000));
-        QCOMPARE(form->lblCountNo->text(), QString("12"));
+        QCOMPARE(label(*form, "lblCountNo")->text(), QString("12"));
         QCOMPARE(form->state().counterText.get(), QString("12"));
         QCOMPARE(form->state().packetNoText.get(), QString("3"));
         QCOMPARE(form->state().batchNoText.get(), QString("2"));
-        QCOMPARE(form->lblSampleState->text(), QString("Counting..."));
-        QCOMPARE(form->lblSampleState->palette().color(QPalette::Window), ResultList::green());
-        QVERIFY(form->btDone->isEnabled());
-        QCOMPARE(form->lblID->text(), QString("Source Code"));
-        QVERIFY(form->btNext->isEnabled());
+        QCOMPARE(label(*form, "lblSampleState")->text(), QString("Counting..."));
+        QCOMPARE(label(*form, "lblSampleState")->palette().color(QPalette::Window), ResultList::green());
+        QVERIFY(button(*form, "btDone")->isEnabled());
+        QCOMPARE(label(*form, "lblID")->text(), QString("Source Code"));
+        QVERIFY(button(*form, "btNext")->isEnabled());
         // Enabling reset the box to the high speed, and the engine's copy follows.
-        QCOMPARE(form->tbFeedSpeed->text(), QString("60"));
+        QCOMPARE(lineEdit(*form, "tbFeedSpeed")->text(), QString("60"));
         QCOMPARE(form->state().feedSpeedText.get(), QString("60"));
-        QVERIFY(!form->tbFeedSpeed->isEnabled());
+        QVERIFY(!lineEdit(*form, "tbFeedSpeed")->isEnabled());
     }
 
     void setClose_leavesTheCountAndShowsTheClosingLabel() {
@@ -219,9 +219,9 @@ private slots:
         QVERIFY(power.join(10000));
         QCOMPARE(form->state().fCountMode.load(), CountMode::Idle);
         QCOMPARE(form->session().rowCount(), 0);
-        QVERIFY(form->isOnScreen(form->lblClosing));
-        QVERIFY(!form->isOnScreen(form->ID_bnTOTALIZE));
-        QVERIFY(!form->ID_bnTOTALIZE->isEnabled());
+        QVERIFY(form->isOnScreen(label(*form, "lblClosing")));
+        QVERIFY(!form->isOnScreen(button(*form, "ID_bnTOTALIZE")));
+        QVERIFY(!button(*form, "ID_bnTOTALIZE")->isEnabled());
     }
 
     void samplePrompt_closedFromAnotherThread_takesItsVerification_data() {

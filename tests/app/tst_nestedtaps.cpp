@@ -67,7 +67,7 @@ class NestedTapsTest : public QObject {
     static bool countingTotalize(StationDriver& st) {
         st.identification('0');
         Form1& f = *st.form;
-        if (!st.click(f.ID_bnTOTALIZE) || !st.click(f.btStart))
+        if (!st.click(button(f, "ID_bnTOTALIZE")) || !st.click(button(f, "btStart")))
             return false;
         return st.waitFor([&] { return st.countShown().toInt() >= 5; }, 20000, "a running count");
     }
@@ -86,19 +86,19 @@ private slots:
         const int cropLists = st.cropListShown;
 
         // Only once the start screen is back (inside the action's last wait) is the tap a real danger.
-        TapProbe probe({f.ID_bnTOTALIZE, f.ID_bnBATCH},
-                       [&] { return ui::actionRunning() && f.isOnScreen(f.ID_bnTOTALIZE); });
-        QVERIFY2(st.click(f.btMore), st.why());
+        TapProbe probe({button(f, "ID_bnTOTALIZE"), button(f, "ID_bnBATCH")},
+                       [&] { return ui::actionRunning() && f.isOnScreen(button(f, "ID_bnTOTALIZE")); });
+        QVERIFY2(st.click(button(f, "btMore")), st.why());
         QVERIFY(probe.fired());
         QVERIFY(probe.allDisabled());
 
         QCOMPARE(st.state().fCountMode.load(), CountMode::Idle);
         QCOMPARE(st.cropListShown, cropLists);
         QCOMPARE(st.machine().cardSpeed(), 0);
-        QVERIFY(f.ID_bnTOTALIZE->isEnabled());
+        QVERIFY(button(f, "ID_bnTOTALIZE")->isEnabled());
 
         // The start screen works as before.
-        QVERIFY2(st.click(f.ID_bnTOTALIZE), st.why());
+        QVERIFY2(st.click(button(f, "ID_bnTOTALIZE")), st.why());
         QCOMPARE(st.state().fCountMode.load(), CountMode::Totalize);
         QCOMPARE(st.cropListShown, cropLists + 1);
     }
@@ -111,8 +111,8 @@ private slots:
         Form1& f = *st.form;
         QVERIFY2(countingTotalize(st), st.why());
 
-        TapProbe probe({f.btGoNext, f.btDone, f.btMore});
-        QVERIFY2(st.click(f.btGoNext), st.why());
+        TapProbe probe({button(f, "btGoNext"), button(f, "btDone"), button(f, "btMore")});
+        QVERIFY2(st.click(button(f, "btGoNext")), st.why());
         QVERIFY(probe.fired());
         QVERIFY(probe.allDisabled());
 
@@ -120,13 +120,13 @@ private slots:
         QVERIFY(st.checked(1));
         QVERIFY(!st.checked(2));
         QCOMPARE(st.cells(2).value(1), QString("S0002"));
-        QCOMPARE(f.btStart->text(), QString("Pause"));
+        QCOMPARE(button(f, "btStart")->text(), QString("Pause"));
         QVERIFY(st.machine().cardSpeed() > 0);
         QVERIFY2(st.waitFor([&] { return st.countShown().toInt() >= 3; }, 20000, "the second row counting"),
                  st.why());
         // The buttons work again, and the scanner's box (when shown) has the focus back.
-        QVERIFY(f.btDone->isEnabled() && f.btGoNext->isEnabled());
-        QVERIFY2(st.click(f.btDone), st.why());
+        QVERIFY(button(f, "btDone")->isEnabled() && button(f, "btGoNext")->isEnabled());
+        QVERIFY2(st.click(button(f, "btDone")), st.why());
         QVERIFY(st.checked(2));
         QCOMPARE(st.machine().cardSpeed(), 0);
     }
@@ -143,7 +143,7 @@ private slots:
         st.identification('1');
         st.store().PacketBarcode = {1, 1, 0, 0, 0, 0};
         st.packetAnswers = {StationDriver::packet(PB::Ok, "3", "10", "PK7")};
-        QVERIFY2(st.click(f.ID_bnBATCH), st.why());
+        QVERIFY2(st.click(button(f, "ID_bnBATCH")), st.why());
         QVERIFY2(st.scan("SRC5"), st.why());
         st.machine().setCount(4);
         QVERIFY2(st.waitFor([&] { return st.countShown() == "4"; }, 5000), st.why());
@@ -155,7 +155,7 @@ private slots:
         };
         f.actionDialogs.substitute = [] { return Form1::SubstituteAnswer{true, "SUB1", true}; };
         st.answers = {true};
-        TapProbe probe({f.btMore, f.btDone, f.btDump},
+        TapProbe probe({button(f, "btMore"), button(f, "btDone"), button(f, "btDump")},
                        [&] { return ui::actionRunning() && visibleTopLevel("Messageframe"); });
         // The operator dismisses the warning a moment after the taps.
         QTimer dismiss;
@@ -168,13 +168,13 @@ private slots:
             }
         });
         dismiss.start(20);
-        QVERIFY2(st.click(f.btDone), st.why());
+        QVERIFY2(st.click(button(f, "btDone")), st.why());
         QVERIFY(probe.fired());
         QVERIFY(probe.allDisabled());
 
         QCOMPARE(moreShown, 0);
         QCOMPARE(st.state().fCountMode.load(), CountMode::SingleBatch);
-        QVERIFY(!f.isOnScreen(f.ID_bnTOTALIZE));
+        QVERIFY(!f.isOnScreen(button(f, "ID_bnTOTALIZE")));
         QCOMPARE(st.cells(1).value(7), QString("Matched. SUB1"));
         QVERIFY(st.machine().cardSpeed() > 0); // the substitute counts on, on the counting screen
     }
@@ -197,16 +197,16 @@ private slots:
                 ++ticksInAction;
         });
         tick.start(10);
-        QVERIFY2(st.click(f.btStart), st.why());
+        QVERIFY2(st.click(button(f, "btStart")), st.why());
         tick.stop();
         QVERIFY(ticksInAction > 0);
         QCOMPARE(st.messages().value(st.messages().size() - 1), QStringList({"Pause failed! Try again!"}));
-        QCOMPARE(f.btStart->text(), QString("Pause"));
+        QCOMPARE(button(f, "btStart")->text(), QString("Pause"));
 
         // Once the card answers again, Pause stops the feeder.
         st.sim().setFaults({});
-        QVERIFY2(st.click(f.btStart), st.why());
-        QCOMPARE(f.btStart->text(), QString("Start"));
+        QVERIFY2(st.click(button(f, "btStart")), st.why());
+        QCOMPARE(button(f, "btStart")->text(), QString("Start"));
         QCOMPARE(st.machine().cardSpeed(), 0);
     }
 
@@ -237,12 +237,12 @@ private slots:
             }
         });
         exitTwice.start(0);
-        QVERIFY2(st.click(f.ID_bnCOUNTERSTATE), st.why());
+        QVERIFY2(st.click(button(f, "ID_bnCOUNTERSTATE")), st.why());
         exitTwice.stop();
         QVERIFY(exits >= 1);
         QVERIFY(!visibleTopLevel("CounterState"));
-        QVERIFY(f.isOnScreen(f.ID_bnTOTALIZE));
-        QVERIFY(f.ID_bnCOUNTERSTATE->isEnabled());
+        QVERIFY(f.isOnScreen(button(f, "ID_bnTOTALIZE")));
+        QVERIFY(button(f, "ID_bnCOUNTERSTATE")->isEnabled());
         QCOMPARE(st.machine().cardSpeed(), 0);
     }
 };

@@ -286,9 +286,9 @@ private slots:
         f.actionDialogs.keyboard = [](const QString&) { return std::optional<QString>("amy"); };
         f.actionDialogs.cropList = [](int) { return QString("Next"); };
         f.actionDialogs.setupSheet = [](int) { return std::optional<Form1::SetupValues>({"20", "8", "5"}); };
-        QTest::mouseClick(f.ID_bnTOTALIZE, Qt::LeftButton);
+        QTest::mouseClick(button(f, "ID_bnTOTALIZE"), Qt::LeftButton);
         QCOMPARE(f.state().fCountMode.load(), CountMode::Totalize);
-        QTest::mouseClick(f.btStart, Qt::LeftButton);
+        QTest::mouseClick(button(f, "btStart"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(card.machine().count() >= 20, 10000);
         QVERIFY(card.machine().cardSpeed() > 0);
 
@@ -300,8 +300,8 @@ private slots:
         QCOMPARE(save.shown(), 1);
         QCOMPARE(ups.sim().received("poweroff time 60"), 1);
         QCOMPARE(f.state().fCountMode.load(), CountMode::Idle);
-        QVERIFY(f.isOnScreen(f.lblClosing));
-        QVERIFY(!f.isOnScreen(f.ID_bnTOTALIZE));
+        QVERIFY(f.isOnScreen(label(f, "lblClosing")));
+        QVERIFY(!f.isOnScreen(button(f, "ID_bnTOTALIZE")));
         QVERIFY(!f.powerWatchRunning());
         // Closing after that does not shut the computer down a second time.
         f.close();
@@ -326,7 +326,7 @@ private slots:
         ups.sim().setMains(false);
         QTRY_VERIFY_WITH_TIMEOUT(box.shutdowns() == 1, kLossMs);
         QVERIFY(!form->isPowerOn());
-        QVERIFY(form->isOnScreen(form->lblClosing));
+        QVERIFY(form->isOnScreen(label(*form, "lblClosing")));
         QCOMPARE(ups.sim().received("poweroff time 60"), 1);
     }
 

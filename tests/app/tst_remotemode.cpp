@@ -90,9 +90,9 @@ class RemoteModeTest : public QObject {
         // The remote thread ends by itself once told to.
         QVERIFY(ui::waitUntil([&] { return !form->remoteMode().remoteThreadRunning(); }, 5000));
         QVERIFY(!shownRemote());
-        QVERIFY(form->btSignInOut->isVisible());
-        QVERIFY(form->lblCountMode->text().startsWith("Count Mode "));
-        QVERIFY(form->ID_btnRemote->isVisible());
+        QVERIFY(button(*form, "btSignInOut")->isVisible());
+        QVERIFY(label(*form, "lblCountMode")->text().startsWith("Count Mode "));
+        QVERIFY(button(*form, "ID_btnRemote")->isVisible());
     }
 
 private slots:
@@ -111,10 +111,10 @@ private slots:
             return std::nullopt;
         };
         whenWaiting(*form, "Waiting for connect...", [&] {
-            QVERIFY(!form->btSignInOut->isVisible());
-            QCOMPARE(form->lblCountMode->text(), QString("Remote Mode"));
+            QVERIFY(!button(*form, "btSignInOut")->isVisible());
+            QCOMPARE(label(*form, "lblCountMode")->text(), QString("Remote Mode"));
             // A tap on the window is not taken while the station waits; the dialog's "Cancel" is.
-            QTest::mouseClick(form->ID_bnTOTALIZE, Qt::LeftButton);
+            QTest::mouseClick(button(*form, "ID_bnTOTALIZE"), Qt::LeftButton);
             tapCancel();
         });
         form->remote_Click();
@@ -207,7 +207,7 @@ private slots:
         QVERIFY(last > 30);
         QCOMPARE(card->machine().count(), 0);
         QCOMPARE(card->machine().cardSpeed(), 0);
-        QCOMPARE(form->tbFeedSpeed->text(), QString("50"));
+        QCOMPARE(lineEdit(*form, "tbFeedSpeed")->text(), QString("50"));
         checkStartScreen();
     }
 
@@ -250,7 +250,7 @@ private slots:
         QCOMPARE(toChar(cs.oldfCountMode.load()), mode);
         QVERIFY(!shownRemote());
         QVERIFY(form->remoteMode().remoteThreadRunning());
-        QVERIFY(form->btExit->isVisible());
+        QVERIFY(button(*form, "btExit")->isVisible());
         QStringList got;
         CountSession& session = form->session();
         for (int i = 0; i < session.rowCount(); ++i) {
@@ -264,7 +264,7 @@ private slots:
         QCOMPARE(cs.iTotal.load(), int(rows.size()));
         QCOMPARE(card->machine().armedTarget(), armedFor);
         QCOMPARE(card->machine().cardSpeed(), 150); // 60 in screen units
-        QCOMPARE(form->tbFeedSpeed->text(), QString("60"));
+        QCOMPARE(lineEdit(*form, "tbFeedSpeed")->text(), QString("60"));
         if (mode != '5') {
             QCOMPARE(form->cpData().feedSpeed_l(), QString("20"));
             QCOMPARE(form->cpData().Sensi(), QString("7"));
@@ -282,7 +282,7 @@ private slots:
         QCOMPARE(toChar(cs.oldfCountMode.load()), next);
         QCOMPARE(form->session().rowCount(), 0);
         QCOMPARE(form->list().columnTitles().value(2), QString(next == '5' ? "Seed" : "Packet No"));
-        QVERIFY(form->btExit->isHidden());
+        QVERIFY(button(*form, "btExit")->isHidden());
 
         // The host's "Disconnect" is the engine's to handle; leaving through the screen works from here.
         form->remoteMode().backtoMainform_remote(false);

@@ -465,8 +465,8 @@ private slots:
         for (const QString& name : offScreen)
             QVERIFY2(!form->isOnScreen(form->findChild<QWidget*>(name)), qPrintable(name));
         QVERIFY(form->isOnScreen(form->list().widget()));
-        QVERIFY(!form->btDone->isEnabled());
-        QCOMPARE(form->tbFeedSpeed->isEnabled(), mode < '5');
+        QVERIFY(!button(*form, "btDone")->isEnabled());
+        QCOMPARE(lineEdit(*form, "tbFeedSpeed")->isEnabled(), mode < '5');
 
         form->listControlRemove();
         QVERIFY(form->list().columnTitles().isEmpty());

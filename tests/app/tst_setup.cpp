@@ -68,7 +68,7 @@ class SetupTest : public QObject {
     // A totalize count with no source codes, set up and waiting for "Start".
     static bool setUpTotalize(StationDriver& st) {
         st.identification('0');
-        if (!st.click(st.form->ID_bnTOTALIZE))
+        if (!st.click(button(*st.form, "ID_bnTOTALIZE")))
             return false;
         if (st.state().fCountMode != CountMode::Totalize)
             return st.fail("no totalize count after the set-up");
@@ -82,25 +82,25 @@ private slots:
         Form1& f = *st.form;
 
         st.cancelKeyboard = true;
-        QVERIFY2(st.click(f.btSignInOut), st.why());
-        QCOMPARE(f.btSignInOut->text(), QString("Log In"));
-        QVERIFY(!f.operatorToolStripMenuItem->isVisible());
+        QVERIFY2(st.click(button(f, "btSignInOut")), st.why());
+        QCOMPARE(button(f, "btSignInOut")->text(), QString("Log In"));
+        QVERIFY(!action(f, "operatorToolStripMenuItem")->isVisible());
 
         st.cancelKeyboard = false;
         st.operatorName = "";
-        QVERIFY2(st.click(f.btSignInOut), st.why());
+        QVERIFY2(st.click(button(f, "btSignInOut")), st.why());
         QCOMPARE(st.keyboardPrompts.last(), QString("Operator: "));
-        QCOMPARE(f.btSignInOut->text(), QString("Log Out"));
+        QCOMPARE(button(f, "btSignInOut")->text(), QString("Log Out"));
         QCOMPARE(cropData::Operator_Name.get(), QString("001"));
-        QCOMPARE(f.operatorToolStripMenuItem->text(), QString("Operator: 001"));
-        QVERIFY(f.operatorToolStripMenuItem->isVisible());
+        QCOMPARE(action(f, "operatorToolStripMenuItem")->text(), QString("Operator: 001"));
+        QVERIFY(action(f, "operatorToolStripMenuItem")->isVisible());
 
         cropData::authoCode_input.set(cropData::authoCode.get());
-        QVERIFY2(st.click(f.btSignInOut), st.why());
-        QCOMPARE(f.btSignInOut->text(), QString("Log In"));
+        QVERIFY2(st.click(button(f, "btSignInOut")), st.why());
+        QCOMPARE(button(f, "btSignInOut")->text(), QString("Log In"));
         QVERIFY(cropData::Operator_Name.get().isEmpty());
-        QCOMPARE(f.operatorToolStripMenuItem->text(), QString("Operator: "));
-        QVERIFY(!f.operatorToolStripMenuItem->isVisible());
+        QCOMPARE(action(f, "operatorToolStripMenuItem")->text(), QString("Operator: "));
+        QVERIFY(!action(f, "operatorToolStripMenuItem")->isVisible());
         QVERIFY(!f.cpData().isAutho());
     }
 
@@ -110,11 +110,11 @@ private slots:
         Form1& f = *st.form;
         f.actionDialogs.keyboard = nullptr; // the real keyboard
         script::keyboard("bob");
-        QVERIFY2(st.click(f.btSignInOut), st.why());
+        QVERIFY2(st.click(button(f, "btSignInOut")), st.why());
         QVERIFY(driver::idle());
         QCOMPARE(driver::timeouts(), 0);
-        QCOMPARE(f.btSignInOut->text(), QString("Log Out"));
-        QCOMPARE(f.operatorToolStripMenuItem->text(), QString("Operator: bob"));
+        QCOMPARE(button(f, "btSignInOut")->text(), QString("Log Out"));
+        QCOMPARE(action(f, "operatorToolStripMenuItem")->text(), QString("Operator: bob"));
     }
 
     void batchSetUp_onTheStationsOwnDialogs() {
@@ -141,7 +141,7 @@ private slots:
             form->tbNoPacket->setText("60");
             form->btOk->click();
         });
-        QVERIFY2(st.click(f.ID_bnBATCH), st.why());
+        QVERIFY2(st.click(button(f, "ID_bnBATCH")), st.why());
         QVERIFY(driver::idle());
         QCOMPARE(driver::timeouts(), 0);
         QCOMPARE(cropData::Operator_Name.get(), QString("bob"));
@@ -150,7 +150,7 @@ private slots:
         QCOMPARE(st.store().feedSpeed_h(), high);
         QCOMPARE(packetForm, QStringList({"B01", "P01", "locked"}));
         QCOMPARE(st.cells(1).mid(1, 4), QStringList({"B01", "P01", "3| 1", "60"}));
-        QCOMPARE(f.lblCountMode->text(), QString("SingleBatch Mode"));
+        QCOMPARE(label(f, "lblCountMode")->text(), QString("SingleBatch Mode"));
         QVERIFY(!st.state().iDone);
     }
 
@@ -162,7 +162,7 @@ private slots:
         st.store().iBacNo = 3;
         st.store().iPacNo = 2;
         st.store().iNoPac = 40;
-        QVERIFY2(st.click(f.ID_bnBATCH), st.why());
+        QVERIFY2(st.click(button(f, "ID_bnBATCH")), st.why());
         speedAnswer(st, 5);
         st.sandbox().clearMessages();
         QVERIFY2(st.scan("SRC3"), st.why());
@@ -172,8 +172,8 @@ private slots:
         QCOMPARE(st.state().iCurbatch[2].load(), 3);
         QCOMPARE(st.machine().armedTarget(), 40);
         QVERIFY(!st.state().iDone);
-        QCOMPARE(f.lblID->text(), QString("Packet Code:"));
-        QVERIFY(f.tbIDinput->isEnabled() && f.tbIDinput->hasFocus());
+        QCOMPARE(label(f, "lblID")->text(), QString("Packet Code:"));
+        QVERIFY(lineEdit(f, "tbIDinput")->isEnabled() && lineEdit(f, "tbIDinput")->hasFocus());
     }
 
     void setUp_goingBack() {
@@ -192,22 +192,22 @@ private slots:
             return n;
         };
         st.cropFlags = {"Back"};
-        QVERIFY2(st.click(f.ID_bnTOTALIZE), st.why());
+        QVERIFY2(st.click(button(f, "ID_bnTOTALIZE")), st.why());
         QCOMPARE(st.keyboardPrompts, QList<QString>({"Operator:", "Operator:"}));
         QCOMPARE(st.cropListShown, 1);
         QCOMPARE(st.state().fCountMode.load(), CountMode::Idle);
         QVERIFY(cropData::Operator_Name.get().isEmpty());
-        QVERIFY(!f.operatorToolStripMenuItem->isVisible());
-        QVERIFY(f.isOnScreen(f.ID_bnTOTALIZE));
+        QVERIFY(!action(f, "operatorToolStripMenuItem")->isVisible());
+        QVERIFY(f.isOnScreen(button(f, "ID_bnTOTALIZE")));
 
         // "Back" on the set-up sheet shows the crop list again, not the start screen.
         names = {QString("amy")};
         st.sheetAccepted = {false, true};
-        QVERIFY2(st.click(f.ID_bnBATCH), st.why());
+        QVERIFY2(st.click(button(f, "ID_bnBATCH")), st.why());
         QCOMPARE(st.cropListShown, 3);
         QCOMPARE(st.sheetShown, 2);
-        QCOMPARE(f.btSignInOut->text(), QString("Log Out"));
-        QVERIFY(!f.isOnScreen(f.btSignInOut));
+        QCOMPARE(button(f, "btSignInOut")->text(), QString("Log Out"));
+        QVERIFY(!f.isOnScreen(button(f, "btSignInOut")));
         QCOMPARE(cropData::Operator_Name.get(), QString("amy"));
     }
 
@@ -216,11 +216,11 @@ private slots:
         QVERIFY2(st.ok(), qPrintable(st.error()));
         st.identification('1');
         st.cropFlags = {"storePrm"};
-        QVERIFY2(st.click(st.form->ID_bnBATCH), st.why());
+        QVERIFY2(st.click(button(*st.form, "ID_bnBATCH")), st.why());
         QCOMPARE(st.sheetShown, 0);
-        QCOMPARE(st.form->lblCountMode->text(), QString("Batch Mode"));
-        QVERIFY(st.form->isOnScreen(st.form->tbIDinput));
-        QVERIFY(!st.form->isOnScreen(st.form->btNext));
+        QCOMPARE(label(*st.form, "lblCountMode")->text(), QString("Batch Mode"));
+        QVERIFY(st.form->isOnScreen(lineEdit(*st.form, "tbIDinput")));
+        QVERIFY(!st.form->isOnScreen(button(*st.form, "btNext")));
     }
 
     void batchPlan_cancelRemovesItsRows() {
@@ -231,24 +231,24 @@ private slots:
         st.packetAnswers = {StationDriver::packet(PB::Next, "2", "10"),
                             StationDriver::packet(PB::Next, "1", "20"),
                             StationDriver::packet(PB::Cancel, "", "")};
-        QVERIFY2(st.click(f.ID_bnBATCH), st.why());
+        QVERIFY2(st.click(button(f, "ID_bnBATCH")), st.why());
         QCOMPARE(st.packetPresets.size(), 3);
         QCOMPARE(st.packetPresets[2].packetId, QString("P03"));
         QCOMPARE(st.rowCount(), 0);
         QCOMPARE(st.state().iTotal.load(), 0);
         QCOMPARE(st.state().iBatchNo.load(), 0);
         QVERIFY(st.state().iDone);
-        QVERIFY(f.isOnScreen(f.btNext) && f.btNext->isEnabled());
+        QVERIFY(f.isOnScreen(button(f, "btNext")) && button(f, "btNext")->isEnabled());
         QCOMPARE(st.machine().cardSpeed(), 0);
         QVERIFY(st.store().myPackAl.contains("P01"));
 
         // "Next" offers a new plan that starts after the rows that remain.
         st.packetAnswers = {StationDriver::packet(PB::Ok, "4", "10")};
-        QVERIFY2(st.click(f.btNext), st.why());
+        QVERIFY2(st.click(button(f, "btNext")), st.why());
         QCOMPARE(st.cells(1).mid(0, 4), QStringList({"1", "B01", "P01", "4| 1"}));
-        QCOMPARE(f.lblCountMode->text(), QString("SingleBatch Mode"));
+        QCOMPARE(label(f, "lblCountMode")->text(), QString("SingleBatch Mode"));
         QVERIFY(!st.state().iDone);
-        QVERIFY(!f.btNext->isEnabled());
+        QVERIFY(!button(f, "btNext")->isEnabled());
     }
 
     // "Next" on the packet form stops adding rows once the plan is full, with a message, instead of
@@ -261,7 +261,7 @@ private slots:
         for (int k = 0; k < limit; ++k)
             st.packetAnswers.push_back(StationDriver::packet(PB::Next, "1", "10"));
         st.packetAnswers.push_back(StationDriver::packet(PB::Ok, "1", "10"));
-        st.click(st.form->ID_bnBATCH);
+        st.click(button(*st.form, "ID_bnBATCH"));
         QVERIFY(st.packetAnswers.empty());
         QCOMPARE(st.state().iBatchNo.load(), limit);
         QCOMPARE(st.rowCount(), limit);
@@ -276,7 +276,7 @@ private slots:
         QVERIFY2(st.ok(), qPrintable(st.error()));
         Form1& f = *st.form;
         st.identification('1');
-        QVERIFY2(st.click(f.ID_bnTOTALIZE), st.why());
+        QVERIFY2(st.click(button(f, "ID_bnTOTALIZE")), st.why());
 
         speedAnswer(st, 5);
         QVERIFY2(st.scan("SRC1"), st.why());
@@ -284,25 +284,25 @@ private slots:
         QCOMPARE(st.rowCount(), 0);
         QCOMPARE(st.state().iTotal.load(), 0);
         QVERIFY(st.state().iDone);
-        QVERIFY(f.tbIDinput->isEnabled());
+        QVERIFY(lineEdit(f, "tbIDinput")->isEnabled());
 
         // A second scan starts the count once the card follows.
         st.sim().setFaults({});
         QVERIFY2(st.scan("SRC1"), st.why());
         QCOMPARE(st.cells(1).value(1), QString("SRC1"));
         QVERIFY(!st.state().iDone);
-        QCOMPARE(f.btStart->text(), QString("Pause"));
+        QCOMPARE(button(f, "btStart")->text(), QString("Pause"));
 
         // Pausing while the card does not stop changes nothing.
         speedAnswer(st, 20);
-        QVERIFY2(st.click(f.btStart), st.why());
+        QVERIFY2(st.click(button(f, "btStart")), st.why());
         QCOMPARE(lastMessage(st), QStringList({"Pause failed! Try again!"}));
-        QCOMPARE(f.btStart->text(), QString("Pause"));
+        QCOMPARE(button(f, "btStart")->text(), QString("Pause"));
 
         // "Done" while the card does not stop: told, and "Save As" offered again.
-        QVERIFY2(st.click(f.btDone), st.why());
+        QVERIFY2(st.click(button(f, "btDone")), st.why());
         QCOMPARE(lastMessage(st), QStringList({"Stepper motor stop failed !"}));
-        QVERIFY(f.saveAsToolStripMenuItem->isEnabled());
+        QVERIFY(action(f, "saveAsToolStripMenuItem")->isEnabled());
         QVERIFY(!st.state().iDone);
     }
 
@@ -322,7 +322,7 @@ private slots:
         st.identification('1');
         st.store().PacketBarcode = {1, 1, 0, 0, 0, 0};
         st.packetAnswers = {StationDriver::packet(PB::Ok, "3", "10", "PK7")};
-        QVERIFY2(st.click(f.ID_bnBATCH), st.why());
+        QVERIFY2(st.click(button(f, "ID_bnBATCH")), st.why());
         QVERIFY2(st.scan("SRC5"), st.why());
         QCOMPARE(st.cells(1).mid(0, 5), QStringList({"1", "SRC5", "PK7", "3| 1", "10"}));
         QVERIFY(!st.state().iDone);
@@ -347,7 +347,7 @@ private slots:
                     }
             });
         }
-        QVERIFY2(st.click(f.btDone), st.why());
+        QVERIFY2(st.click(button(f, "btDone")), st.why());
         QCOMPARE(st.questions.value(0),
                  QStringList({"Substitute ?", "Use another seed to finish this batch count"}));
         QCOMPARE(st.machine().cardSpeed() > 0, substitute && confirmed);
@@ -374,9 +374,9 @@ private slots:
             QCOMPARE(st.cells(1).value(6), QString("inComplete"));
             QCOMPARE(st.cells(1).value(7), QString());
             QCOMPARE(st.remainderOf("SRC5"), QString("Empty"));
-            QVERIFY(f.tbIDinput->isEnabled());
+            QVERIFY(lineEdit(f, "tbIDinput")->isEnabled());
         }
-        QVERIFY(f.saveAsToolStripMenuItem->isEnabled());
+        QVERIFY(action(f, "saveAsToolStripMenuItem")->isEnabled());
     }
 
     void more_homePageWithUnsavedResults_data() {
@@ -393,7 +393,7 @@ private slots:
         RecordingFileDialogs* files = dialogs.get();
         services::setFileDialogs(std::move(dialogs));
         QVERIFY2(setUpTotalize(st), st.why());
-        QVERIFY2(st.click(f.btStart), st.why());
+        QVERIFY2(st.click(button(f, "btStart")), st.why());
         QVERIFY2(st.waitFor([&] { return st.countShown().toInt() >= 5; }), st.why());
 
         QChar moreMode;
@@ -402,7 +402,7 @@ private slots:
             return Form1::MoreAnswer{true, count};
         };
         st.answers = {save};
-        QVERIFY2(st.click(f.btMore), st.why());
+        QVERIFY2(st.click(button(f, "btMore")), st.why());
         QCOMPARE(moreMode, QChar('0'));
         QCOMPARE(st.questions.value(0), QStringList({"Data Has not been saved !", "Do you want to save ?"}));
         QCOMPARE(files->saves, save ? 1 : 0);
@@ -414,9 +414,9 @@ private slots:
         QVERIFY(QString::fromUtf8(data.readAll()).contains("S0001") == save);
         // Back on the start screen, still signed in.
         QCOMPARE(st.state().fCountMode.load(), CountMode::Idle);
-        QVERIFY(f.isOnScreen(f.ID_bnTOTALIZE));
-        QVERIFY(f.isOnScreen(f.btSignInOut));
-        QCOMPARE(f.btSignInOut->text(), QString("Log Out"));
+        QVERIFY(f.isOnScreen(button(f, "ID_bnTOTALIZE")));
+        QVERIFY(f.isOnScreen(button(f, "btSignInOut")));
+        QCOMPARE(button(f, "btSignInOut")->text(), QString("Log Out"));
         QCOMPARE(st.rowCount(), 0);
         services::setFileDialogs(nullptr);
     }

@@ -53,19 +53,19 @@ private slots:
         QCOMPARE(box.warningTexts(),
                  QStringList({firstWarning, "Initinal Countercard Failed !"}) + box.noUpsWarnings());
         QVERIFY(!form->mySerialCom().isOpen());
-        QVERIFY(!form->ID_bnCOUNTERSTATE->isEnabled());
-        for (QPushButton* b : {form->ID_bnTOTALIZE, form->ID_bnBATCH, form->ID_btnLoadfile,
-                               form->ID_btnRemote, form->btSignInOut}) {
+        QVERIFY(!button(*form, "ID_bnCOUNTERSTATE")->isEnabled());
+        for (QPushButton* b : {button(*form, "ID_bnTOTALIZE"), button(*form, "ID_bnBATCH"), button(*form, "ID_btnLoadfile"),
+                               button(*form, "ID_btnRemote"), button(*form, "btSignInOut")}) {
             QVERIFY(b->isEnabled());
             QVERIFY(form->isOnScreen(b));
         }
-        QVERIFY(form->isOnScreen(form->ID_bnCOUNTERSTATE));
-        QVERIFY(!form->isOnScreen(form->lblClosing));
+        QVERIFY(form->isOnScreen(button(*form, "ID_bnCOUNTERSTATE")));
+        QVERIFY(!form->isOnScreen(label(*form, "lblClosing")));
         QVERIFY(!form->isOnScreen(form->list().widget()));
-        QCOMPARE(form->btSignInOut->text(), QString("Log In"));
-        QCOMPARE(form->lblCountMode->text(), QString("Count Mode 0:No sample code input required "));
-        QCOMPARE(form->counterNoToolStripMenuItem->text(), QString("Counter:  1"));
-        QVERIFY(!form->operatorToolStripMenuItem->isVisible());
+        QCOMPARE(button(*form, "btSignInOut")->text(), QString("Log In"));
+        QCOMPARE(label(*form, "lblCountMode")->text(), QString("Count Mode 0:No sample code input required "));
+        QCOMPARE(action(*form, "counterNoToolStripMenuItem")->text(), QString("Counter:  1"));
+        QVERIFY(!action(*form, "operatorToolStripMenuItem")->isVisible());
         QCOMPARE(form->windowTitle(), QString("Zolt Seed Counter Version 1.0         Vostrelan Inc."));
         QVERIFY(form->windowState() & Qt::WindowMaximized);
         QVERIFY(!(form->windowFlags() & Qt::WindowCloseButtonHint));
@@ -97,7 +97,7 @@ private slots:
                               "Failed to Load Inventory File !"}) +
                      box.noUpsWarnings());
         QCOMPARE(form->state().fCountMode.load(), CountMode::Idle);
-        QVERIFY(form->ID_bnTOTALIZE->isEnabled());
+        QVERIFY(button(*form, "ID_bnTOTALIZE")->isEnabled());
     }
 
     void settingValuesUnfitForTheirField_warnAndLeaveTheFileAlone_data() {
@@ -140,7 +140,7 @@ private slots:
         QVERIFY2(card.ok(), qPrintable(card.error()));
         auto form = box.makeForm();
         QCOMPARE(box.warningTexts(), box.noUpsWarnings());
-        QVERIFY(form->ID_bnCOUNTERSTATE->isEnabled());
+        QVERIFY(button(*form, "ID_bnCOUNTERSTATE")->isEnabled());
         QVERIFY(form->mySerialCom().isOpen());
         // Valve delay, both outputs off, valve closed then opened (each followed by its output),
         // speed 50 then 0, count zeroed and read back.
@@ -170,7 +170,7 @@ private slots:
         auto form = box.makeForm();
         QCOMPARE(box.warningTexts(),
                  QStringList({warning, "Initinal Countercard Failed !"}) + box.noUpsWarnings());
-        QVERIFY(!form->ID_bnCOUNTERSTATE->isEnabled());
+        QVERIFY(!button(*form, "ID_bnCOUNTERSTATE")->isEnabled());
         // The bring-up stops at the failing step.
         QCOMPARE(commandsFrom(card.sim().requests(), 27).last(), failingCommand);
     }
@@ -201,7 +201,7 @@ private slots:
 
         box.clearMessages();
         auto form = box.makeForm();
-        QCOMPARE(form->counterNoToolStripMenuItem->text(), status);
+        QCOMPARE(action(*form, "counterNoToolStripMenuItem")->text(), status);
     }
 };
 

@@ -5,6 +5,7 @@
 // messages recorded instead of shown, and the computer's shutdown only counted.
 
 #include "TestSupport.h"
+#include "Controls.h"
 #include "app/Form1.h"
 
 #include <QDir>

@@ -184,7 +184,7 @@ bool StationDriver::click(QPushButton* button) {
 }
 
 bool StationDriver::scan(const QString& code) {
-    QLineEdit* box = form->tbIDinput;
+    QLineEdit* box = lineEdit(*form, "tbIDinput");
     if (!box->isVisible() || !box->isEnabled())
         return fail("the ID box takes no scan of " + code + (box->isVisible() ? ": disabled" : ": hidden"));
     QTest::keyClicks(box, code);
@@ -280,11 +280,11 @@ QColor StationDriver::colour(int rowNumber) const {
 }
 
 QString StationDriver::countShown() const {
-    return form->lblCountNo->text();
+    return label(*form, "lblCountNo")->text();
 }
 
 QString StationDriver::sampleState() const {
-    return form->lblSampleState->text();
+    return label(*form, "lblSampleState")->text();
 }
 
 QString StationDriver::remainderOf(const QString& sourceId) const {

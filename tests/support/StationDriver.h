@@ -6,7 +6,7 @@
 //
 // Steps return false when they cannot be done or what they wait for does not come; why() then says
 // what went wrong and what the station and the machine showed, so a test stops at its first failed
-// step:  QVERIFY2(st.click(f.btStart), st.why());
+// step:  QVERIFY2(st.click(button(f, "btStart")), st.why());
 
 #include "CardFixture.h"
 #include "FormSandbox.h"
