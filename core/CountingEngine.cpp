@@ -4,6 +4,8 @@
 #include "core/CountState.h"
 #include "core/CountingEngineImpl.h"
 #include "core/EngineDecisions.h"
+#include "core/HostFrames.h"
+#include "core/RemoteHost.h"
 #include "core/ViewUpdate.h"
 #include "devices/CardLink.h"
 #include "platform/UiCall.h"
@@ -230,7 +232,16 @@ void CountingEngine::runBatch(CountMode mode) {
         p.n = m_s.itNoperPacket;
         // The next poll follows at once: every exchange already waits for the card, and a pause here would
         // let a short opening of the gate pass between two sensor reads.
-        const bool leave = kind == BatchKind::Prepared ? pollPrepared(p) : pollBatch(p);
+        bool leave = kind == BatchKind::Prepared ? pollPrepared(p) : pollBatch(p);
+        if (isRemoteBatch(mode) && m_host) {
+            if (!leave && keepGoing())
+                leave = remoteBatchCommands(p);
+            if (m_frames)
+                m_frames->flush();
+            // A remote single batch rests between polls; a multiple batch polls again at once.
+            if (mode == CountMode::RemoteSingleBatch && !leave)
+                pause(20);
+        }
         if (leave)
             break;
     }
@@ -307,6 +318,8 @@ bool CountingEngine::valveClosed() const {
 // One poll of a single or a multiple batch: finish, count, discharge, then the step the chamber and the
 // valve call for.
 bool CountingEngine::pollBatch(Poll& p) {
+    // A remote single batch closes an overfill warning raised in an earlier poll: the host restarts it.
+    const bool warnedBefore = p.mode == CountMode::RemoteSingleBatch && m_view.messFrameOpen();
     if (!readCount(p))
         return m_s.iDone;
     if (decide::finishDue(cycle(p))) {
@@ -321,6 +334,10 @@ bool CountingEngine::pollBatch(Poll& p) {
         return m_s.iDone;
     }
     m_codeRecorded = false;
+    if (warnedBefore && m_view.messFrameOpen()) {
+        remoteOverfillRecovery(p);
+        return true;
+    }
     switch (decide::batchStep(cycle(p))) {
     case decide::BatchStep::Reopen:
         if (reopen(p))
