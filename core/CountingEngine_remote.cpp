@@ -119,6 +119,15 @@ void CountingEngine::remoteIdle() {
         remoteOperatorLeft();
         return;
     }
+    // A sample left in the chamber (an overfill, a reset) may be emptied while the host has not restarted
+    // the count: the batch must not wait for a discharge that has already happened.
+    if (isRemoteBatch(m_s.fCountMode) && !chamberEmpty() &&
+        m_card.GetEnvelopeSensorState() == CardLink::GateOpened) {
+        m_card.setChamber(0);
+        if (m_view.sprdOpen())
+            m_view.closeSprd();
+        toHost("Empty");
+    }
     const RemoteHost::Command cmd = m_host->pendingCommand();
     if (cmd.text == QLatin1String("Disconnect")) {
         m_host->clearCommand(cmd.serial);
@@ -363,13 +372,21 @@ void CountingEngine::remoteOverfillRecovery(Poll& p) {
     p.count = 0;
     pause(50);
     QString packetNo;
-    withStore([&](cropData& cp) { packetNo = cp.PacketNo; });
+    int valveDelayMs = 250;
+    withStore([&](cropData& cp) {
+        packetNo = cp.PacketNo;
+        valveDelayMs = cp.iDelaytime;
+    });
     m_session.setlstvPackNo(packetNo + "| " + QString::number(m_s.iPacket));
     m_session.setRemark("inComplete");
     m_session.setRemainder("Empty");
     withStore([](cropData& cp) { cp.Inventory = "Empty"; });
+    // What was behind the valve drops onto the incomplete sample; the valve shuts again until the operator
+    // has emptied the chamber, so nothing of the next packet falls onto it.
     m_card.OpenValve();
-    // What was behind the valve now lies in the chamber with the incomplete sample, until the gate opens.
+    pause(std::max(50, valveDelayMs));
+    m_card.CloseValve();
+    m_card.setValveState(CardLink::ValveClosed);
     m_card.setChamber(1);
     m_session.setlstvState(true);
     m_session.setlstvColor(colours::green());

@@ -139,7 +139,9 @@ private slots:
             if (f == "Full" || f == "BatchF" || f == "Dump")
                 events << f;
         const QString one = "Full Full Full BatchF";
-        QCOMPARE(events.join(' '), (rows == 1 ? one : one + " " + one) + " BatchF Dump");
+        // A single batch finishes with the valve open ("BatchF" again); a multiple batch's last sample
+        // goes out with the valve shut.
+        QCOMPARE(events.join(' '), rows == 1 ? one + " BatchF Dump" : one + " " + one + " Dump");
         QCOMPARE(h.waiting, QString("Waiting for Data..."));
         QVERIFY(rig.state.iDone);
         // The count the card closed on reached the host before each "Full".
