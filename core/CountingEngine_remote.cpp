@@ -191,10 +191,9 @@ void CountingEngine::remoteStart() {
                 cp.setfeedSpeed_l(low);
                 cp.setSensi(plan.sensitivityStr);
             });
-            // The card is armed only behind an open valve.
-            if (m_card.ValveState() == CardLink::ValveClosed)
-                openValve();
         }
+        // A totalize counts into the open valve; a batch's card is armed only behind it.
+        openValve();
         m_host->newPlanRows(plan);
         m_s.oldfCountMode = mode;
         m_card.SetCount(0);
@@ -216,7 +215,7 @@ void CountingEngine::remoteStart() {
 void CountingEngine::remoteOperatorLeft() {
     feed("0");
     m_s.iDone = true;
-    if (valveClosed())
+    if (const int v = m_card.GetValveState(); v == CardLink::ValveClosed || v == CardLink::ValveClosing)
         openValve();
     m_view.setCounter("0");
     toHost("Disconnect");
@@ -227,7 +226,7 @@ void CountingEngine::remoteOperatorLeft() {
 void CountingEngine::remoteDisconnect() {
     feed("0");
     m_s.iDone = true;
-    if (valveClosed())
+    if (const int v = m_card.GetValveState(); v == CardLink::ValveClosed || v == CardLink::ValveClosing)
         openValve();
     m_view.setCounter("0");
     m_host->closeWaiting();

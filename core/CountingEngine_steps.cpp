@@ -233,8 +233,10 @@ void CountingEngine::countRising(Poll& p) {
         bool envelopeStopped = false;
         if (decide::envelopeStop(withSensor())) {
             if (p.mode == CountMode::RemoteSingleBatch) {
-                // The host's single batch keeps its resume speed and latch: the discharge resumes it.
+                // The host's single batch keeps its resume speed; the latch holds the stop, or the
+                // slow-down would restart the feeder behind the shut valve.
                 feed("0");
+                m_slowLatch = true;
                 toHost("Empty");
             } else {
                 rest();
@@ -245,7 +247,10 @@ void CountingEngine::countRising(Poll& p) {
         if (p.mode == CountMode::RemoteMultipleBatch && sensorActive)
             toHost("Empty");
         const CycleState s = withSensor();
-        if (decide::slowDown(s, stoppedAhead, envelopeStopped)) {
+        // The host's low speed is a third of its high one, which the cap for small packets may put below
+        // it: the slow-down lowers a running feeder, it never restarts one resting behind the shut valve.
+        const bool restingBehindValve = remote(p) && s.valveClosed && s.feederStopped;
+        if (!restingBehindValve && decide::slowDown(s, stoppedAhead, envelopeStopped)) {
             if (decide::capsPreparedLowSpeed(s, wholeNumber(p.store.feedL).value_or(0))) {
                 p.store.feedL = "7";
                 withStore([](cropData& cp) { cp.setfeedSpeed_l("7"); });

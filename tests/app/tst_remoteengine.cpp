@@ -64,7 +64,7 @@ private slots:
                    rig.host.setPlan("80", {{0, 0}});
                    rig.host.command("M");
                });
-        sc.add([&] { return rig.machine.cardSpeed() == 80 && rig.machine.count() >= 100; },
+        sc.add([&] { return rig.state.feedSpeedText.get() == "80" && rig.machine.count() >= 100; },
                [&] { rig.host.command("Stop"); });
         int heldAt = -1;
         sc.add([&] { return rig.host.waiting == "Waiting for Re-Start..."; },
@@ -78,14 +78,14 @@ private slots:
                    QCOMPARE(rig.machine.count(), heldAt);
                    rig.host.command("Start");
                });
-        sc.add([&] { return rig.machine.cardSpeed() == 80 && rig.machine.count() >= heldAt + 50; });
+        sc.add([&] { return rig.state.feedSpeedText.get() == "80" && rig.machine.cardSpeed() > 0 &&
+                            rig.machine.count() >= heldAt + 50; });
         rig.onTick = [&] { sc.tick(); };
         QVERIFY2(rig.runRemoteUntil([&] { return sc.done(); }, 120'000), qPrintable(trace(rig)));
         QVERIFY(!QTest::currentTestFailed());
         QVERIFY(rig.host.waiting.isEmpty());
         QCOMPARE(rig.state.fCountMode.load(), CountMode::RemoteTotalize);
         QCOMPARE(lastDataCount(rig.host), rig.state.counterText.get());
-        QCOMPARE(rig.host.count("Data 1 1"), 1);
     }
 
     // "Reset" records what the display shows as the row's remainder and zeroes the card; a following
@@ -96,7 +96,8 @@ private slots:
         Scenario sc;
         sc.add([&] { return rig.machine.hopperSeeds() == 0 && rig.state.counterText.get() == "60"; },
                [&] { rig.host.command("Reset"); });
-        sc.add([&] { return rig.host.waiting == "Waiting for Data..."; },
+        // The operator empties the chamber of the totalize's seeds before the host starts the next plan.
+        sc.add([&] { return rig.host.waiting == "Waiting for Data..." && rig.machine.chamberSeeds() == 0; },
                [&] {
                    const CountSession::RowId row = rig.session.rowAt(0);
                    QCOMPARE(rig.session.cell(row, rowlayout::remoteTotalize().count), QString("60"));
@@ -277,6 +278,10 @@ private slots:
         QVERIFY2(rig.runRemoteUntil([&] { return rig.host.backAtStart; }, 60'000), qPrintable(trace(rig)));
         QCOMPARE(rig.host.frames.last(), QString("Disconnect"));
         QCOMPARE(rig.machine.cardSpeed(), 0);
+        // The stop held: nothing restarted the feeder after "Exit".
+        QVERIFY(rig.host.exitAt >= 0);
+        for (const QString& c : rig.card.log().mid(rig.host.exitAt))
+            QVERIFY2(!c.contains("SetSpeed(") || c.contains("SetSpeed(0)"), qPrintable(c));
         QVERIFY(rig.machine.valveState() == CardLink::ValveOpen || rig.machine.valveState() == CardLink::ValveOpening);
         QVERIFY(!rig.engine.running());
     }

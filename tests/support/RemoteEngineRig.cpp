@@ -35,13 +35,6 @@ void FakeRemoteHost::showWaiting(const QString& text) {
     waitingLog << text;
 }
 
-void FakeRemoteHost::pressExit() {
-    // As the counting screen's "Exit": the feeder stops and the count ends.
-    m_rig.state.feeder.stop([this] { m_rig.machine.setCardSpeed(0); });
-    m_rig.state.feedSpeedText.set("0");
-    m_rig.state.iDone = true;
-    left = true;
-}
 
 // As the window adds the host's rows: a totalize row, or one row per batch with the first made current
 // and armed.
@@ -90,6 +83,17 @@ void FakeRemoteHost::backToMain(bool swapLayout) {
 RemoteEngineRig::RemoteEngineRig(CardMachine::Config config) : SimEngineRig(config) {
     engine.setRemoteHost(&host);
     engine.setMillisClock([this] { return card.nowMs(); });
+    card.beforeCommand = [this](const QString& entry) {
+        if (!host.exitPending || entry.contains("SetSpeed"))
+            return;
+        // As the counting screen's "Exit": the feeder stops and the count ends.
+        host.exitPending = false;
+        host.exitAt = card.commands();
+        state.iDone = true;
+        host.left = true;
+        state.feeder.stop([this] { card.SetSpeed("0"); });
+        state.feedSpeedText.set("0");
+    };
     state.fCountMode = CountMode::Idle;
     state.iDone = true;
 }

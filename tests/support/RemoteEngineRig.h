@@ -32,8 +32,11 @@ public:
     int swaps = 0;          // the screen swapped between totalize and batch
     bool backAtStart = false;
 
-    // The operator presses "Exit" on the counting screen.
-    void pressExit();
+    // The operator presses "Exit" on the counting screen: it lands before the engine's next exchange
+    // (a speed the engine sends holds the feeder's gate, so a stop lands after it).
+    void pressExit() { exitPending = true; }
+    bool exitPending = false;
+    int exitAt = -1; // the card's command count when "Exit" landed
 
     Command pendingCommand() override { return m_command; }
     void clearCommand(quint64 serial) override;
