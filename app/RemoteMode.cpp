@@ -412,6 +412,9 @@ void RemoteMode::startRemoteThread() {
     m_engine = std::make_unique<CountingEngine>(f.mySerialCom(), f.cpData(), cs, f, f.session());
     m_engine->setDialogs(makeStationEngineDialogs());
     m_engine->setRemoteHost(this);
+    // The first packet of the first plan: its count frames carry packet 1.
+    if (isRemoteBatch(cs.fCountMode))
+        cs.iPacket = 1;
     cs.iDone = false;
     cs._sendContinue = true; // set here, so a stop that comes before the thread runs is not lost
     m_remoteThread = std::make_shared<Worker>();
