@@ -1,6 +1,8 @@
 #include "app/RemoteMode.h"
 
+#include "app/EngineDialogs.h"
 #include "app/Form1.h"
+#include "core/CountingEngine.h"
 #include "core/CountSession.h"
 #include "devices/CounterCard.h"
 #include "devices/RemoteStd.h"
@@ -66,11 +68,7 @@ int wholeNumber(const QString& text, int fallback) {
 
 RemoteMode::RemoteMode(Form1& form, PortFactory hostPort, std::function<void(const QStringList&)> showMessage)
     : f(form), m_hostPort(std::move(hostPort)), m_showMessage(std::move(showMessage)) {
-    // Until the remote engine comes, the thread only keeps its place.
-    m_routine = [this] {
-        while (f.state()._sendContinue.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    };
+    m_routine = [this] { m_engine->remoteRoutine(); };
 }
 
 RemoteMode::~RemoteMode() {
@@ -143,13 +141,6 @@ void RemoteMode::remote_Click() {
     ui::sleepMs(200);
     startConnectThread("Waiting for data...");
     stopRemoteThread();
-    cs.iDone = false;
-    cs._sendContinue = true; // set here, so a stop that comes before the thread runs is not lost
-    m_remoteThread = std::make_shared<Worker>();
-    m_remoteThread->start("Read Com2 Data", [this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        m_routine();
-    });
 
     for (;;) {
         const auto l = link();
@@ -163,6 +154,8 @@ void RemoteMode::remote_Click() {
                 lbConnect = true;
                 l->clearCommand(cmd.serial);
                 setUpFirstCount();
+                // The counting thread starts on a count that is set up: it never sees half a plan.
+                startRemoteThread();
                 return;
             }
         } else if (cmd.text == "Disconnect") {
@@ -413,6 +406,21 @@ void RemoteMode::setUpFirstCount() {
 
 // ---- Leaving ---------------------------------------------------------------------------------------------
 
+void RemoteMode::startRemoteThread() {
+    CountState& cs = f.state();
+    stopRemoteThread();
+    m_engine = std::make_unique<CountingEngine>(f.mySerialCom(), f.cpData(), cs, f, f.session());
+    m_engine->setDialogs(makeStationEngineDialogs());
+    m_engine->setRemoteHost(this);
+    // The first packet of the first plan: its count frames carry packet 1.
+    if (isRemoteBatch(cs.fCountMode))
+        cs.iPacket = 1;
+    cs.iDone = false;
+    cs._sendContinue = true; // set here, so a stop that comes before the thread runs is not lost
+    m_remoteThread = std::make_shared<Worker>();
+    m_remoteThread->start("Read Com2 Data", [this] { m_routine(); });
+}
+
 void RemoteMode::stopRemoteThread() {
     if (!m_remoteThread)
         return;
@@ -510,7 +518,67 @@ void RemoteMode::sendMessage(const QString& str1, const QString& str2, int val) 
 void RemoteMode::btExit_Click() {
     f.stopFeeder();
     f.state().iDone = true;
+    m_operatorCancelled = true;
     lbConnect = false;
+    // Without a counting thread nobody else would take the station back to the start screen.
+    if (!remoteThreadRunning())
+        backtoMainform_remote(false);
+}
+
+// ---- RemoteHost ------------------------------------------------------------------------------------------
+
+RemoteHost::Command RemoteMode::pendingCommand() {
+    const auto l = link();
+    if (!l)
+        return {};
+    const RemoteStd::Command c = l->pendingCommand();
+    return {c.text, c.serial};
+}
+
+void RemoteMode::clearCommand(quint64 serial) {
+    if (const auto l = link())
+        l->clearCommand(serial);
+}
+
+remoteprotocol::RemoteFields RemoteMode::fields() {
+    const auto l = link();
+    return l ? l->fields() : remoteprotocol::RemoteFields{};
+}
+
+void RemoteMode::send(const QString& str1, const QString& str2, int val) {
+    sendMessage(str1, str2, val);
+}
+
+void RemoteMode::showWaiting(const QString& text) {
+    startConnectThread(text);
+}
+
+void RemoteMode::closeWaiting() {
+    closeWaitingDialog();
+}
+
+bool RemoteMode::operatorLeft() {
+    return cancelled();
+}
+
+void RemoteMode::confirmConnected() {
+    if (!m_operatorCancelled.load())
+        lbConnect = true;
+}
+
+void RemoteMode::newPlanRows(const remoteprotocol::RemoteFields& plan) {
+    std::vector<Form1::RemoteBatch> batches;
+    for (size_t i = 0; i < plan.packetNo.size() && i < plan.Amount.size(); ++i)
+        batches.push_back({QString::number(plan.packetNo[i]), QString::number(plan.Amount[i])});
+    f.setRemotePlan(plan.speed, batches);
+    ui::invoke([&] { f.cpData().Cropname = plan.cropName; });
+    f.setlstvNewrow("");
+    if (const auto l = link())
+        l->clearData();
+}
+
+void RemoteMode::backToMain(bool swapLayout) {
+    f.backtoMainform_remote(swapLayout);
 }
 
 void RemoteMode::stop() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RemoteHost.h"
 #include "platform/Worker.h"
 
 #include <QPointer>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+class CountingEngine;
 class Form1;
 class ISerialPort;
 class Remote;
@@ -22,12 +24,12 @@ class WorkerPrompt;
 //
 // The waits run on the interface thread but take no operator input except the waiting dialog's
 // "Cancel": hand-overs, timers and painting go on, taps on the window are dropped.
-class RemoteMode {
+class RemoteMode : public RemoteHost {
 public:
     using PortFactory = std::function<std::unique_ptr<ISerialPort>()>;
 
     RemoteMode(Form1& form, PortFactory hostPort, std::function<void(const QStringList&)> showMessage);
-    ~RemoteMode();
+    ~RemoteMode() override;
     RemoteMode(const RemoteMode&) = delete;
     RemoteMode& operator=(const RemoteMode&) = delete;
 
@@ -67,11 +69,27 @@ public:
     // The window closes: waiting dialog down, threads ended, port closed.
     void stop();
 
+    // The remote counting engine (made with the remote counting thread); null before.
+    CountingEngine* engine() const { return m_engine.get(); }
+
+    // ---- RemoteHost: what the remote counting engine asks of the remote mode ----
+    Command pendingCommand() override;
+    void clearCommand(quint64 serial) override;
+    remoteprotocol::RemoteFields fields() override;
+    void send(const QString& str1, const QString& str2, int val) override;
+    void showWaiting(const QString& text) override;
+    void closeWaiting() override;
+    bool operatorLeft() override;
+    void confirmConnected() override;
+    void newPlanRows(const remoteprotocol::RemoteFields& plan) override;
+    void backToMain(bool swapLayout) override;
+
 private:
     void prePlanDump();
     void setUpFirstCount();
     void leaveBeforeCount();
     void stopRemoteThread();
+    void startRemoteThread();
     void releaseLink();
     // Lets the window run for ms (hand-overs, timers, "Cancel"); false once the window is closing.
     bool serveFor(int ms);
@@ -91,4 +109,5 @@ private:
 
     QPointer<Remote> remote; // interface thread only
     std::shared_ptr<Worker> m_remoteThread;
+    std::unique_ptr<CountingEngine> m_engine; // runs on m_remoteThread
 };

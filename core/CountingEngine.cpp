@@ -5,6 +5,8 @@
 #include "core/CountingRules.h"
 #include "core/CountingEngineImpl.h"
 #include "core/EngineDecisions.h"
+#include "core/HostFrames.h"
+#include "core/RemoteHost.h"
 #include "core/ViewUpdate.h"
 #include "devices/CardLink.h"
 #include "platform/UiCall.h"
@@ -300,7 +302,16 @@ void CountingEngine::runBatch(CountMode mode) {
         p.n = m_s.itNoperPacket;
         // The next poll follows at once: every exchange already waits for the card, and a pause here would
         // let a short opening of the gate pass between two sensor reads.
-        const bool leave = kind == BatchKind::Prepared ? pollPrepared(p) : pollBatch(p);
+        bool leave = kind == BatchKind::Prepared ? pollPrepared(p) : pollBatch(p);
+        if (isRemoteBatch(mode) && m_host) {
+            if (!leave && keepGoing())
+                leave = remoteBatchCommands(p);
+            if (m_frames)
+                m_frames->flush();
+            // A remote single batch rests between polls; a multiple batch polls again at once.
+            if (mode == CountMode::RemoteSingleBatch && !leave)
+                pause(20);
+        }
         if (leave)
             break;
     }
@@ -416,6 +427,8 @@ bool CountingEngine::valveClosed() const {
 // the chamber and the valve call for. The gate is read before the count, so the count is fresh when the
 // bands and stops judge it, and a close the card made before the gate opened shows in it.
 bool CountingEngine::pollBatch(Poll& p) {
+    // A remote single batch closes an overfill warning raised in an earlier poll: the host restarts it.
+    const bool warnedBefore = p.mode == CountMode::RemoteSingleBatch && m_view.messFrameOpen();
     const bool gateOpened = m_card.GetEnvelopeSensorState() == CardLink::GateOpened;
     if (!readCount(p))
         return m_s.iDone;
@@ -431,6 +444,10 @@ bool CountingEngine::pollBatch(Poll& p) {
         return m_s.iDone;
     }
     m_codeRecorded = false;
+    if (warnedBefore && m_view.messFrameOpen()) {
+        remoteOverfillRecovery(p);
+        return true;
+    }
     switch (decide::batchStep(cycle(p))) {
     case decide::BatchStep::Reopen:
         if (reopen(p))

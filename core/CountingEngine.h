@@ -12,6 +12,8 @@
 
 class CardLink;
 class CountSession;
+class HostFrames;
+class RemoteHost;
 class cropData;
 struct CountState;
 class ViewUpdate;
@@ -32,6 +34,15 @@ public:
 
     // Entry of the counting thread. Runs until _sendContinue is false (or the window is closing).
     void sendRoutine();
+    // Entry of the remote counting thread ("Read Com2 Data"): the host's counts on the same packet
+    // cycle, with its commands and the frames to it. Needs setRemoteHost. Runs until _sendContinue is
+    // false.
+    void remoteRoutine();
+    // The remote mode's side; it outlives remoteRoutine.
+    void setRemoteHost(RemoteHost* host);
+    // Frames to the host so far: count frames sent and counts that coalesced into a later frame.
+    int hostDataFrames() const;
+    int hostFramesCoalesced() const;
 
     // Starts a dump; text goes to the sample-state indicator. Any thread. Ignored while dumping.
     void Dump(const QString& text);
@@ -48,7 +59,8 @@ public:
     void setSecondsClock(std::function<qint64()> clock);
     // The engine's pauses (tests step a simulated machine instead of sleeping).
     void setSleep(std::function<void(int ms)> sleep);
-    // Monotonic clock in milliseconds for the feed rate measured between count reads (tests step it).
+    // Monotonic clock in milliseconds: the feed rate measured between count reads, and the pace of the
+    // frames to the host (tests step it).
     void setMillisecondClock(std::function<qint64()> clock);
 
     // True while sendRoutine runs.
@@ -147,6 +159,22 @@ private:
     void armNextRow();
     void closePrompts();
 
+    // The remote counts (see CountingEngine_remote.cpp).
+    bool remote(const Poll& p) const;
+    void toHost(const QString& event);
+    void countToHost(int count, int packet);
+    void remoteIdle();
+    void remoteStart();
+    void pollRemoteTotalize();
+    // The host's commands during a remote batch; true when the count has ended.
+    bool remoteBatchCommands(Poll& p);
+    void remoteReset(int count);
+    void remoteDisconnect();
+    void remoteOperatorLeft();
+    void finishRemoteDump();
+    void remoteOverfillRecovery(Poll& p);
+    void remoteBatchFinish(Poll& p, bool valveWasOpen);
+
     CardLink& m_card;
     cropData& m_store;
     CountState& m_s;
@@ -157,6 +185,9 @@ private:
     std::function<qint64()> m_secondsClock;
     std::function<void(int)> m_sleep;
     std::function<qint64()> m_msClock;
+    RemoteHost* m_host = nullptr;
+    std::unique_ptr<HostFrames> m_frames;
+    std::atomic<bool> m_remoteRun{false}; // remoteRoutine runs: the dump cycle ends the remote way
 
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopped{false}; // a hand-over was dropped: the window is closing

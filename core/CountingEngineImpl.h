@@ -25,3 +25,8 @@ struct CountingEngine::Poll {
     bool sensorActive = false; // the envelope sensor reported the gate open in this poll
     Snapshot store;
 };
+
+// The host drives this count: the steps add its frames and keep to its differences.
+inline bool CountingEngine::remote(const Poll& p) const {
+    return isRemote(p.mode);
+}

@@ -4,6 +4,7 @@
 #include "core/CountingEngine.h"
 #include "core/CountingRules.h"
 #include "core/EngineDecisions.h"
+#include "core/RemoteHost.h"
 #include "core/ViewUpdate.h"
 #include "devices/CardLink.h"
 #include "store/cropData.h"
@@ -27,7 +28,9 @@ void CountingEngine::Dump(const QString& text) {
     if (mode == CountMode::Dumping)
         return; // a second start would make the dump return to itself
     if (isRemote(mode) || mode == CountMode::Idle) {
-        if (m_clearRemoteCommand)
+        if (m_remoteRun && m_host)
+            m_host->clearCommand(m_host->pendingCommand().serial);
+        else if (m_clearRemoteCommand)
             m_clearRemoteCommand();
         if (mode == CountMode::RemoteSingleBatch || mode == CountMode::RemoteMultipleBatch)
             m_s.iCountBatch += m_s.subBatchNo;
@@ -66,8 +69,13 @@ void CountingEngine::pollDump() {
         m_s.oldCount = count;
         m_s.newCount = count;
         m_view.setCounter(QString::number(count));
+        if (m_remoteRun)
+            countToHost(count, 1);
     } else if (pass.ended) {
-        finishDump(count);
+        if (m_remoteRun)
+            finishRemoteDump();
+        else
+            finishDump(count);
     }
 }
 

@@ -15,7 +15,12 @@ using namespace countrules;
 
 namespace {
 const QString kVerify = QStringLiteral("Verify Packet Code !");
+const QString kDischarge = QStringLiteral("Discharge Sample !");
 const rowlayout::Columns& kRow = rowlayout::batch();
+// The host's rows have a layout of their own.
+const rowlayout::Columns& planColumns(CountMode mode) {
+    return isRemoteBatch(mode) ? rowlayout::remoteBatch() : rowlayout::batch();
+}
 } // namespace
 
 int CountingEngine::packetDisplay() const {
@@ -30,6 +35,8 @@ void CountingEngine::countChanged(Poll& p) {
     if (change == decide::CountChange::None)
         return;
     m_view.setCounter(QString::number(p.count));
+    if (remote(p))
+        countToHost(p.count, m_s.iPacket);
     if (change == decide::CountChange::PacketComplete)
         packetComplete(p);
     else
@@ -45,15 +52,22 @@ void CountingEngine::packetComplete(Poll& p) {
 
     const int packet = packetDisplay() + 1;
     m_s.iPacket = packet;
-    m_view.setDone(false);
+    if (!remote(p))
+        m_view.setDone(false);
 
-    const QString name = samplePromptName(p.kind, p.store.id, m_s.bIDFlag, packet > m_s.itPacketNo);
+    // The host's packets carry no codes: the prompt only asks for the discharge.
+    const QString name = remote(p) ? kDischarge
+                                   : samplePromptName(p.kind, p.store.id, m_s.bIDFlag, packet > m_s.itPacketNo);
     m_view.setSampleState("", colours::green());
     if (name == kVerify)
         withStore([](cropData& cp) { cp.PacketID.clear(); });
     m_view.samready(name);
-    if (decide::waitsAfterPrompt(p.kind, p.store.id, !name.isEmpty()))
+    const bool waits = remote(p) ? p.kind == BatchKind::Single
+                                 : decide::waitsAfterPrompt(p.kind, p.store.id, !name.isEmpty());
+    if (waits)
         pause(50);
+    if (remote(p))
+        toHost("Full");
 
     switch (p.kind) {
     case BatchKind::Single:
@@ -77,6 +91,10 @@ void CountingEngine::packetCompleteSingle(Poll& p) {
     } else {
         feed("0");
         m_lastPacket = true;
+        if (remote(p)) {
+            ++m_s.iCurrentNo;
+            toHost("BatchF");
+        }
     }
 }
 
@@ -85,7 +103,7 @@ void CountingEngine::packetCompleteMultiple(Poll& p) {
     const int packet = m_s.iPacket;
     if (packet <= m_s.itPacketNo) {
         m_view.setPacketNo(QString::number(packet));
-        if (p.store.id == IdMode::NoCodes)
+        if (p.store.id == IdMode::NoCodes || remote(p))
             m_session.setlstvPackNo(p.store.packetNo + "| " + QString::number(packet));
         feed(p.store.feedH);
         return;
@@ -101,20 +119,24 @@ void CountingEngine::packetCompleteMultiple(Poll& p) {
         if (!currentRowUsable())
             return;
         armNextRow();
-        const QString packetNo = m_session.currentCell(kRow.packetNo);
+        const QString packetNo = m_session.currentCell(planColumns(p.mode).packetNo);
         QString feedH;
         withStore([&](cropData& cp) {
             cp.PacketNo = packetNo;
             feedH = cp.feedSpeed_h(); // making the row current may have capped it
         });
         m_session.setlstvColor(colours::red());
-        if (p.store.id == IdMode::NoCodes)
+        if (p.store.id == IdMode::NoCodes || remote(p))
             m_session.setlstvPackNo(packetNo + "| 1");
         feed(feedH);
+        if (remote(p))
+            toHost("BatchF");
     } else {
         feed("0");
         m_session.setlstvColor(colours::green());
         m_session.setlstvState(true);
+        if (remote(p))
+            toHost("BatchF");
         m_lastPacket = true;
     }
 }
@@ -179,8 +201,8 @@ bool CountingEngine::currentRowUsable() {
         m_view.setMore(true);
         return false;
     }
-    if (wholeNumber(m_session.currentCell(kRow.packetNo)) &&
-        wholeNumber(m_session.currentCell(kRow.noPerPacket)))
+    const rowlayout::Columns& c = planColumns(m_s.fCountMode);
+    if (wholeNumber(m_session.currentCell(c.packetNo)) && wholeNumber(m_session.currentCell(c.noPerPacket)))
         return true;
     feed("0");
     m_s.iDone = true;
@@ -206,11 +228,25 @@ void CountingEngine::countRising(Poll& p) {
         // in this poll (a prepared file reads it before the count, the batches too).
         bool envelopeStopped = false;
         if (decide::envelopeStop(cycle(p))) {
-            rest();
-            m_slowLatch = true;
+            if (p.mode == CountMode::RemoteSingleBatch) {
+                // The host's single batch keeps its resume speed; the latch holds the stop, or the
+                // slow-down would restart the feeder behind the shut valve.
+                feed("0");
+                m_slowLatch = true;
+                toHost("Empty");
+            } else {
+                rest();
+                m_slowLatch = true;
+            }
             envelopeStopped = true;
         }
-        if (decide::slowDown(cycle(p), stoppedAhead, envelopeStopped))
+        if (p.mode == CountMode::RemoteMultipleBatch && p.sensorActive)
+            toHost("Empty");
+        const CycleState s = cycle(p);
+        // The host's low speed is a third of its high one, which the cap for small packets may put below
+        // it: the slow-down lowers a running feeder, it never restarts one resting behind the shut valve.
+        const bool restingBehindValve = remote(p) && s.valveClosed && s.feederStopped;
+        if (!restingBehindValve && decide::slowDown(s, stoppedAhead, envelopeStopped))
             sendLowSpeed(p);
     }
     if (decide::stopAfterLast(cycle(p)))
@@ -239,15 +275,19 @@ void CountingEngine::slowDownOnTime(Poll& p, qint64 nextChanceMs) {
 void CountingEngine::discharge(Poll& p) {
     m_slowLatch = false;
     const bool overfillUp = m_view.messFrameOpen();
-    if (!m_s.b_substituteFlag && !(p.kind == BatchKind::Prepared && overfillUp)) {
+    const bool substitute = !remote(p) && m_s.b_substituteFlag;
+    if (!substitute && !(p.kind == BatchKind::Prepared && overfillUp)) {
         if (decide::dischargeResumes(cycle(p)))
             resumeAfterDischarge(p);
         // A sample went out when one waited, whatever the count behind the valve (0 after the plan's
         // last packet, where the feeder stopped at once).
         const bool sampleOut = m_card.Chamber() == 1;
         m_card.setChamber(0);
-        if (m_view.sprdOpen())
+        const bool promptWasUp = m_view.sprdOpen();
+        if (promptWasUp)
             m_view.closeSprd();
+        if (p.mode == CountMode::RemoteSingleBatch && promptWasUp)
+            toHost("Empty");
         // Once per opening of the gate: the rows are not switched back and forth while it stays open.
         const bool wentOut = decide::sampleWentOut(p.count, sampleOut);
         if (p.mode == CountMode::MultipleBatch && p.store.id == IdMode::PacketCodes && wentOut &&
@@ -255,11 +295,17 @@ void CountingEngine::discharge(Poll& p) {
             packetCodeRecord(p);
             m_codeRecorded = true;
         }
-        if (wentOut)
+        if (wentOut && !remote(p))
             m_s.bEnvelopFlag = true;
     }
-    if (p.kind != BatchKind::Prepared && m_view.messFrameOpen())
-        overfillRecovery(p);
+    if (p.kind != BatchKind::Prepared && m_view.messFrameOpen()) {
+        if (p.mode == CountMode::RemoteSingleBatch)
+            remoteOverfillRecovery(p);
+        else
+            overfillRecovery(p);
+    }
+    if (p.mode == CountMode::RemoteMultipleBatch)
+        toHost("Empty");
 }
 
 void CountingEngine::resumeAfterDischarge(Poll& p) {
@@ -377,7 +423,7 @@ bool CountingEngine::reopenMultiple(Poll& p) {
     // cleared the flags.
     forgetDischargedSample(p);
     feedAfterArm(p);
-    if (p.store.id == IdMode::PacketCodes)
+    if (p.store.id == IdMode::PacketCodes && !remote(p))
         m_view.FocuseID(); // ready for the next packet code
     return false;
 }
@@ -485,7 +531,7 @@ void CountingEngine::openValveChamberEmpty(Poll& p) {
         if (p.kind == BatchKind::Multiple)
             m_slowLatch = false;
     }
-    if (p.kind == BatchKind::Single)
+    if (p.kind == BatchKind::Single || remote(p))
         return;
     if (forgetDischargedSample(p) && p.store.id == IdMode::PacketCodes)
         m_view.FocuseID();
@@ -530,7 +576,8 @@ bool CountingEngine::overfillRecovery(Poll& p) {
     if (!keepGoing())
         return false;
     if (!confirmed) {
-        m_view.setMore(true);
+        if (!remote(p))
+            m_view.setMore(true);
         m_s.iDone = true;
         Dump("Dumping...");
         return false;
@@ -577,6 +624,10 @@ bool CountingEngine::overfillRecovery(Poll& p) {
 }
 
 void CountingEngine::batchFinish(Poll& p) {
+    if (remote(p)) {
+        remoteBatchFinish(p, valveOpen());
+        return;
+    }
     if (p.kind == BatchKind::Prepared) {
         batchFinishPrepared(p);
         return;

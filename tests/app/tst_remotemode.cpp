@@ -242,6 +242,12 @@ private slots:
         QFETCH(QStringList, rows);
         QFETCH(int, armedFor);
         QVERIFY(startStation());
+        // The set-up is the point here (the counting engine has tests of its own): the counting thread
+        // only keeps its place, so the plan is seen as the set-up left it.
+        form->remoteMode().setRoutine([&cs = form->state()] {
+            while (cs._sendContinue.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        });
         host->runScript(script(qPrintable("connect 20\n" + params + " sens=7\nlisten\n")), {});
         form->remote_Click();
 

@@ -77,10 +77,14 @@ void SimEngineRig::startTotalize(qint64 seeds, const QString& speed) {
 }
 
 bool SimEngineRig::runUntil(const std::function<bool()>& done, qint64 limitMs) {
+    return runWith(done, limitMs, [this] { engine.sendRoutine(); });
+}
+
+bool SimEngineRig::runWith(const std::function<bool()>& done, qint64 limitMs, const std::function<void()>& routine) {
     m_done = done;
     m_deadline = card.nowMs() + limitMs;
     state._sendContinue = true;
-    engine.sendRoutine();
+    routine();
     m_done = nullptr;
     return done();
 }

@@ -32,6 +32,8 @@ struct SimEngineRig {
     void startTotalize(qint64 seeds, const QString& speed);
     // Runs the engine until done() holds or limitMs of machine time have passed; false on the limit.
     bool runUntil(const std::function<bool()>& done, qint64 limitMs);
+    // As runUntil, with another body of the counting thread (the remote engine's).
+    bool runWith(const std::function<bool()>& done, qint64 limitMs, const std::function<void()>& routine);
     // The plan's last packet was made and the dump that follows it has ended.
     bool planFinished() const;
 

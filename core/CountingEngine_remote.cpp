@@ -1,0 +1,406 @@
+// The host's counts: the commands between and during counts, remote totalize, the frames to the host,
+// and where a remote batch ends differently from a local one. The packet cycle itself is the one of
+// CountingEngine_steps.cpp; its steps ask remote(p) where the host's count differs.
+#include "core/CountSession.h"
+#include "core/CountState.h"
+#include "core/CountingEngine.h"
+#include "core/CountingEngineImpl.h"
+#include "core/CountingRules.h"
+#include "core/HostFrames.h"
+#include "core/RemoteHost.h"
+#include "core/ViewUpdate.h"
+#include "devices/CardLink.h"
+#include "store/cropData.h"
+
+#include <QLoggingCategory>
+#include <algorithm>
+#include <chrono>
+
+Q_DECLARE_LOGGING_CATEGORY(lcEngine)
+
+using namespace countrules;
+
+namespace {
+const QString kDumping = QStringLiteral("Dumping...");
+const QString kWaitingForData = QStringLiteral("Waiting for Data...");
+} // namespace
+
+void CountingEngine::setRemoteHost(RemoteHost* host) {
+    m_host = host;
+}
+
+int CountingEngine::hostDataFrames() const {
+    return m_frames ? m_frames->dataSent() : 0;
+}
+
+int CountingEngine::hostFramesCoalesced() const {
+    return m_frames ? m_frames->coalesced() : 0;
+}
+
+void CountingEngine::toHost(const QString& event) {
+    if (m_frames)
+        m_frames->event(event);
+}
+
+void CountingEngine::countToHost(int count, int packet) {
+    if (m_frames)
+        m_frames->data(QString::number(count), packet);
+}
+
+void CountingEngine::remoteRoutine() {
+    m_running = true;
+    m_remoteRun = true;
+    m_stopped = false;
+    // _sendContinue was set by the remote mode before the thread started: a stop that came before this
+    // line is kept.
+    m_resumeSpeed = "0";
+    m_slowLatch = false;
+    m_lastPacket = false;
+    m_quietOn = false;
+    m_sampleRowPos = -1;
+    m_codeRecorded = false;
+    m_doubt = false;
+    m_needsArm = false;
+    m_frames = std::make_unique<HostFrames>(
+        [this](const QString& a, const QString& b, int v) {
+            if (m_host)
+                m_host->send(a, b, v);
+        },
+        m_msClock);
+    // The remote mode set up the first count before this thread started: "Stop" or an overfill resumes
+    // it at the speed it runs at.
+    if (!m_s.iDone && isRemote(m_s.fCountMode))
+        m_resumeSpeed = m_s.feedSpeedText.get();
+    else
+        m_view.setCounter("0");
+
+    while (keepGoing() && m_host) {
+        if (m_s.iDone)
+            remoteIdle();
+        if (!keepGoing())
+            break;
+        switch (const CountMode mode = m_s.fCountMode.load()) {
+        case CountMode::Dumping:
+            pollDump();
+            break;
+        case CountMode::RemoteTotalize:
+            pollRemoteTotalize();
+            break;
+        case CountMode::RemoteSingleBatch:
+        case CountMode::RemoteMultipleBatch:
+            runBatch(mode);
+            break;
+        default:
+            break;
+        }
+        m_frames->flush();
+        pause(50);
+    }
+    closePrompts();
+    m_remoteRun = false;
+    m_running = false;
+}
+
+// Between counts: the host's next "Start", "Dump" or "Disconnect", or the operator leaving.
+void CountingEngine::remoteIdle() {
+    // The operator's "Cancel" or "Exit" comes first: a host command arriving at the same moment must not
+    // take it back.
+    if (m_host->operatorLeft()) {
+        remoteOperatorLeft();
+        return;
+    }
+    // A sample left in the chamber (an overfill, a reset) may be emptied while the host has not restarted
+    // the count: the batch must not wait for a discharge that has already happened.
+    if (isRemoteBatch(m_s.fCountMode) && !chamberEmpty() &&
+        m_card.GetEnvelopeSensorState() == CardLink::GateOpened) {
+        m_card.setChamber(0);
+        if (m_view.sprdOpen())
+            m_view.closeSprd();
+        toHost("Empty");
+    }
+    const RemoteHost::Command cmd = m_host->pendingCommand();
+    if (cmd.text == QLatin1String("Disconnect")) {
+        m_host->clearCommand(cmd.serial);
+        remoteDisconnect();
+    } else if (m_s.fCountMode == CountMode::Dumping) {
+        // A plan or a dump asked for while the dump cycle runs waits until it has ended.
+    } else if (cmd.text == QLatin1String("Dump")) {
+        m_host->clearCommand(cmd.serial);
+        m_host->closeWaiting();
+        m_host->confirmConnected();
+        m_s.fCountMode = CountMode::Idle;
+        m_s.feeder.allow(); // the host's go-ahead
+        Dump(kDumping);
+    } else if (cmd.text == QLatin1String("Start")) {
+        m_host->clearCommand(cmd.serial);
+        remoteStart();
+    }
+}
+
+// "Start": a new plan from the host's parameters when nothing is to be resumed, else the plan resumes.
+void CountingEngine::remoteStart() {
+    if (m_resumeSpeed.trimmed() == QLatin1String("0")) {
+        const remoteprotocol::RemoteFields plan = m_host->fields();
+        if (!plan.hasPlan)
+            return; // nothing to count: the host's parameters have not come
+        const int batches = plan.batchNo > 0 ? std::min<int>(plan.batchNo, int(plan.packetNo.size()))
+                                             : int(plan.packetNo.size());
+        CountMode mode = CountMode::RemoteMultipleBatch;
+        if (plan.packetNo.empty() || plan.packetNo.front() == 0)
+            mode = CountMode::RemoteTotalize;
+        else if (batches <= 1)
+            mode = CountMode::RemoteSingleBatch;
+        if (batches > CountState::kMaxPlanRows) {
+            qCWarning(lcEngine) << "the host's plan has" << batches << "batches; not started";
+            return;
+        }
+
+        const CountMode before = m_s.oldfCountMode;
+        m_s.fCountMode = mode;
+        const bool swap = (isRemoteBatch(before) && mode == CountMode::RemoteTotalize) ||
+                          (before == CountMode::RemoteTotalize && isRemoteBatch(mode));
+        if (swap)
+            m_host->backToMain(true);
+
+        // A fresh packet cycle: nothing waits, nothing is latched.
+        m_lastPacket = false;
+        m_slowLatch = false;
+        m_sampleRowPos = -1;
+        m_card.setChamber(0);
+        m_s.oldCount = 0;
+        m_s.newCount = 0;
+        if (isRemoteBatch(mode)) {
+            m_s.iPacket = 1;
+            m_s.iCurrentNo = 0;
+            const QString high = plan.speed.trimmed();
+            const int h = wholeNumber(high).value_or(0);
+            const QString low = h >= 20 ? QString::number(h / 3) : QStringLiteral("8");
+            withStore([&](cropData& cp) {
+                cp.iBacNo = batches;
+                cp.setfeedSpeed_h(high);
+                cp.setfeedSpeed_l(low);
+                cp.setSensi(plan.sensitivityStr);
+            });
+        }
+        // A totalize counts into the open valve; a batch's card is armed only behind it.
+        openValve();
+        m_host->newPlanRows(plan);
+        m_s.oldfCountMode = mode;
+        m_card.SetCount(0);
+        withStore([&](cropData& cp) { m_resumeSpeed = cp.feedSpeed_h(); });
+        // The rows' set-up arms the card; whatever it did, nothing feeds before the card is armed.
+        m_needsArm = isRemoteBatch(mode);
+    }
+    m_s.feeder.allow(); // the host's go-ahead
+    m_s.iDone = false;
+    // Seeds of an overfill recovery wait in the chamber: the feeder resumes once they are out.
+    if (!(isRemoteBatch(m_s.fCountMode) && !chamberEmpty()))
+        feed(m_resumeSpeed);
+    m_host->closeWaiting();
+    m_host->confirmConnected();
+    m_view.setExit(true);
+}
+
+// The operator cancelled a waiting dialog or pressed "Exit": the host is told, the start screen returns.
+void CountingEngine::remoteOperatorLeft() {
+    feed("0");
+    m_s.iDone = true;
+    if (const int v = m_card.GetValveState(); v == CardLink::ValveClosed || v == CardLink::ValveClosing)
+        openValve();
+    m_view.setCounter("0");
+    toHost("Disconnect");
+    m_host->backToMain(false);
+}
+
+// The host's "Disconnect".
+void CountingEngine::remoteDisconnect() {
+    feed("0");
+    m_s.iDone = true;
+    if (const int v = m_card.GetValveState(); v == CardLink::ValveClosed || v == CardLink::ValveClosing)
+        openValve();
+    m_view.setCounter("0");
+    m_host->closeWaiting();
+    m_host->backToMain(false);
+    m_s._sendContinue = false;
+}
+
+// Remote totalize: the feeder runs at the host's speed into the open valve; the card is not armed.
+void CountingEngine::pollRemoteTotalize() {
+    if (m_s.iDone)
+        return;
+    const int count = m_card.GetCount();
+    if (count != -1) {
+        if (count > 1 && m_card.GetEnvelopeSensorState() == CardLink::GateOpened)
+            toHost("Reset");
+        if (count != m_s.oldCount) {
+            m_s.oldCount = count;
+            m_s.newCount = count;
+            m_view.setCounter(QString::number(count));
+            countToHost(count, 1);
+        }
+    }
+    // A card that stopped answering does not keep the host from stopping or leaving.
+    const RemoteHost::Command cmd = m_host->pendingCommand();
+    const QString& c = cmd.text;
+    if (c == QLatin1String("M")) {
+        m_host->clearCommand(cmd.serial);
+        m_resumeSpeed = m_host->fields().speed.trimmed();
+        m_s.feeder.allow();
+        feed(m_resumeSpeed);
+    } else if (c == QLatin1String("Zero")) {
+        m_host->clearCommand(cmd.serial);
+        m_view.setCounter("0");
+        countToHost(0, 1);
+    } else if (c == QLatin1String("Dump")) {
+        m_host->clearCommand(cmd.serial);
+        m_s.iDone = true;
+        m_s.feeder.allow();
+        Dump(kDumping);
+    } else if (c == QLatin1String("Stop")) {
+        m_host->clearCommand(cmd.serial);
+        // A second "Stop" finds the box at "0": the speed to resume at stays the one before.
+        if (!feedBoxStopped())
+            m_resumeSpeed = m_s.feedSpeedText.get();
+        feed("0");
+        m_host->showWaiting("Waiting for Re-Start...");
+        m_s.iDone = true;
+    } else if (c == QLatin1String("Reset")) {
+        m_host->clearCommand(cmd.serial);
+        remoteReset(count);
+    } else if (c == QLatin1String("Disconnect")) {
+        m_host->clearCommand(cmd.serial);
+        remoteDisconnect();
+    }
+}
+
+// The commands of a remote batch, once per poll; "M" and "Stop" are not taken here and stay pending.
+bool CountingEngine::remoteBatchCommands(Poll& p) {
+    const RemoteHost::Command cmd = m_host->pendingCommand();
+    const QString& c = cmd.text;
+    if (c == QLatin1String("Zero")) {
+        m_host->clearCommand(cmd.serial);
+        m_view.setCounter("0");
+        countToHost(0, 1);
+    } else if (c == QLatin1String("Dump")) {
+        m_host->clearCommand(cmd.serial);
+        m_s.feeder.allow();
+        Dump(kDumping);
+        m_s.iDone = true;
+        return true;
+    } else if (c == QLatin1String("Reset")) {
+        m_host->clearCommand(cmd.serial);
+        remoteReset(p.count);
+        return true;
+    } else if (c == QLatin1String("Disconnect")) {
+        m_host->clearCommand(cmd.serial);
+        remoteDisconnect();
+        return true;
+    }
+    return m_s.iDone;
+}
+
+// "Reset": the row closes with what the display shows as its remainder; the next "Start" begins a new
+// plan.
+void CountingEngine::remoteReset(int) {
+    feed("0");
+    m_resumeSpeed = "0";
+    const CountMode mode = m_s.fCountMode;
+    m_s.oldfCountMode = mode;
+    m_session.setRemainder(m_s.counterText.get());
+    m_session.setlstvState(true);
+    m_session.setlstvColor(colours::green());
+    m_card.SetCount(0);
+    m_view.setCounter("0");
+    m_view.setSampleState("Waiting", m_view.sampleStateOrigColor());
+    m_host->showWaiting(kWaitingForData);
+    if (mode == CountMode::RemoteTotalize)
+        m_view.setExit(false);
+    m_s.newCount = 0;
+    m_s.oldCount = 0;
+    m_lastPacket = false;
+    m_slowLatch = false;
+    m_s.iDone = true;
+}
+
+// The remote dump cycle has stood still long enough: no remainder is stored, the host is told and the
+// next "Start" begins a new plan.
+void CountingEngine::finishRemoteDump() {
+    m_quietOn = false;
+    m_card.CloseValve();
+    pause(350);
+    m_card.OpenValve();
+    feed("0");
+    if (m_s.oldfCountMode != CountMode::Idle)
+        m_session.setRemainder(m_s.counterText.get());
+    m_session.setlstvState(true);
+    m_session.setlstvColor(colours::green());
+    m_card.SetCount(0);
+    m_view.setCounter("0");
+    m_view.setSampleState("Waiting for data..", m_view.sampleStateOrigColor());
+    m_s.oldCount = 0;
+    m_s.newCount = 0;
+    m_s.iBatchNo = 0;
+    m_s.iCountBatch = 0;
+    m_lastPacket = false;
+    m_view.setExit(false);
+    m_resumeSpeed = "0";
+    m_s.fCountMode = m_s.oldfCountMode.load();
+    toHost("Dump");
+    m_host->showWaiting(kWaitingForData);
+    m_s.iDone = true;
+}
+
+// The overfill warning of a remote single batch: the packet is closed as incomplete, and the host's next
+// "Start" resumes the plan once the operator has emptied the chamber.
+void CountingEngine::remoteOverfillRecovery(Poll& p) {
+    m_view.closeMessFrame();
+    m_card.SetCount(0);
+    // The zeroed count is not a packet the card closed on.
+    m_s.oldCount = 0;
+    m_s.newCount = 0;
+    p.count = 0;
+    pause(50);
+    QString packetNo;
+    int valveDelayMs = 250;
+    withStore([&](cropData& cp) {
+        packetNo = cp.PacketNo;
+        valveDelayMs = cp.iDelaytime;
+    });
+    m_session.setlstvPackNo(packetNo + "| " + QString::number(m_s.iPacket));
+    m_session.setRemark("inComplete");
+    m_session.setRemainder("Empty");
+    withStore([](cropData& cp) { cp.Inventory = "Empty"; });
+    // What was behind the valve drops onto the incomplete sample; the valve shuts again until the operator
+    // has emptied the chamber, so nothing of the next packet falls onto it.
+    m_card.OpenValve();
+    pause(std::max(50, valveDelayMs));
+    m_card.CloseValve();
+    m_card.setValveState(CardLink::ValveClosed);
+    m_card.setChamber(1);
+    m_session.setlstvState(true);
+    m_session.setlstvColor(colours::green());
+    m_slowLatch = false;
+    m_needsArm = true;
+    m_view.setCounter("0");
+    m_host->showWaiting("Change the Speed !/n Waitinf for data...");
+    m_s.iDone = true;
+}
+
+// The plan's last sample is out. valveWasOpen: the finish found the valve open (else a multiple batch's
+// last sample went out with the valve shut).
+void CountingEngine::remoteBatchFinish(Poll& p, bool valveWasOpen) {
+    pause(valveWasOpen ? 100 : 150);
+    if (p.kind == BatchKind::Multiple)
+        m_card.OpenValve();
+    m_session.setlstvState(true);
+    m_session.setlstvColor(colours::green());
+    if (valveWasOpen)
+        toHost("BatchF");
+    m_resumeSpeed = "0";
+    m_s.iPacket = 0;
+    if (p.kind == BatchKind::Multiple)
+        m_s.iBatchNo = 0;
+    m_s.iDone = true;
+    m_s.feeder.allow();
+    Dump(kDumping);
+}

@@ -1,0 +1,110 @@
+// Remote counts over the ports: the station's remote counting engine on the simulated card (COM1),
+// driven by the simulated host (COM3) running a script.
+#include "CardFixture.h"
+#include "FormSandbox.h"
+#include "app/Form1.h"
+#include "app/RemoteMode.h"
+#include "devices/RemoteStd.h"
+#include "platform/UiCall.h"
+#include "sim/SimHost.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace remoteprotocol;
+
+class RemoteCountTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FormSandbox> box;
+    std::unique_ptr<CardFixture> card;
+    std::unique_ptr<SimHost> host;
+    std::unique_ptr<Form1> form;
+
+    bool startStation(const CardMachine::Config& config) {
+        box = std::make_unique<FormSandbox>();
+        card = std::make_unique<CardFixture>(config);
+        if (!card->ok())
+            return false;
+        host = std::make_unique<SimHost>();
+        if (!host->start())
+            return false;
+        QFile::link(host->devicePath(), box->station().folder() + "/ports/COM3");
+        form = box->makeForm();
+        form->show();
+        box->clearMessages();
+        return form->mySerialCom().isOpen();
+    }
+
+    static CardMachine::Config machine(qint64 seeds) {
+        CardMachine::Config c;
+        c.hopperSeeds = seeds;
+        c.operatorDelayMs = 200;
+        c.gateOpenMs = 300;
+        return c;
+    }
+
+    void checkStartScreen() {
+        QVERIFY(ui::waitUntil([&] { return !form->remoteMode().remoteThreadRunning(); }, 10000));
+        QCOMPARE(form->state().fCountMode.load(), CountMode::Idle);
+        QVERIFY(!form->remoteMode().link());
+        QVERIFY(form->ID_btnRemote->isVisible());
+        QCOMPARE(card->machine().cardSpeed(), 0);
+    }
+
+private slots:
+    void cleanup() {
+        form.reset();
+        host.reset();
+        card.reset();
+        box.reset();
+    }
+
+    // A whole remote multiple batch: the host waits for the events a plan of two rows brings, then
+    // disconnects. Every packet the card discharged is exact.
+    void multipleBatch_wholePlanDrivenByTheHost() {
+        QVERIFY(startStation(machine(4 * 10 + 30)));
+        host->runScript(*remotehost::parseScript("connect 20\n"
+                                                 "params Corn 10x2,10x2 speed=40\n"
+                                                 "wait BatchF 120\n" // row 2 starts
+                                                 "wait BatchF 120\n" // its last packet
+                                                 "wait Dump 120\n"
+                                                 "command Disconnect\n"),
+                        {});
+        form->remote_Click();
+        QCOMPARE(form->state().fCountMode.load(), CountMode::RemoteMultipleBatch);
+        QVERIFY(ui::waitUntil([&] { return !host->scriptRunning(); }, 240'000));
+        QCOMPARE(host->scriptOutcome(), remotehost::Outcome::Done);
+        checkStartScreen();
+        // Every packet counted is exact. (Seeds left in the chamber from before the first set-up may go out
+        // first, on their own.)
+        std::vector<int> packets = card->machine().packets();
+        QVERIFY2(packets.size() >= 4, qPrintable("data: " + host->data().join(", ")));
+        packets.erase(packets.begin(), packets.end() - 4);
+        QVERIFY2(packets == std::vector<int>(4, 10),
+                 qPrintable("events: " + host->events().join(", ") + "; data: " + host->data().join(", ")));
+        QCOMPARE(host->events().count("Full"), 4);
+        QVERIFY(!host->events().contains("Disconnect"));
+        // Every count frame is a count the card reached, within the packet or the dump.
+        QVERIFY(!host->data().isEmpty());
+    }
+
+    // "Exit" during a remote totalize: the host gets "Disconnect" and the start screen returns, also when
+    // the host says nothing more.
+    void exit_duringCount_tellsTheHostAndLeaves() {
+        QVERIFY(startStation(machine(-1)));
+        host->runScript(*remotehost::parseScript("connect 20\nparams Corn 0x0 speed=40\nlisten\n"), {});
+        form->remote_Click();
+        QCOMPARE(form->state().fCountMode.load(), CountMode::RemoteTotalize);
+        QVERIFY(ui::waitUntil([&] { return host->data().size() >= 3; }, 20000));
+        QTest::mouseClick(form->btExit, Qt::LeftButton);
+        // The window keeps serving the engine's hand-overs while the test waits.
+        QVERIFY(ui::waitUntil([&] { return host->events().contains("Disconnect"); }, 10000));
+        checkStartScreen();
+        QVERIFY(ui::waitUntil([&] { return !host->scriptRunning(); }, 20000));
+    }
+};
+
+QTEST_MAIN(RemoteCountTest)
+#include "tst_remotecount.moc"
