@@ -109,6 +109,24 @@ private slots:
         QCOMPARE(s.cropParam[49][0], QString("C49"));
     }
 
+    // "Edit Seed Para" rewrites the file from the rows read: the copy keeps the ones after the bad line.
+    void readCropFile_failedPartWay_keepsAnUnreadCopy() {
+        StoreSandbox sb;
+        const QByteArray body = "// crops\r\nA,1,2,3,4,5\r\nbroken line\r\nB,1,2,3,4,5\r\n";
+        sb.write(kCrop, body);
+        cropData s;
+        QVERIFY(!s.readCropFile(kCrop));
+        QCOMPARE(s.m_iSize, 1);
+        QVERIFY(s.writeCropFile(sb.path(kCrop), 0));
+        QCOMPARE(sb.read(QString(kCrop) + ".unread"), body);
+        QVERIFY(sb.diagnostics.contains("Crop file kept as " + sb.path(kCrop) + ".unread"));
+        // A good read makes no copy.
+        QVERIFY(QFile::remove(sb.path(kCrop) + ".unread"));
+        cropData t;
+        QVERIFY(t.readCropFile(kCrop));
+        QVERIFY(!sb.exists(QString(kCrop) + ".unread"));
+    }
+
     void readCropFile_addsAfterRowsAlreadyThere() {
         StoreSandbox sb;
         sb.write(kCrop, "X,1,2,3,4,5\r\n");
