@@ -67,7 +67,7 @@ Outcome recoverInto(const QString& dataFolder) {
 
 QString noticeText(const Outcome& o) {
     const int n = int(o.found.rows.size());
-    QString text = QStringLiteral("The station did not close properly last time: %1 finished row%2 had not been saved.")
+    QString text = QStringLiteral("Results the last run did not save were found: %1 row%2.")
                        .arg(n)
                        .arg(n == 1 ? "" : "s");
     if (o.added)

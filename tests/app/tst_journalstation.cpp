@@ -117,7 +117,7 @@ private slots:
         };
         journalrecovery::start(session, store, prompts);
         QCOMPARE(notices.size(), 1);
-        QVERIFY2(notices.first().contains("1 finished row had not been saved") &&
+        QVERIFY2(notices.first().contains("did not save were found: 1 row.") &&
                      notices.first().contains("added to Zolt_Data.txt"),
                  qPrintable(notices.first()));
         QCOMPARE(questions, QStringList{"Recovered results Do you want to save them ?"});

@@ -83,7 +83,8 @@ private slots:
         QCOMPARE(s.m_iSize, rows);
         if (rows > 0)
             QCOMPARE(rowCells(s, rows - 1, 7), lastRow);
-        QCOMPARE(sb.diagnostics.size(), ok ? 0 : 1);
+        // A failed read says why, then where the copy of the unread file is.
+        QCOMPARE(sb.diagnostics.size(), ok ? 0 : 2);
         if (!ok)
             QVERIFY(sb.diagnostics.first().startsWith("Read crop file failed :"));
         QCOMPARE(sb.read(kCrop), body); // reading never rewrites
