@@ -283,11 +283,16 @@ void Form1::btMore_Click() {
             prompts.question = [this](const QString& a, const QString& b) { return askQuestion(a, b); };
             results::saveEfile(rows, m_cs, cp, prompts);
             // A save that was cancelled or failed still leaves the results in the counting data file.
-            if (!m_cs.iFile_Save)
-                results::writeCount(rows, m_cs);
+            if (!m_cs.iFile_Save && !results::writeCount(rows, m_cs)) {
+                showMessage({results::kDataFileFailed});
+                return; // the list stays on screen to be saved
+            }
         } else {
             emptyCard();
-            results::writeCount(m_session->rows(), m_cs);
+            if (!results::writeCount(m_session->rows(), m_cs)) {
+                showMessage({results::kDataFileFailed});
+                return;
+            }
             m_cs.iTotal = 0;
         }
     } else {

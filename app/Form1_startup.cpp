@@ -1,6 +1,7 @@
 // Start-up of the main window: controls, settings store, card bring-up, settings files, UPS link.
 // Every failure is shown as a three-line warning and start-up goes on, so the window always opens.
 #include "app/Form1.h"
+#include "app/JournalRecovery.h"
 #include "app/EngineDialogs.h"
 #include "app/EnginePrompts.h"
 
@@ -121,6 +122,14 @@ void Form1::startUp() {
         startupWarning("Failed to read authorized file !");
     if (!m_cpData->readInventory())
         startupWarning("Failed to Load Inventory File !");
+
+    // Rows an unclean end left in the journal go into the counting data file; this run journals anew.
+    {
+        results::Prompts prompts;
+        prompts.notice = [this](const QString& text) { showMessage({text}); };
+        prompts.question = [this](const QString& a, const QString& b) { return askQuestion(a, b); };
+        journalrecovery::start(*m_session, *m_cpData, prompts);
+    }
 
     // 12. UPS link and power watch.
     if (!initial_stups())

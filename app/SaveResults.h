@@ -24,6 +24,10 @@ struct Prompts {
 // The mode whose layout the records use: a dump ('4') writes the rows of the count it belongs to.
 char recordMode(const CountState& state);
 
+// What the operator is told when the counting data file could not be written.
+inline const QString kDataFileFailed =
+    QStringLiteral("Failed to write Zolt_Data.txt ! The results stay on the screen: save them with Save As.");
+
 // Rewrites the counting data file from the checked rows; sets iFile_Save. Nothing when iTotal <= 0.
 bool writeCount(const ResultRows& rows, CountState& state);
 

@@ -1,6 +1,7 @@
 #include "app/FirstStart.h"
 #include "app/Form1.h"
 #include "app/SignalClose.h"
+#include "app/StationTrace.h"
 #include "dialogs/TouchStyle.h"
 #include "platform/HostPaths.h"
 #include "platform/widgets/Services.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
     // 3: a kiosk start does not start it again; the operator has to run the install step first.
     if (!firststart::checkStationFolder(QApplication::applicationDirPath()))
         return 3;
+    stationtrace::start();
     Form1 form;
     // A service stop closes the window the ordinary way, so the results and inventory are written.
     SignalClose stopSignals([&form] { form.close(); });

@@ -2,6 +2,9 @@
 
 #include "core/CountState.h"
 #include "core/CountingRules.h"
+#include "store/cropData.h"
+
+#include <QDateTime>
 
 using countrules::wholeNumber;
 
@@ -75,11 +78,14 @@ int CountSession::rowCount() const {
 }
 
 void CountSession::removeRow(RowId row) {
+    std::optional<journal::Entry> note;
     {
         QMutexLocker l(&m_mutex);
         const auto it = std::find_if(m_rows.begin(), m_rows.end(), [row](const Row& r) { return r.id == row; });
         if (it == m_rows.end())
             return;
+        if (it->data.seq != 0)
+            note = noteLocked(&*it, true, true);
         m_rows.erase(it);
         if (m_current == row)
             m_current = kNoRow;
@@ -88,6 +94,7 @@ void CountSession::removeRow(RowId row) {
         if (m_scrollTo == row)
             m_scrollTo = kNoRow;
     }
+    emitJournal(note);
     emit changed();
 }
 
@@ -96,6 +103,7 @@ void CountSession::clear() {
         QMutexLocker l(&m_mutex);
         m_rows.clear();
         m_current = m_entry = m_scrollTo = kNoRow;
+        m_countId = newCountId();
     }
     emit changed();
 }
@@ -117,6 +125,7 @@ void CountSession::setCell(RowId row, int index, const QString& text) {
 }
 
 void CountSession::setCells(RowId row, int first, const QStringList& texts) {
+    std::optional<journal::Entry> note;
     {
         QMutexLocker l(&m_mutex);
         Row* r = rowLocked(row);
@@ -124,18 +133,23 @@ void CountSession::setCells(RowId row, int first, const QStringList& texts) {
             return;
         for (int i = 0; i < texts.size(); ++i)
             setCellLocked(r, first + i, texts[i]);
+        note = noteLocked(r, false);
     }
+    emitJournal(note);
     emit changed();
 }
 
 void CountSession::appendCell(RowId row, const QString& text) {
+    std::optional<journal::Entry> note;
     {
         QMutexLocker l(&m_mutex);
         Row* r = rowLocked(row);
         if (!r)
             return;
         r->data.cells << text;
+        note = noteLocked(r, false);
     }
+    emitJournal(note);
     emit changed();
 }
 
@@ -146,13 +160,16 @@ bool CountSession::isChecked(RowId row) const {
 }
 
 void CountSession::setChecked(RowId row, bool checked) {
+    std::optional<journal::Entry> note;
     {
         QMutexLocker l(&m_mutex);
         Row* r = rowLocked(row);
         if (!r)
             return;
         r->data.checked = checked;
+        note = noteLocked(r, false);
     }
+    emitJournal(note);
     emit changed();
 }
 
@@ -217,10 +234,15 @@ QString CountSession::currentCell(int index) const {
 }
 
 void CountSession::setCurrentCell(int index, const QString& text) {
+    std::optional<journal::Entry> note;
     {
         QMutexLocker l(&m_mutex);
-        setCellLocked(rowLocked(m_current), index, text);
+        Row* r = rowLocked(m_current);
+        setCellLocked(r, index, text);
+        if (r)
+            note = noteLocked(r, false);
     }
+    emitJournal(note);
     emit changed();
 }
 
@@ -268,6 +290,7 @@ CountSession::RowPlan CountSession::switchTo(int number) {
 // ---- Cells of the current row ------------------------------------------------------------------------------
 
 void CountSession::setRemainder(const QString& text) {
+    std::optional<journal::Entry> note;
     {
         QMutexLocker l(&m_mutex);
         Row* r = rowLocked(m_current);
@@ -282,23 +305,35 @@ void CountSession::setRemainder(const QString& text) {
             r->data.cells << text; // a totalize row keeps it as a further cell
         else
             setCellLocked(r, rowlayout::batch().remainder, text);
+        note = noteLocked(r, true);
     }
+    emitJournal(note);
     emit changed();
 }
 
 void CountSession::setlstvPackNo(const QString& text) {
+    std::optional<journal::Entry> note;
     {
         QMutexLocker l(&m_mutex);
-        setCellLocked(rowLocked(m_current), setterColumns().packetNo, text);
+        Row* r = rowLocked(m_current);
+        setCellLocked(r, setterColumns().packetNo, text);
+        if (r)
+            note = noteLocked(r, true);
     }
+    emitJournal(note);
     emit changed();
 }
 
 void CountSession::setRemark(const QString& text) {
+    std::optional<journal::Entry> note;
     {
         QMutexLocker l(&m_mutex);
-        setCellLocked(rowLocked(m_current), setterColumns().remarks, text);
+        Row* r = rowLocked(m_current);
+        setCellLocked(r, setterColumns().remarks, text);
+        if (r)
+            note = noteLocked(r, false);
     }
+    emitJournal(note);
     emit changed();
 }
 
@@ -308,11 +343,15 @@ void CountSession::setPacketID(const QString& text) {
 }
 
 void CountSession::setlstvState(bool checked) {
+    std::optional<journal::Entry> note;
     {
         QMutexLocker l(&m_mutex);
-        if (Row* r = rowLocked(m_current))
+        if (Row* r = rowLocked(m_current)) {
             r->data.checked = checked;
+            note = noteLocked(r, false);
+        }
     }
+    emitJournal(note);
     emit changed();
 }
 
@@ -399,4 +438,53 @@ void CountSession::scrollTo(RowId row) {
         m_scrollTo = row;
     }
     emit changed();
+}
+
+// ---- Journal ---------------------------------------------------------------------------------------------
+
+void CountSession::setJournal(JournalSink sink) {
+    QMutexLocker l(&m_mutex);
+    m_journal = std::move(sink);
+}
+
+quint64 CountSession::countId() const {
+    QMutexLocker l(&m_mutex);
+    return m_countId;
+}
+
+quint64 CountSession::newCountId() {
+    // Unique across runs of the station, so the rows of an earlier run left in the journal never meet
+    // the rows of this one.
+    static std::atomic<quint64> counter{0};
+    return quint64(QDateTime::currentMSecsSinceEpoch()) * 1000 + counter.fetch_add(1) % 1000;
+}
+
+std::optional<journal::Entry> CountSession::noteLocked(Row* row, bool force, bool removed) {
+    if (!m_journal || !row || (!force && !row->data.checked && row->data.seq == 0))
+        return std::nullopt;
+    row->data.countId = m_countId;
+    row->data.seq = ++m_seq;
+    journal::Entry e;
+    e.seq = row->data.seq;
+    e.countId = m_countId;
+    e.time = QDateTime::currentDateTime();
+    // During a dump the rows keep the layout of the mode the dump returns to.
+    const CountMode mode = m_cs.fCountMode == CountMode::Dumping ? m_cs.oldfCountMode.load() : m_cs.fCountMode.load();
+    e.mode = toChar(mode);
+    e.operatorName = cropData::Operator_Name.get();
+    e.removed = removed;
+    e.row = row->data;
+    return e;
+}
+
+void CountSession::emitJournal(const std::optional<journal::Entry>& e) {
+    if (!e)
+        return;
+    JournalSink sink;
+    {
+        QMutexLocker l(&m_mutex);
+        sink = m_journal;
+    }
+    if (sink)
+        sink(*e);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/ResultRow.h"
+#include "store/Journal.h"
 #include "store/RowLayout.h"
 
 #include <QColor>
@@ -8,6 +9,8 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 #include <vector>
 
 struct CountState;
@@ -116,6 +119,17 @@ public:
     // Asks the screen to bring the row into view.
     void scrollTo(RowId row);
 
+    // ---- Journal --------------------------------------------------------------------------------------
+    // Receives each state of a row worth keeping: a row checked (a source done, a batch row closed), the
+    // packets or remainder cell of the current row set (a packet discharged, a remainder stored), and
+    // every later change of a row once journalled, or its removal. Called after the lock is released, on
+    // the thread that made the change; each entry carries a sequence number that grows under the lock,
+    // so the latest state wins whatever order two threads' entries reach the disk in.
+    using JournalSink = std::function<void(const journal::Entry&)>;
+    void setJournal(JournalSink sink);
+    // The count the rows belong to; every clear() starts a new one.
+    quint64 countId() const;
+
 signals:
     void changed();
 
@@ -131,6 +145,11 @@ private:
     Snapshot snapshotLocked() const;
     // The layout the current-row setters write by: remote batch, or the batch cells in every other mode.
     const rowlayout::Columns& setterColumns() const;
+    // The journal entry for the row's new state: always when force, otherwise when the row is checked or
+    // was journalled before. Gives the row its sequence number.
+    std::optional<journal::Entry> noteLocked(Row* row, bool force, bool removed = false);
+    void emitJournal(const std::optional<journal::Entry>& e);
+    static quint64 newCountId();
 
     CountState& m_cs;
     mutable QMutex m_mutex;
@@ -139,4 +158,7 @@ private:
     RowId m_current = kNoRow;
     RowId m_entry = kNoRow;
     RowId m_scrollTo = kNoRow;
+    JournalSink m_journal;
+    quint64 m_countId = newCountId();
+    quint64 m_seq = 0;
 };

@@ -50,6 +50,13 @@ QString fileSafeName(QString name) {
     return name.remove(QChar(','));
 }
 
+bool refusedName(const QString& name) {
+    if (!name.startsWith(QChar('/')))
+        return false;
+    notice(QStringLiteral("A name cannot begin with \"/\" !"));
+    return true;
+}
+
 void notice(const QString& text) {
     Messageframe::showModal({text});
 }

@@ -36,6 +36,9 @@ int toInt(const QString& text, int fallback = 0);
 
 // Names go into comma-separated rows of the settings files: a comma would shift every later cell.
 QString fileSafeName(QString name);
+// A name the settings files would read back as a comment (it begins with "/"): says so with a notice
+// and returns true; the caller keeps what it had.
+bool refusedName(const QString& name);
 
 // Shows the station's one-line notice and waits for the operator.
 void notice(const QString& text);

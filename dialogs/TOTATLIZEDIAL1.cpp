@@ -206,6 +206,19 @@ void TOTATLIZEDIAL1::saveSetting() {
     if (form.ShowDialog() != DialogResult::OK)
         return;
     const QString name = setup::fileSafeName(form.txtInput1());
+    if (setup::refusedName(name))
+        return;
+    // The reader stops at the table's size, so a further program would hide every one of them.
+    {
+        auto stored = std::make_unique<cropData>();
+        stored->readStoredPrm("stored program.txt");
+        if (stored->m_iSize >= cropData::kMaxRows) {
+            services::messageBox().show(QStringLiteral("Stored programs are full (%1) ! Delete one first.")
+                                            .arg(cropData::kMaxRows),
+                                        "Save Setting");
+            return;
+        }
+    }
 
     // The program is written from row 0 of a store of its own.
     auto programs = std::make_unique<cropData>();

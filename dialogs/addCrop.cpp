@@ -146,6 +146,8 @@ void addCrop::enterName() {
     if (keyboard.ShowDialog() != DialogResult::OK)
         return;
     const QString name = setup::fileSafeName(keyboard.textBoxNum());
+    if (setup::refusedName(name))
+        return;
     field[0]->setText(name.isEmpty() ? "e1000" : name);
     if (mode == 0)
         field[1]->setEnabled(true);

@@ -1,6 +1,8 @@
 #include "platform/UiCall.h"
+#include "platform/ServiceTrace.h"
 
 #include <QCoreApplication>
+#include <QVariant>
 #include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
@@ -135,5 +137,11 @@ bool runAction(const std::function<void()>& fn) {
 }
 
 bool actionRunning() { return g_actionDepth > 0; }
+
+void logAction(const QObject* control) {
+    QString caption = control ? control->property("text").toString() : QString();
+    caption.remove(QChar('&'));
+    qCInfo(lcOperator).noquote() << (actionRunning() ? "tap dropped (an action runs):" : "action:") << caption;
+}
 
 } // namespace ui

@@ -39,10 +39,17 @@ bool actionRunning();
 // disabled meanwhile. One hook; an empty one removes it.
 void setActionBusyHook(std::function<void(bool busy)> hook);
 
+// Notes the operator's action in the service trace by the control's caption (its "text" property),
+// never by anything typed.
+void logAction(const QObject* control);
+
 // Connects a signal to an operator action of receiver, run through runAction.
 template <typename Sender, typename Signal, typename Receiver, typename Slot>
 void connectAction(Sender* sender, Signal signal, Receiver* receiver, Slot slot) {
-    QObject::connect(sender, signal, receiver, [receiver, slot] { runAction([&] { (receiver->*slot)(); }); });
+    QObject::connect(sender, signal, receiver, [sender, receiver, slot] {
+        logAction(sender);
+        runAction([&] { (receiver->*slot)(); });
+    });
 }
 
 } // namespace ui

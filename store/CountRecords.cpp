@@ -1,4 +1,5 @@
 #include "store/CountRecords.h"
+#include "store/Journal.h"
 
 #include "store/RowLayout.h"
 #include "store/StoreDiag.h"
@@ -91,7 +92,49 @@ bool writeCountTo(const QString& folder, const ResultRows& rows, char countMode,
 }
 
 bool writeCount(const ResultRows& rows, char countMode, int iTotal) {
-    return writeCountTo(cropData::Path_Data(), rows, countMode, iTotal);
+    if (!writeCountTo(cropData::Path_Data(), rows, countMode, iTotal))
+        return false;
+    if (iTotal > 0)
+        if (journal::Journal* j = journal::Journal::station())
+            j->markWritten(rows, iTotal);
+    return true;
+}
+
+bool addToCountFile(const QString& folder, const ResultRows& rows, char countMode, QString* error) {
+    ResultRows numbered;
+    for (const ResultRow& r : rows) {
+        ResultRow copy = r;
+        copy.checked = true;
+        if (copy.cells.isEmpty())
+            copy.cells << QString();
+        copy.cells[0] = QString::number(numbered.size() + 1);
+        numbered << copy;
+    }
+    const QStringList lines = countDataLines(numbered, countMode, int(numbered.size()), usdate::now());
+    const qsizetype headerLines = 11;
+    const QString title = lines.value(headerLines);
+    const QStringList data = lines.mid(headerLines + 1);
+    const QString path = folder + '/' + kDataFileName;
+    if (!QFileInfo::exists(path))
+        return textfile::replace(path, lines, error);
+    const textfile::ReadResult old = textfile::readLines(path);
+    if (!old.ok) {
+        if (error)
+            *error = old.error;
+        return false;
+    }
+    // Already there (a start-up that ended before it could clear the journal): nothing is added twice.
+    if (!data.isEmpty() && old.lines.size() >= data.size() && old.lines.mid(old.lines.size() - data.size()) == data)
+        return true;
+    QString lastTitle;
+    for (const QString& line : old.lines)
+        if (line.startsWith(QLatin1String("SOurceID,")) || line.startsWith(QLatin1String("SourceID,")))
+            lastTitle = line;
+    QStringList out = old.lines;
+    if (lastTitle != title)
+        out << title;
+    out << data;
+    return textfile::replace(path, out, error);
 }
 
 QString textSaveLine(const QStringList& fields) {

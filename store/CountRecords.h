@@ -23,9 +23,14 @@ struct WorkbookFooter {
 };
 
 // Rewrites <Path_Data>/Zolt_Data.txt from the rows with a check mark. Nothing is written (true) when
-// iTotal <= 0. On failure prints "Warning !" on standard output, leaves the old file as it was and
+// iTotal <= 0. A successful write marks the rows as covered in the station's journal. On failure prints "Warning !" on standard output, leaves the old file as it was and
 // returns false.
 bool writeCount(const ResultRows& rows, char countMode, int iTotal);
+// Rows recovered from the journal, added to <folder>/Zolt_Data.txt without touching what it holds:
+// numbered from 1 and written whether checked or not, under the title line of countMode (added when the
+// file's last title differs; the whole file when it is missing). Rows already at the end of the file
+// are not added again. False with the reason in error when the file cannot be read or written.
+bool addToCountFile(const QString& folder, const ResultRows& rows, char countMode, QString* error = nullptr);
 // The same into another folder (host path).
 bool writeCountTo(const QString& folder, const ResultRows& rows, char countMode, int iTotal);
 

@@ -7,6 +7,7 @@
 #include "store/TextFile.h"
 #include "store/UsDateTime.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -99,7 +100,15 @@ bool cropData::readCropFile(const QString& fileName) {
         }
         return true;
     }
-    return readRows(*this, path, 6);
+    if (readRows(*this, path, 6))
+        return true;
+    // "Edit Seed Para" rewrites the whole file from the rows read; a copy keeps the ones a failed read
+    // never reached.
+    const QString copy = path + QStringLiteral(".unread");
+    QFile::remove(copy);
+    if (QFile::copy(path, copy))
+        storediag::line(QStringLiteral("Crop file kept as %1").arg(copy));
+    return false;
 }
 
 bool cropData::writeCropFile(const QString& str, int mode) {

@@ -11,6 +11,10 @@ struct ResultRow {
     QStringList cells; // cell 0 is the row number as decimal text; missing cells read as empty
     bool checked = false;
     QColor colour;
+    // The journal's identity of this state of the row (store/Journal.h): its count and the sequence
+    // number of its last journalled event; 0 when it never was journalled.
+    quint64 countId = 0;
+    quint64 seq = 0;
 
     QString cell(int i) const { return i >= 0 && i < cells.size() ? cells.at(i) : QString(); }
 };

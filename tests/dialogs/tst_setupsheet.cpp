@@ -189,6 +189,48 @@ private slots:
         QVERIFY(sheet.btSaveSetting->isEnabled());
     }
 
+    // A 51st program would make the reader stop and hide all of them; a name beginning with "/" would be
+    // read back as a comment. Both are refused and the file stays as it was.
+    void saveSetting_refusals_data() {
+        QTest::addColumn<int>("programs");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("notice"); // empty: saved
+        QTest::newRow("49 stored: the 50th is saved") << 49 << "P50" << "";
+        QTest::newRow("50 stored: refused") << 50 << "P51" << "Stored programs are full (50) ! Delete one first.";
+        QTest::newRow("name beginning with /") << 3 << "/late" << "A name cannot begin with \"/\" !";
+    }
+    void saveSetting_refusals() {
+        QFETCH(int, programs);
+        QFETCH(QString, name);
+        QFETCH(QString, notice);
+        StoreSandbox box;
+        QByteArray file = "// programs\r\n";
+        for (int i = 1; i <= programs; ++i)
+            file += "P" + QByteArray::number(i) + ",3,60,20,150,7,8\r\n";
+        box.write("stored program.txt", file);
+        cropData store;
+        oneCrop(store, "30");
+        TOTATLIZEDIAL1 sheet;
+        sheet.setCropPara(&store, 1);
+        auto seen = std::make_shared<QStringList>();
+        script::inputForm(name);
+        if (name.startsWith('/'))
+            script::frame(seen);
+        sheet.btSaveSetting->click();
+        if (notice.isEmpty()) {
+            QCOMPARE(box.read("stored program.txt"), file + name.toUtf8() + ",2,30,10,180,5,6\r\n");
+            QCOMPARE(sheet.btSaveSetting->text(), QString("Saved"));
+            cropData back;
+            QVERIFY(back.readStoredPrm("stored program.txt"));
+            QCOMPARE(back.m_iSize, programs + 1);
+            return;
+        }
+        QCOMPARE(box.read("stored program.txt"), file);
+        QCOMPARE(sheet.btSaveSetting->text(), QString("Save Setting"));
+        const QString shown = name.startsWith('/') ? seen->value(0) : box.boxes.box().shown.back().text;
+        QCOMPARE(shown, notice);
+    }
+
     void back_endsWithCancel() {
         cropData store;
         oneCrop(store, "30");

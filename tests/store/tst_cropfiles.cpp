@@ -83,7 +83,8 @@ private slots:
         QCOMPARE(s.m_iSize, rows);
         if (rows > 0)
             QCOMPARE(rowCells(s, rows - 1, 7), lastRow);
-        QCOMPARE(sb.diagnostics.size(), ok ? 0 : 1);
+        // A failed read says why, then where the copy of the unread file is.
+        QCOMPARE(sb.diagnostics.size(), ok ? 0 : 2);
         if (!ok)
             QVERIFY(sb.diagnostics.first().startsWith("Read crop file failed :"));
         QCOMPARE(sb.read(kCrop), body); // reading never rewrites
@@ -107,6 +108,24 @@ private slots:
         QCOMPARE(s.readCropFile(kCrop), ok);
         QCOMPARE(s.m_iSize, 50);
         QCOMPARE(s.cropParam[49][0], QString("C49"));
+    }
+
+    // "Edit Seed Para" rewrites the file from the rows read: the copy keeps the ones after the bad line.
+    void readCropFile_failedPartWay_keepsAnUnreadCopy() {
+        StoreSandbox sb;
+        const QByteArray body = "// crops\r\nA,1,2,3,4,5\r\nbroken line\r\nB,1,2,3,4,5\r\n";
+        sb.write(kCrop, body);
+        cropData s;
+        QVERIFY(!s.readCropFile(kCrop));
+        QCOMPARE(s.m_iSize, 1);
+        QVERIFY(s.writeCropFile(sb.path(kCrop), 0));
+        QCOMPARE(sb.read(QString(kCrop) + ".unread"), body);
+        QVERIFY(sb.diagnostics.contains("Crop file kept as " + sb.path(kCrop) + ".unread"));
+        // A good read makes no copy.
+        QVERIFY(QFile::remove(sb.path(kCrop) + ".unread"));
+        cropData t;
+        QVERIFY(t.readCropFile(kCrop));
+        QVERIFY(!sb.exists(QString(kCrop) + ".unread"));
     }
 
     void readCropFile_addsAfterRowsAlreadyThere() {

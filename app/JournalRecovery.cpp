@@ -1,0 +1,115 @@
+#include "app/JournalRecovery.h"
+
+#include "core/CountSession.h"
+#include "core/CountState.h"
+#include "store/CountRecords.h"
+#include "store/RowLayout.h"
+#include "store/cropData.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace journalrecovery {
+
+namespace {
+
+QString journalPath(const QString& dataFolder) {
+    return QDir(dataFolder).filePath(journal::kFileName);
+}
+
+// The journal of this run; the session's sink shares it, so a session that outlives a restart of the
+// journal (tests build several windows) never writes through a dead one.
+std::shared_ptr<journal::Journal>& current() {
+    static std::shared_ptr<journal::Journal> j;
+    return j;
+}
+
+bool isBatchLayout(char mode) {
+    return mode == '1' || mode == '2' || mode == '3';
+}
+
+} // namespace
+
+Outcome recoverInto(const QString& dataFolder) {
+    Outcome out;
+    const QString path = journalPath(dataFolder);
+    out.found = journal::recover(path);
+    if (out.found.rows.isEmpty()) {
+        out.added = true;
+        if (QFileInfo::exists(path))
+            journal::Journal(path).rotate();
+        return out;
+    }
+    // Consecutive rows of one layout go under one title line.
+    qsizetype i = 0;
+    const QList<journal::Entry>& rows = out.found.rows;
+    while (i < rows.size()) {
+        const char mode = rows[i].mode;
+        ResultRows group;
+        for (; i < rows.size() && rows[i].mode == mode; ++i) {
+            ResultRow r = rows[i].row;
+            const int remarks = rowlayout::batch().remarks;
+            if (!r.checked && isBatchLayout(mode) && r.cell(remarks).isEmpty()) {
+                while (r.cells.size() <= remarks)
+                    r.cells << QString();
+                r.cells[remarks] = QStringLiteral("inComplete");
+            }
+            group << r;
+        }
+        if (!records::addToCountFile(dataFolder, group, mode, &out.error))
+            return out;
+    }
+    out.added = journal::Journal(path).rotate();
+    if (!out.added)
+        out.error = QStringLiteral("the journal could not be renamed");
+    return out;
+}
+
+QString noticeText(const Outcome& o) {
+    const int n = int(o.found.rows.size());
+    QString text = QStringLiteral("Results the last run did not save were found: %1 row%2.")
+                       .arg(n)
+                       .arg(n == 1 ? "" : "s");
+    if (o.added)
+        text += QStringLiteral(" They were added to %1.").arg(records::kDataFileName);
+    else
+        text += QStringLiteral(" They could not be added to %1 (%2); the journal is kept.")
+                    .arg(records::kDataFileName, o.error);
+    return text;
+}
+
+void start(CountSession& session, const cropData& store, const results::Prompts& prompts) {
+    const QString folder = cropData::Path_Data();
+    if (!QFileInfo(folder).isDir())
+        return; // no data folder: nothing to recover and nowhere to journal (the writers say so)
+    current().reset();
+    journal::Journal::setStation(nullptr);
+
+    const Outcome o = recoverInto(folder);
+    if (!o.found.rows.isEmpty()) {
+        prompts.notice(noticeText(o));
+        ResultRows rows;
+        char mode = o.found.rows.last().mode;
+        for (const journal::Entry& e : o.found.rows)
+            if (e.mode == mode) {
+                ResultRow r = e.row;
+                r.checked = true;
+                r.cells[0] = QString::number(rows.size() + 1);
+                rows << r;
+            }
+        if (prompts.question(QStringLiteral("Recovered results"), QStringLiteral("Do you want to save them ?"))) {
+            auto state = std::make_unique<CountState>();
+            state->fCountMode = countModeFromChar(mode).value_or(CountMode::Totalize);
+            state->iTotal = int(rows.size());
+            state->iFile_Save = false;
+            results::saveEfile(rows, *state, store, prompts);
+        }
+    }
+
+    auto j = std::make_shared<journal::Journal>(journalPath(folder));
+    current() = j;
+    journal::Journal::setStation(j.get());
+    session.setJournal([j](const journal::Entry& e) { j->record(e); });
+}
+
+} // namespace journalrecovery

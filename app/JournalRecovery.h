@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/SaveResults.h"
+#include "store/Journal.h"
+
+#include <QString>
+#include <memory>
+
+class CountSession;
+class cropData;
+
+// The journal of finished rows at the station's start: what an unclean end left behind goes into the
+// counting data file (and is offered in "Save As"), then the count session journals into a fresh file.
+namespace journalrecovery {
+
+struct Outcome {
+    journal::Found found;
+    bool added = false; // the rows are in the counting data file and the journal was rotated
+    QString error;
+};
+
+// Adds the rows the journal in dataFolder holds uncovered to the counting data file there, each run of
+// one layout under its own title line; a batch row left unchecked (counting when the end came) is
+// marked "inComplete". Rotates the journal once they are in.
+Outcome recoverInto(const QString& dataFolder);
+
+// The operator's text for an outcome that found rows.
+QString noticeText(const Outcome& outcome);
+
+// At start-up: recovers, tells the operator and offers the recovered rows in "Save As", then opens the
+// journal in the data folder, makes it the station's and gives the session its sink.
+void start(CountSession& session, const cropData& store, const results::Prompts& prompts);
+
+} // namespace journalrecovery

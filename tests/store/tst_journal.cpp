@@ -1,0 +1,187 @@
+// The journal of finished rows: lines that check themselves, the latest state of a row winning, the
+// data file's marks and the rotation, and recovered rows added to the counting data file once.
+#include "StoreTestFiles.h"
+
+#include "store/CountRecords.h"
+#include "store/Journal.h"
+#include "store/TextFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+journal::Entry entry(quint64 countId, quint64 seq, int number, const QStringList& cells, bool checked = true) {
+    journal::Entry e;
+    e.seq = seq;
+    e.countId = countId;
+    e.time = QDateTime(QDate(2026, 7, 3), QTime(9, 5, 7, 250), Qt::UTC);
+    e.mode = '2';
+    e.operatorName = "001";
+    e.row.cells = QStringList{QString::number(number)} + cells;
+    e.row.checked = checked;
+    return e;
+}
+
+ResultRow rowOf(const journal::Entry& e) {
+    ResultRow r = e.row;
+    r.countId = e.countId;
+    r.seq = e.seq;
+    return r;
+}
+
+QStringList fileLines(const QString& path) {
+    return textfile::readLines(path).lines;
+}
+
+} // namespace
+
+class TestJournal : public QObject {
+    Q_OBJECT
+
+private slots:
+    void entryLine_roundTrip_data() {
+        QTest::addColumn<QStringList>("cells");
+        QTest::addColumn<QString>("operatorName");
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("batch row") << QStringList{"S1", "P1", "4", "25", "Field 3", "", "", "Empty"} << "001" << true << false;
+        QTest::newRow("tabs, line ends, backslashes") << QStringList{"a\tb", "c\r\nd", "e\\t", "\\"} << "o\tp" << false << false;
+        QTest::newRow("empty cells") << QStringList{"", "", ""} << "" << true << false;
+        QTest::newRow("not Latin-1, '#' and a fake seal") << QStringList{"Sämling 種子", "x\t#00000000"} << "Zoë" << true << false;
+        QTest::newRow("removed") << QStringList{"S9"} << "001" << false << true;
+    }
+    void entryLine_roundTrip() {
+        QFETCH(QStringList, cells);
+        QFETCH(QString, operatorName);
+        QFETCH(bool, checked);
+        QFETCH(bool, removed);
+        journal::Entry e = entry(1234567890123000, 42, 7, cells, checked);
+        e.operatorName = operatorName;
+        e.removed = removed;
+        const QString line = journal::encodeEntry(e);
+        QVERIFY(!line.contains('\n') && !line.contains('\r'));
+        const auto back = journal::decodeEntry(line);
+        QVERIFY(back);
+        QCOMPARE(back->row.cells, e.row.cells);
+        QCOMPARE(back->row.checked, checked);
+        QCOMPARE(back->removed, removed);
+        QCOMPARE(back->operatorName, operatorName);
+        QCOMPARE(back->seq, e.seq);
+        QCOMPARE(back->countId, e.countId);
+        QCOMPARE(back->mode, '2');
+        QCOMPARE(back->time, e.time);
+    }
+
+    // A kill tears the last line anywhere; a disk error alters a byte: neither is ever read as a row.
+    void damagedLines_neverRead() {
+        const QString line = journal::encodeEntry(entry(5, 3, 2, {"S1", "P2", "4", "25"}));
+        for (qsizetype n = 0; n < line.size(); ++n)
+            QVERIFY2(!journal::decodeEntry(line.left(n)), qPrintable(line.left(n)));
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            QString altered = line;
+            altered[i] = QChar(altered[i].unicode() == 'Z' ? 'Y' : 'Z');
+            QVERIFY2(!journal::decodeEntry(altered), qPrintable(altered));
+        }
+        const QString written = journal::encodeWritten(5, 2, 3);
+        QVERIFY(journal::decodeWritten(written));
+        QVERIFY(!journal::decodeWritten(written.left(written.size() - 1)));
+        QVERIFY(!journal::decodeEntry(written));
+        QVERIFY(!journal::decodeWritten(line));
+    }
+
+    // The latest state of each row, once; rows the data file covered, or removed, are not recovered.
+    void scan_latestStateOfUncoveredRows() {
+        const QStringList lines{
+            journal::encodeEntry(entry(9, 2, 1, {"S1", "P1", "4| 2"}, false)),
+            journal::encodeEntry(entry(9, 4, 1, {"S1", "P1", "4", "25", "", "", "", "Empty"})),
+            journal::encodeEntry(entry(9, 3, 1, {"S1", "P1", "4| 3"}, false)), // older, reached the disk later
+            journal::encodeEntry(entry(9, 5, 2, {"S1", "P2", "4", "25"})),
+            journal::encodeWritten(9, 2, 5),
+            journal::encodeEntry(entry(9, 6, 3, {"S1", "P3"})),
+            journal::encodeWritten(9, 3, 5),                         // an older write: P3 stays uncovered
+            journal::encodeEntry(entry(9, 7, 4, {"S1", "P4"}, false)),
+            [] { auto e = entry(9, 8, 4, {"S1", "P4"}, false); e.removed = true; return journal::encodeEntry(e); }(),
+            journal::encodeEntry(entry(8, 1, 1, {"S0", "P1"})),      // an earlier count, same row number
+            journal::encodeEntry(entry(9, 9, 5, {"S1", "P5"})).left(30), // torn by the kill
+        };
+        const journal::Found f = journal::scan(lines);
+        QCOMPARE(f.badLines, 1);
+        QStringList got;
+        for (const journal::Entry& e : f.rows)
+            got << QString::number(e.countId) + ":" + e.row.cells.join('|');
+        QCOMPARE(got, (QStringList{"8:1|S0|P1", "9:1|S1|P1|4|25||||Empty", "9:3|S1|P3"}));
+    }
+
+    // Rows covered by a data file write are marked; the journal rotates once nothing is left uncovered.
+    // An unchecked row (a batch still counting) is never covered, so its packets outlive the write.
+    void markWritten_rotatesWhenEverythingCovered() {
+        StoreSandbox box;
+        const QString path = QDir(cropData::Path_Data()).filePath(journal::kFileName);
+        const QString old = QDir(cropData::Path_Data()).filePath(journal::kRotatedName);
+        const journal::Entry a = entry(9, 1, 1, {"S1", "P1", "4", "25"});
+        const journal::Entry b1 = entry(9, 2, 2, {"S1", "P2", "4| 1"}, false);
+        {
+            journal::Journal j(path);
+            QVERIFY(j.record(a));
+            QVERIFY(j.record(b1));
+            j.markWritten({rowOf(a), rowOf(b1)}, 2);
+            QVERIFY(QFile::exists(path));
+            QCOMPARE(journal::recover(path).rows.size(), 1); // P2 only
+        }
+        // A journal opened on that file keeps P2 pending: a later write that covers P1 again rotates nothing.
+        journal::Journal j(path);
+        j.markWritten({rowOf(a)}, 2);
+        QVERIFY(QFile::exists(path));
+        const journal::Entry b2 = entry(9, 3, 2, {"S1", "P2", "4", "25"});
+        QVERIFY(j.record(b2));
+        j.markWritten({rowOf(b2)}, 1); // beyond iTotal: not what the file holds
+        QVERIFY(QFile::exists(path));
+        j.markWritten({rowOf(a), rowOf(b2)}, 2);
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(QFile::exists(old));
+        QVERIFY(journal::recover(path).rows.isEmpty());
+        // Journalling goes on in a new file.
+        QVERIFY(j.record(entry(9, 4, 3, {"S1", "P3"})));
+        QCOMPARE(journal::recover(path).rows.size(), 1);
+    }
+
+    void record_withoutFolder_failsOnceQuietly() {
+        StoreSandbox box;
+        journal::Journal j(QDir(cropData::Path_Data()).filePath("missing/") + journal::kFileName);
+        QVERIFY(!j.record(entry(1, 1, 1, {"S"})));
+        QVERIFY(!j.record(entry(1, 2, 2, {"S"})));
+        QCOMPARE(box.diagnostics.filter("Journal not written").size(), 1);
+    }
+
+    // Recovered rows are added under the right title line, and never twice.
+    void addToCountFile_keepsWhatTheFileHeld() {
+        StoreSandbox box;
+        const QString folder = cropData::Path_Data();
+        const QString path = QDir(folder).filePath(records::kDataFileName);
+        ResultRows saved{ResultRow{{"1", "S1", "P1", "4", "25", "L", "", "", "Empty"}, true, QColor()}};
+        QVERIFY(records::writeCountTo(folder, saved, '2', 1));
+        const QStringList before = fileLines(path);
+
+        ResultRows recovered{ResultRow{{"7", "S1", "P7", "4", "25", "L", "inComplete", "", ""}, false, QColor()}};
+        QVERIFY(records::addToCountFile(folder, recovered, '2'));
+        QStringList after = fileLines(path);
+        QCOMPARE(after.mid(0, before.size()), before);
+        QCOMPARE(after.mid(before.size()), QStringList{"S1,\tP7,\t4,\t25,\tL,\tinComplete,\t,\t"});
+        QVERIFY(records::addToCountFile(folder, recovered, '2')); // a start that ended before rotating
+        QCOMPARE(fileLines(path), after);
+
+        ResultRows totalize{ResultRow{{"3", "T9", "Corn", "L", "120", ""}, true, QColor()}};
+        QVERIFY(records::addToCountFile(folder, totalize, '0'));
+        QCOMPARE(fileLines(path).mid(after.size()),
+                 (QStringList{"SOurceID,\tSeed,\tLocation,\tNumber,\tRemark", "T9,\tCorn,\tL,\t120,\t"}));
+
+        QFile::remove(path);
+        QVERIFY(records::addToCountFile(folder, totalize, '0'));
+        QCOMPARE(fileLines(path).size(), 13); // header, title, one row
+    }
+};
+
+QTEST_MAIN(TestJournal)
+#include "tst_journal.moc"
