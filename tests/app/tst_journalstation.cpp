@@ -1,6 +1,7 @@
 // The journal in the whole station: a finished source is on the disk at once, a clean end rotates the
 // journal, a failed write of the counting data file keeps the list on screen, and rows an unclean end
 // left behind are recovered at the next start.
+#include "Controls.h"
 #include "StationDriver.h"
 #include "app/JournalRecovery.h"
 #include "core/CountSession.h"
@@ -33,11 +34,11 @@ class JournalStationTest : public QObject {
     // One totalize source counted and finished with "Done".
     static bool countOneSource(StationDriver& st) {
         st.identification('0');
-        if (!st.click(st.form->ID_bnTOTALIZE) || !st.click(st.form->btStart))
+        if (!st.click(button(*st.form, "ID_bnTOTALIZE")) || !st.click(button(*st.form, "btStart")))
             return false;
         if (!st.waitFor([&] { return st.countShown().toInt() >= 20; }))
             return false;
-        return st.click(st.form->btDone);
+        return st.click(button(*st.form, "btDone"));
     }
 
 private slots:
@@ -74,7 +75,7 @@ private slots:
         };
         st.answers = {false}; // "Do you want to save ?": No
         st.sandbox().clearMessages();
-        QVERIFY2(st.click(st.form->btMore), st.why());
+        QVERIFY2(st.click(button(*st.form, "btMore")), st.why());
         QVERIFY(st.messages().contains(QStringList{results::kDataFileFailed}));
         QCOMPARE(st.rowCount(), 1);
         QVERIFY(!st.state().iFile_Save);
@@ -83,7 +84,7 @@ private slots:
         // Once the file can be written again, "Home Page" goes on as usual.
         QVERIFY(QDir(dataFilePath()).removeRecursively());
         st.answers = {false};
-        QVERIFY2(st.click(st.form->btMore), st.why());
+        QVERIFY2(st.click(button(*st.form, "btMore")), st.why());
         QCOMPARE(st.rowCount(), 0);
         QVERIFY(QFile::exists(dataFilePath()));
         QVERIFY(!QFile::exists(journalPath()));

@@ -1,5 +1,6 @@
 // Prepared workbooks into the result list (openEFile), "Next" loading a further file, and "View Sampled
 // Data" handing a saved workbook's rows to its viewer, on a window in a sandbox station.
+#include "Controls.h"
 #include "FormSandbox.h"
 
 #include "app/PreparedFile.h"
@@ -200,7 +201,7 @@ private slots:
         QCOMPARE(form->state().iTotal.load(), 3);
         QCOMPARE(form->state().iBatchNo.load(), 1);
         QCOMPARE(cellsOf(form->session(), 3), (QStringList{"S9", "P1", "2", "7", "", "", "", ""}));
-        QVERIFY(form->isOnScreen(form->tbIDinput));
+        QVERIFY(form->isOnScreen(lineEdit(*form, "tbIDinput")));
         QStringList shown;
         for (const QStringList& m : box.messages())
             shown << m.join(" / ");

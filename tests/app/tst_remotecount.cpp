@@ -1,5 +1,6 @@
 // Remote counts over the ports: the station's remote counting engine on the simulated card (COM1),
 // driven by the simulated host (COM3) running a script.
+#include "Controls.h"
 #include "CardFixture.h"
 #include "FormSandbox.h"
 #include "app/Form1.h"
@@ -49,7 +50,7 @@ class RemoteCountTest : public QObject {
         QVERIFY(ui::waitUntil([&] { return !form->remoteMode().remoteThreadRunning(); }, 10000));
         QCOMPARE(form->state().fCountMode.load(), CountMode::Idle);
         QVERIFY(!form->remoteMode().link());
-        QVERIFY(form->ID_btnRemote->isVisible());
+        QVERIFY(button(*form, "ID_btnRemote")->isVisible());
         QCOMPARE(card->machine().cardSpeed(), 0);
     }
 
@@ -98,7 +99,7 @@ private slots:
         form->remote_Click();
         QCOMPARE(form->state().fCountMode.load(), CountMode::RemoteTotalize);
         QVERIFY(ui::waitUntil([&] { return host->data().size() >= 3; }, 20000));
-        QTest::mouseClick(form->btExit, Qt::LeftButton);
+        QTest::mouseClick(button(*form, "btExit"), Qt::LeftButton);
         // The window keeps serving the engine's hand-overs while the test waits.
         QVERIFY(ui::waitUntil([&] { return host->events().contains("Disconnect"); }, 10000));
         checkStartScreen();
