@@ -17,7 +17,8 @@ bool stopAhead(const CycleState& s) {
 
 bool envelopeStop(const CycleState& s) {
     // Twice the seeds expected: the gate may stay open for ever, and the feeder must be at rest before N.
-    const int limit = std::max(s.n / 2, s.n - kOverfillMargin);
+    // A prepared file reads its count before the gate, so its count is older when judged: it stops at N/2.
+    const int limit = s.kind == BatchKind::Prepared ? s.n / 2 : std::max(s.n / 2, s.n - kOverfillMargin);
     return s.sensorActive && s.count + 2 * s.ahead >= limit && !s.sampleWaits && s.valveClosed &&
            !s.feederStopped;
 }

@@ -395,9 +395,12 @@ private slots:
                 if (m.gateOpen() && warnedAt < 0 && !m.sampleReady())
                     m.setGateOpen(false);
             }
-            if (warnedAt < 0 && rig.view.messFrameOpen()) {
+            // A warning counts even when the engine closed it again before this tick (the gate it asks
+            // for opened at once).
+            if (warnedAt < 0 && (rig.view.messFrameOpen() || !rig.view.args("messgF").isEmpty())) {
                 warnedAt = now;
-                m.setGateOpen(true); // the operator empties the bottom chamber
+                if (rig.view.messFrameOpen())
+                    m.setGateOpen(true); // the operator empties the bottom chamber
             }
             if (warnedAt >= 0 && now > warnedAt + 1000 && m.gateOpen() && !rig.view.messFrameOpen())
                 m.setGateOpen(false);
@@ -416,7 +419,8 @@ private slots:
             for (const QString& e : rig.view.log().mid(0, 300))
                 qInfo().noquote() << e;
         }
-        const QString context = "packets " + packetsText(packets) + "; notices: " + rig.dialogs->shown().join(", ") +
+        const QString context = "packets " + packetsText(packets) + (warnedAt >= 0 ? "; warned" : "; not warned") +
+                                (dumped ? "; dumped" : "; not dumped") + "; notices: " + rig.dialogs->shown().join(", ") +
                                 "; warnings: " + rig.view.args("messgF").join(", ") + trace(rig);
         if (qEnvironmentVariableIsSet("ZOLT_FAULT_TABLE"))
             qInfo().noquote() << "TABLE" << QTest::currentDataTag() << "| packets" << packetsText(packets)

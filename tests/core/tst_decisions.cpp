@@ -143,6 +143,8 @@ private slots:
             << at(kSingle, 4, 10, Shut | Sensor) << false << false << false << false;
         QTest::newRow("gate open, under half")
             << at(kMultiple, 4, 10, Shut | Sensor | Stopped) << false << false << false << false;
+        QTest::newRow("prepared file, N=50, gate open, half behind the shut valve: envelope stop")
+            << at(kPrepared, 25, 50, Shut | Sensor) << false << true << false << false;
         QTest::newRow("gate open on a waiting sample: no envelope stop")
             << at(kMultiple, 5, 10, Waits | Shut | Sensor | Stopped) << false << false << false << false;
         QTest::newRow("gate open: single and multiple skip the slow-down")
