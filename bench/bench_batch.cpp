@@ -15,6 +15,7 @@
 #include "core/CountingRules.h"
 #include "devices/CardProtocol.h"
 #include "core/ViewUpdate.h"
+#include "bench/SimBenchView.h"
 #include "devices/CounterCard.h"
 #include "platform/UiCall.h"
 #include "platform/Worker.h"
@@ -225,14 +226,7 @@ int main(int argc, char** argv) {
     session.switchTo(1);
     CountingEngine engine(card, store, state, view, session);
 
-    for (int r = 0; r < rows; ++r)
-        state.iCurbatch[size_t(r)] = r + 1;
-    state.iTotal = rows;
-    state.iBatchNo = rows;
-    state.subBatchNo = rows;
-    state.iCurrentNo = 0;
-    state.packetNoText.set("1");
-    state.batchNoText.set("1");
+    numberPlan(state, rows);
     store.PacketNo = QString::number(perRow);
     card.CloseValveAtCountAndZeroCounter(kSeeds);
 

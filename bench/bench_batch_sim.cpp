@@ -11,6 +11,7 @@
 #include "core/CountingEngine.h"
 #include "core/CountingRules.h"
 #include "core/ViewUpdate.h"
+#include "bench/SimBenchView.h"
 #include "sim/MachineCard.h"
 #include "store/cropData.h"
 
@@ -24,50 +25,6 @@ constexpr int kSeeds = 50;
 constexpr int kHigh = 50;
 constexpr int kLow = 20;
 
-// The screen reduced to what the engine reads back.
-class BenchView : public ViewUpdate {
-public:
-    BenchView(CountState& s, int packets) : m_s(s), m_packets(packets) {}
-    void setCounter(const QString& t) override { m_s.counterText.set(t); }
-    bool showCount(int count, quint64) override {
-        m_s.counterText.set(QString::number(count));
-        return true;
-    }
-    void setFeedSpeed(const QString& v) override { m_s.feedSpeedText.set(v); }
-    void setFeedSpeedenable(bool) override {}
-    void setPacketNo(const QString& t) override { m_s.packetNoText.set(t); }
-    void setBatchNo(const QString& t) override { m_s.batchNoText.set(t); }
-    void setSampleState(const QString&, const QColor&) override {}
-    void setSampleStateColor(const QColor&) override {}
-    void setNext(bool) override {}
-    void setNextVH(bool) override {}
-    void setStart(bool) override {}
-    void setExit(bool) override {}
-    void setMore(bool) override {}
-    void setDone(bool) override {}
-    void setDump(bool) override {}
-    void setSaveas(bool) override {}
-    void setIDLabel(const QString&) override {}
-    void setlblIDVH(bool) override {}
-    void setinputVH(bool) override {}
-    void FocuseID() override {}
-    void setClose(bool) override {}
-    void backtoMainform_remote(bool) override {}
-    void samready(const QString&) override { m_sprd = true; }
-    void messgF(const QStringList&) override { m_mess = true; }
-    bool sprdOpen() const override { return m_sprd; }
-    bool messFrameOpen() const override { return m_mess; }
-    void closeSprd() override { m_sprd = false; }
-    void closeMessFrame() override { m_mess = false; }
-    void sendMessage(const QString&, const QString&, int) override {}
-    QColor sampleStateOrigColor() const override { return Qt::lightGray; }
-
-private:
-    CountState& m_s;
-    int m_packets;
-    bool m_sprd = false;
-    bool m_mess = false;
-};
 
 void run(char mode, int packets, int operatorDelayMs, int gateOpenMs) {
     CardMachine::Config c;
@@ -87,7 +44,7 @@ void run(char mode, int packets, int operatorDelayMs, int gateOpenMs) {
     // Multiple batch: the plan in rows of five packets.
     const int rows = mode == '1' ? 1 : (packets + 4) / 5;
     const int perRow = mode == '1' ? packets : 5;
-    BenchView view(state, perRow);
+    SimBenchView view(state);
     CountSession session(state);
     for (int r = 1; r <= rows; ++r)
         session.addRow(r, {"S1", "P" + QString::number(r), QString::number(perRow), QString::number(kSeeds), "", "", "",
@@ -116,14 +73,7 @@ void run(char mode, int packets, int operatorDelayMs, int gateOpenMs) {
     engine.setSecondsClock([&] { return card.nowMs() / 1000; });
     engine.setMillisecondClock([&] { return card.nowMs(); });
 
-    for (int r = 0; r < rows; ++r)
-        state.iCurbatch[size_t(r)] = r + 1;
-    state.iTotal = rows;
-    state.iBatchNo = rows;
-    state.subBatchNo = rows;
-    state.iCurrentNo = 0;
-    state.packetNoText.set("1");
-    state.batchNoText.set("1");
+    numberPlan(state, rows);
     session.switchTo(1);
     card.OpenValve();
     card.CloseValveAtCountAndZeroCounter(kSeeds);

@@ -10,6 +10,7 @@
 #include "core/HostFrames.h"
 #include "core/RemoteHost.h"
 #include "core/ViewUpdate.h"
+#include "bench/SimBenchView.h"
 #include "devices/RemoteProtocol.h"
 #include "sim/MachineCard.h"
 #include "store/cropData.h"
@@ -21,51 +22,6 @@
 namespace {
 constexpr int kBaud = 9600;
 constexpr int kBitsPerChar = 10;
-
-class BenchView : public ViewUpdate {
-public:
-    explicit BenchView(CountState& s) : m_s(s) {}
-    void setCounter(const QString& t) override {
-        m_s.counterText.set(t);
-        ++counterChanges;
-    }
-    bool showCount(int count, quint64) override {
-        m_s.counterText.set(QString::number(count));
-        return true;
-    }
-    void setFeedSpeed(const QString& v) override { m_s.feedSpeedText.set(v); }
-    void setFeedSpeedenable(bool) override {}
-    void setPacketNo(const QString& t) override { m_s.packetNoText.set(t); }
-    void setBatchNo(const QString& t) override { m_s.batchNoText.set(t); }
-    void setSampleState(const QString&, const QColor&) override {}
-    void setSampleStateColor(const QColor&) override {}
-    void setNext(bool) override {}
-    void setNextVH(bool) override {}
-    void setStart(bool) override {}
-    void setExit(bool) override {}
-    void setMore(bool) override {}
-    void setDone(bool) override {}
-    void setDump(bool) override {}
-    void setSaveas(bool) override {}
-    void setIDLabel(const QString&) override {}
-    void setlblIDVH(bool) override {}
-    void setinputVH(bool) override {}
-    void FocuseID() override {}
-    void setClose(bool) override {}
-    void backtoMainform_remote(bool) override {}
-    void samready(const QString&) override {}
-    void messgF(const QStringList&) override {}
-    bool sprdOpen() const override { return false; }
-    bool messFrameOpen() const override { return false; }
-    void closeSprd() override {}
-    void closeMessFrame() override {}
-    void sendMessage(const QString&, const QString&, int) override {}
-    QColor sampleStateOrigColor() const override { return Qt::lightGray; }
-    int counterChanges = 0;
-
-private:
-    CountState& m_s;
-};
 
 // The host: a totalize plan and "Start"; every frame is put on a simulated 9600-baud line.
 class BenchHost : public RemoteHost {
@@ -124,7 +80,7 @@ void run(int speed, int seconds) {
     cropData store;
     store.cMode = '0';
     CountState state;
-    BenchView view(state);
+    SimBenchView view(state);
     CountSession session(state);
     CountingEngine engine(card, store, state, view, session);
     BenchHost host(state, store, card, QString::number(speed));

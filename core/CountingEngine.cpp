@@ -219,10 +219,10 @@ bool CountingEngine::feedBoxStopped() const {
     return m_s.feedSpeedText.get().trimmed() == QLatin1String("0");
 }
 
-void CountingEngine::sendRoutine() {
+// What a counting thread starts from, local or remote: no latches, no learnt feed rate, the link as it is.
+void CountingEngine::beginRun() {
     m_running = true;
     m_stopped = false;
-    m_s._sendContinue = true;
     m_resumeSpeed = "0";
     m_slowLatch = false;
     m_lastPacket = false;
@@ -237,6 +237,11 @@ void CountingEngine::sendRoutine() {
     m_needsArm = false;
     m_linkDown = false;
     m_linkReturns = m_card.linkReturns();
+}
+
+void CountingEngine::sendRoutine() {
+    beginRun();
+    m_s._sendContinue = true;
     m_view.setCounter("0");
 
     while (keepGoing()) {

@@ -67,6 +67,7 @@ public:
     bool running() const { return m_running.load(); }
 
 private:
+    void beginRun();
     struct Poll;
     struct Snapshot;
 

@@ -48,19 +48,10 @@ void CountingEngine::countToHost(int count, int packet) {
 }
 
 void CountingEngine::remoteRoutine() {
-    m_running = true;
-    m_remoteRun = true;
-    m_stopped = false;
     // _sendContinue was set by the remote mode before the thread started: a stop that came before this
     // line is kept.
-    m_resumeSpeed = "0";
-    m_slowLatch = false;
-    m_lastPacket = false;
-    m_quietOn = false;
-    m_sampleRowPos = -1;
-    m_codeRecorded = false;
-    m_doubt = false;
-    m_needsArm = false;
+    beginRun();
+    m_remoteRun = true;
     m_frames = std::make_unique<HostFrames>(
         [this](const QString& a, const QString& b, int v) {
             if (m_host)

@@ -99,6 +99,17 @@ QTreeWidget* makeRowList(const QStringList& headers, QWidget* parent, std::funct
     return list;
 }
 
+QTreeWidget* makeSampleList(QWidget* parent) {
+    auto* list = new QTreeWidget(parent);
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid #c0c0c0; }"));
+    list->setMinimumSize(900, 420);
+    return list;
+}
+
 Qt::WindowFlags windowFlags(bool withCloseControl) {
     Qt::WindowFlags flags =
         Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint;

@@ -37,6 +37,9 @@ QPushButton* makeButton(const QString& caption, QWidget* parent);
 // row calls onTouch with the row's index.
 QTreeWidget* makeRowList(const QStringList& headers, QWidget* parent, std::function<void(int row)> onTouch);
 
+// A read-only list of counted rows, whole rows selected, each cell framed (the counted-sample viewers).
+QTreeWidget* makeSampleList(QWidget* parent);
+
 // Sizes every list row, scroll bar and menu entry of the application for a finger (kFingerRow,
 // kMenuItem), whatever the platform's style would give them. The station's entry calls it once.
 void installTouchStyle();

@@ -18,13 +18,7 @@ openSampledfile::openSampledfile(int i, cropData* sp, QWidget* parent)
     lblTitle = new QLabel(QStringLiteral(" Counted Sample Data"), this);
     lblTitle->setAlignment(Qt::AlignCenter);
 
-    lstvSample = new QTreeWidget(this);
-    lstvSample->setRootIsDecorated(false);
-    lstvSample->setUniformRowHeights(true);
-    lstvSample->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lstvSample->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lstvSample->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid #c0c0c0; }"));
-    lstvSample->setMinimumSize(900, 420);
+    lstvSample = touch::makeSampleList(this);
     const QStringList titles = columnTitles(i);
     lstvSample->setColumnCount(int(titles.size()));
     if (titles.isEmpty())

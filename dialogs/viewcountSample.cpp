@@ -20,15 +20,9 @@ viewcountSample::viewcountSample(char t, QWidget* parent) : QDialog(parent), m_m
     lblTitle = new QLabel(QStringLiteral("List itemes have been counted"), this);
     lblTitle->setAlignment(Qt::AlignCenter);
 
-    lstvSample = new QTreeWidget(this);
-    lstvSample->setRootIsDecorated(false);
-    lstvSample->setUniformRowHeights(true);
-    lstvSample->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lstvSample->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lstvSample->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid #c0c0c0; }"));
+    lstvSample = touch::makeSampleList(this);
     lstvSample->setColumnCount(0);
     lstvSample->setHeaderHidden(true);
-    lstvSample->setMinimumSize(900, 420);
 
     btOk = touch::makeButton(QStringLiteral("Ok"), this);
     btOk->setDefault(true);

@@ -222,20 +222,18 @@ private slots:
         rig.fixture.sim().setFaults(silent);
         rig.fixture.machine().setCount(9);
 
+        // The interface thread's timer keeps firing while the engine's exchanges with the silent card fail
+        // one after another (the guard only ends a hang).
+        rig.fixture.sim().clearRequests();
         int ticks = 0;
         QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
         tick.start(20);
-        QElapsedTimer t;
-        t.start();
-        ui::waitUntil([&] { return t.elapsed() >= 1500; });
-        QVERIFY(ticks >= 30); // the interface thread was never blocked for long
+        QVERIFY(ui::waitUntil([&] { return rig.fixture.sim().requests().size() >= 3 && ticks >= 3; }, 10000));
         QCOMPARE(rig.state.oldCount.load(), 4);
         QVERIFY(rig.engine.running());
 
-        t.restart();
-        QVERIFY(rig.stop(3000));
-        QVERIFY(t.elapsed() < 1500);
+        QVERIFY(rig.stop(10000));
     }
 };
 

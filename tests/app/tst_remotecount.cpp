@@ -1,8 +1,7 @@
 // Remote counts over the ports: the station's remote counting engine on the simulated card (COM1),
 // driven by the simulated host (COM3) running a script.
 #include "Controls.h"
-#include "CardFixture.h"
-#include "FormSandbox.h"
+#include "RemoteStation.h"
 #include "app/Form1.h"
 #include "app/RemoteMode.h"
 #include "devices/RemoteStd.h"
@@ -15,28 +14,8 @@
 
 using namespace remoteprotocol;
 
-class RemoteCountTest : public QObject {
+class RemoteCountTest : public QObject, protected RemoteStation {
     Q_OBJECT
-
-    std::unique_ptr<FormSandbox> box;
-    std::unique_ptr<CardFixture> card;
-    std::unique_ptr<SimHost> host;
-    std::unique_ptr<Form1> form;
-
-    bool startStation(const CardMachine::Config& config) {
-        box = std::make_unique<FormSandbox>();
-        card = std::make_unique<CardFixture>(config);
-        if (!card->ok())
-            return false;
-        host = std::make_unique<SimHost>();
-        if (!host->start())
-            return false;
-        QFile::link(host->devicePath(), box->station().folder() + "/ports/COM3");
-        form = box->makeForm();
-        form->show();
-        box->clearMessages();
-        return form->mySerialCom().isOpen();
-    }
 
     static CardMachine::Config machine(qint64 seeds) {
         CardMachine::Config c;
@@ -55,12 +34,7 @@ class RemoteCountTest : public QObject {
     }
 
 private slots:
-    void cleanup() {
-        form.reset();
-        host.reset();
-        card.reset();
-        box.reset();
-    }
+    void cleanup() { stopStation(); }
 
     // A whole remote multiple batch: the host waits for the events a plan of two rows brings, then
     // disconnects. Every packet the card discharged is exact.

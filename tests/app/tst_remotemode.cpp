@@ -1,6 +1,5 @@
 // The remote mode up to its first count, with the simulated card on COM1 and the simulated host on COM3.
-#include "CardFixture.h"
-#include "FormSandbox.h"
+#include "RemoteStation.h"
 #include "app/Form1.h"
 #include "app/RemoteMode.h"
 #include "core/CountSession.h"
@@ -59,29 +58,8 @@ std::vector<remotehost::Step> script(const char* text) {
 
 } // namespace
 
-class RemoteModeTest : public QObject {
+class RemoteModeTest : public QObject, protected RemoteStation {
     Q_OBJECT
-
-    std::unique_ptr<FormSandbox> box;
-    std::unique_ptr<CardFixture> card;
-    std::unique_ptr<SimHost> host;
-    std::unique_ptr<Form1> form;
-
-    bool startStation(CardMachine::Config config = CardFixture::quietMachine()) {
-        box = std::make_unique<FormSandbox>();
-        card = std::make_unique<CardFixture>(config);
-        if (!card->ok())
-            return false;
-        host = std::make_unique<SimHost>();
-        if (!host->start())
-            return false;
-        QFile::link(host->devicePath(), box->station().folder() + "/ports/COM3");
-        form = box->makeForm();
-        form->show();
-        box->clearMessages(); // start-up's own (no UPS here)
-        card->sim().clearRequests();
-        return form->mySerialCom().isOpen();
-    }
 
     // The start screen as the remote mode must leave it.
     void checkStartScreen() {
@@ -96,12 +74,7 @@ class RemoteModeTest : public QObject {
     }
 
 private slots:
-    void cleanup() {
-        form.reset();
-        host.reset();
-        card.reset();
-        box.reset();
-    }
+    void cleanup() { stopStation(); }
 
     void cancelWhileWaitingForConnect_returnsToStartScreen() {
         QVERIFY(startStation());
