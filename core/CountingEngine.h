@@ -147,6 +147,7 @@ private:
     bool reopenMultiple(Poll& p);
     bool reopenPrepared(Poll& p);
     void feedAfterArm(Poll& p);
+    void readCountAgain(Poll& p);
     void takeSampleBehindValve(Poll& p);
     void overfillWarning();
     void openValveChamberEmpty(Poll& p);
@@ -219,4 +220,6 @@ private:
     // Opening the valve: its exchange and the digital output's.
     static constexpr int kOpenValveMs = 100;
     static constexpr int kLinkWaitMs = 200; // between two looks at a lost port
+    // Seeds of doubt in a count guessed over a few exchanges: within them of the band, it is read again.
+    static constexpr int kBandMargin = 6;
 };

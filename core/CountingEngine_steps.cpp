@@ -451,6 +451,11 @@ bool CountingEngine::reopenPrepared(Poll& p) {
 // over a rested feeder, and in a single batch over one resumed at the discharge (sent again, no harm).
 void CountingEngine::feedAfterArm(Poll& p) {
     if (!feedBoxStopped()) {
+        // The count read before the re-open is a few exchanges old by now: near the band it is read
+        // again, so the band is judged on a fresh count rather than a long guess.
+        if (!m_slowLatch && !m_lastPacket &&
+            p.count + seedsBy(m_pollMs) + kBandMargin > slowDownThreshold(p.kind, p.n))
+            readCountAgain(p);
         slowDownOnTime(p, m_pollMs);
         return;
     }
@@ -466,6 +471,24 @@ void CountingEngine::feedAfterArm(Poll& p) {
         resumeFeeder(m_resumeSpeed); // the box keeps showing "0"
     else
         feed(m_resumeSpeed);
+}
+
+// Reads the count once more within a step. A lower count (the card closed at once) is left to the
+// next poll, which completes the packet; a failed read changes nothing.
+void CountingEngine::readCountAgain(Poll& p) {
+    const qint64 at = nowMs();
+    const int now = m_card.GetCount();
+    if (now < p.count)
+        return;
+    noteFeedRate(at, now);
+    m_s.newCount = now;
+    p.count = now;
+    if (now != m_s.oldCount) {
+        m_s.oldCount = now;
+        m_view.setCounter(QString::number(now));
+        if (remote(p))
+            countToHost(now, m_s.iPacket);
+    }
 }
 
 // False, with the feeder stopped and the operator told, when the card would not open the valve; the

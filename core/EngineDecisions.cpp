@@ -24,8 +24,10 @@ bool envelopeStop(const CycleState& s) {
 }
 
 bool slowDown(const CycleState& s, bool stoppedAhead, bool envelopeStopped) {
-    // A prepared file slows down with the gate open unless the envelope stop was made.
-    const bool skip = s.kind == BatchKind::Prepared ? envelopeStopped : s.sensorActive;
+    // With the gate open the seeds gather behind the shut valve and pass the band there just the same:
+    // a running feeder slows down (a prepared file unless the envelope stop was made); one at rest is
+    // not started by it.
+    const bool skip = s.kind == BatchKind::Prepared ? envelopeStopped : s.sensorActive && s.feederStopped;
     return !s.slowLatch && !skip && !stoppedAhead && !s.lastPacket &&
            s.count + s.ahead > countrules::slowDownThreshold(s.kind, s.n);
 }

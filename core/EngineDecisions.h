@@ -57,8 +57,9 @@ inline bool stopAheadLatches(const CycleState& s) {
 // N/2 would stop the feeder for every normal opening of the gate, and exactness needs only that the
 // count stays under N, which the re-open's own guard keeps while the card is armed).
 bool envelopeStop(const CycleState& s);
-// The feeder drops to the low speed past the slow-down band of N. Never after the plan's last packet:
-// its feeder stopped with it, and the low speed would start it again.
+// The feeder drops to the low speed past the slow-down band of N, with the gate open too (seeds behind
+// the shut valve pass the band all the same), but never starts a feeder at rest while the gate is open.
+// Never after the plan's last packet: its feeder stopped with it, and the low speed would start it again.
 bool slowDown(const CycleState& s, bool stoppedAhead, bool envelopeStopped);
 // A prepared file's middle band runs at a low speed of 7 at most ("7" replaces anything above 10).
 bool capsPreparedLowSpeed(const CycleState& s, int lowSpeed);

@@ -90,6 +90,65 @@ private slots:
         QCOMPARE(rig.view.count("messgF"), 0);
     }
 
+    // N=50 at speeds 50/20: the low speed reaches the card within 3 seeds of the slow-down threshold (32),
+    // and the stop behind the shut valve while a sample waits within 3 of N/3 (16), whatever the
+    // operator's timing. Counts as the card had them when each command arrived.
+    void batch_slowDownAndStopAheadOnTime_data() {
+        QTest::addColumn<char>("mode");
+        QTest::addColumn<int>("operatorDelayMs");
+        QTest::addColumn<int>("gateOpenMs");
+        for (char mode : {'1', '2'})
+            for (int delay : {100, 400, 1500, 2000})
+                for (int gate : {200, 400, 1000, 3000})
+                    QTest::addRow("mode %c delay %d gate %d", mode, delay, gate) << mode << delay << gate;
+    }
+    void batch_slowDownAndStopAheadOnTime() {
+        QFETCH(char, mode);
+        QFETCH(int, operatorDelayMs);
+        QFETCH(int, gateOpenMs);
+        SimEngineRig rig(SimEngineRig::machineConfig(operatorDelayMs, gateOpenMs));
+        const int n = 50;
+        const int packets = 10;
+        rig.startPlan(mode == '1' ? std::vector<SimEngineRig::Batch>{{packets, n}}
+                                  : std::vector<SimEngineRig::Batch>{{packets / 2, n}, {packets / 2, n}},
+                      "50", "20");
+        const int high = cardprotocol::toCardSpeed(50);
+        QStringList slowAt;
+        QStringList stopAt;
+        int slowDowns = 0;
+        int stopsAhead = 0;
+        rig.card.beforeCommand = [&](const QString& entry) {
+            CardMachine& m = rig.machine;
+            // The plan's last packet stops the feeder for good: no stop ahead then.
+            const int closes = int(m.packets().size()) + (m.sampleReady() ? 1 : 0);
+            if (closes >= packets || rig.state.fCountMode == CountMode::Dumping)
+                return;
+            if (entry.endsWith("SetSpeed(20)") && m.cardSpeed() == high) {
+                ++slowDowns;
+                if (std::abs(m.count() - 32) > 3) {
+                    slowAt << QString::number(m.count());
+                    if (qEnvironmentVariableIsSet("ZOLT_TRACE"))
+                        for (const QString& e : rig.card.log().mid(rig.card.log().size() - 25))
+                            qInfo().noquote() << e;
+                }
+            } else if (entry.endsWith("SetSpeed(0)") && m.cardSpeed() > 0 && m.sampleReady() &&
+                       m.valveState() >= CardMachine::Closing) {
+                ++stopsAhead;
+                if (std::abs(m.count() - n / 3) > 3)
+                    stopAt << QString::number(m.count());
+            }
+        };
+        QVERIFY2(rig.runUntil([&] { return rig.planFinished(); }, 600'000), qPrintable(trace(rig)));
+        QCOMPARE(packetsText(rig.machine.packets()), packetsText(std::vector<int>(size_t(packets), n)));
+        QCOMPARE(slowAt.join(' '), QString());
+        QCOMPARE(stopAt.join(' '), QString());
+        // Each packet was slowed down on its way (the first too).
+        QVERIFY2(slowDowns >= packets - 1, qPrintable(QString::number(slowDowns)));
+        // A slow operator leaves the sample waiting long enough for the stop ahead to act.
+        if (operatorDelayMs >= 1500)
+            QVERIFY2(stopsAhead >= packets - 2, qPrintable(QString::number(stopsAhead)));
+    }
+
     // Small packets: once the plan's last packet is counted the feeder stays stopped until the dump (a
     // count past the low band behind the shut valve must not send the low speed to it).
     void batch_feederStaysStoppedAfterTheLastPacket_data() {

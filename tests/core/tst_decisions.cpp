@@ -139,16 +139,20 @@ private slots:
             << at(kMultiple, 45, 50, Shut | Sensor) << false << true << false << false;
         QTest::newRow("N=50, gate open, 35 read, 5 ahead: envelope stop")
             << ahead(at(kMultiple, 35, 50, Shut | Sensor), 5) << false << true << false << false;
-        QTest::newRow("gate open, a third behind the shut valve: feeds on")
-            << at(kSingle, 4, 10, Shut | Sensor) << false << false << false << false;
+        QTest::newRow("gate open, a third behind the shut valve: no stop, slows past the band")
+            << at(kSingle, 4, 10, Shut | Sensor) << false << false << true << false;
         QTest::newRow("gate open, under half")
             << at(kMultiple, 4, 10, Shut | Sensor | Stopped) << false << false << false << false;
         QTest::newRow("prepared file, N=50, gate open, half behind the shut valve: envelope stop")
             << at(kPrepared, 25, 50, Shut | Sensor) << false << true << false << false;
         QTest::newRow("gate open on a waiting sample: no envelope stop")
             << at(kMultiple, 5, 10, Waits | Shut | Sensor | Stopped) << false << false << false << false;
-        QTest::newRow("gate open: single and multiple skip the slow-down")
-            << at(kSingle, 9, 10, Open | Sensor) << false << false << false << false;
+        QTest::newRow("gate open: a running feeder slows down past the band")
+            << at(kSingle, 9, 10, Open | Sensor) << false << false << true << false;
+        QTest::newRow("N=50, gate open, 33 behind the shut valve: slows")
+            << at(kMultiple, 33, 50, Shut | Sensor) << false << false << true << false;
+        QTest::newRow("N=50, gate open, feeder at rest past the band: stays at rest")
+            << at(kMultiple, 40, 50, Shut | Sensor | Stopped) << false << false << false << false;
         QTest::newRow("gate open: a prepared file still slows down")
             << at(kPrepared, 9, 10, Open | Sensor) << false << false << true << false;
         QTest::newRow("prepared file after its last packet: only the stop after last")
