@@ -236,6 +236,7 @@ void CountingEngine::beginRun() {
     m_doubt = false;
     m_needsArm = false;
     m_linkDown = false;
+    m_linkHeld = false;
     m_linkReturns = m_card.linkReturns();
 }
 
@@ -363,7 +364,12 @@ bool CountingEngine::linkDown() {
         // card answers again), and only the operator's start lifts it.
         m_s.feeder.stop([&] { m_card.SetSpeed("0"); });
         qCWarning(lcEngine) << "counter card connection lost; last count" << m_s.oldCount.load();
-        m_dialogs->notice("counter card connection lost", [this] { return keepGoing(); });
+        if (m_remoteRun)
+            remoteHoldForLostCard();
+        m_dialogs->notice("counter card connection lost",
+                          [this] { return keepGoing() && !(m_remoteRun && remoteLeaving()); });
+        if (m_remoteRun && m_linkHeld && !remoteLeaving())
+            m_host->showWaiting("Waiting for Re-Start...");
     }
     if (m_card.linkLost())
         return true;
@@ -379,7 +385,7 @@ void CountingEngine::linkBack() {
     m_s.feeder.stop([&] { m_card.SetSpeed("0"); });
     // The next poll reads the card's state again before it acts (resynchronise).
     m_doubt = true;
-    if (m_s.fCountMode == CountMode::Totalize) {
+    if (m_s.fCountMode == CountMode::Totalize || m_s.fCountMode == CountMode::RemoteTotalize) {
         // A card that restarted counts from 0 again: the source goes on from its last known count.
         const int count = m_card.GetCount();
         const int known = m_s.oldCount;

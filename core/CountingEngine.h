@@ -176,6 +176,10 @@ private:
     void finishRemoteDump();
     void remoteOverfillRecovery(Poll& p);
     void remoteBatchFinish(Poll& p, bool valveWasOpen);
+    // The card's port is gone during a remote count: the count is held until the host's "Start".
+    void remoteHoldForLostCard();
+    // The operator left or the host sent "Disconnect": a notice waited for must not keep them waiting.
+    bool remoteLeaving();
 
     CardLink& m_card;
     cropData& m_store;
@@ -214,6 +218,7 @@ private:
     std::atomic<bool> m_doubt{false};    // an exchange failed: the card's state is read again first
     std::atomic<bool> m_needsArm{false}; // the card refused the arm: nothing feeds until it takes it
     bool m_linkDown = false; // the port's loss was taken (counting thread only)
+    bool m_linkHeld = false; // a remote count held by a lost port waits for the host's "Start"
     int m_linkReturns = 0;   // the port's returns already taken
 
     static constexpr int kCommandTries = 3;

@@ -66,13 +66,22 @@ void CountingEngine::remoteRoutine() {
         m_view.setCounter("0");
 
     while (keepGoing() && m_host) {
+        // A lost card port holds the count; the host's "Disconnect" and the operator's leaving are still
+        // taken while it is gone.
+        const bool cardGone = linkDown();
         if (m_s.iDone)
             remoteIdle();
         if (!keepGoing())
             break;
+        if (cardGone) {
+            m_frames->flush();
+            pause(kLinkWaitMs);
+            continue;
+        }
         switch (const CountMode mode = m_s.fCountMode.load()) {
         case CountMode::Dumping:
-            pollDump();
+            if (!m_linkHeld)
+                pollDump();
             break;
         case CountMode::RemoteTotalize:
             pollRemoteTotalize();
@@ -100,6 +109,16 @@ void CountingEngine::remoteIdle() {
         remoteOperatorLeft();
         return;
     }
+    const RemoteHost::Command cmd = m_host->pendingCommand();
+    // While the card's port is gone only the host's "Disconnect" is taken; "Start" and "Dump" wait for
+    // the card.
+    if (m_linkDown) {
+        if (cmd.text == QLatin1String("Disconnect")) {
+            m_host->clearCommand(cmd.serial);
+            remoteDisconnect();
+        }
+        return;
+    }
     // A sample left in the chamber (an overfill, a reset) may be emptied while the host has not restarted
     // the count: the batch must not wait for a discharge that has already happened.
     if (isRemoteBatch(m_s.fCountMode) && !chamberEmpty() &&
@@ -109,10 +128,13 @@ void CountingEngine::remoteIdle() {
             m_view.closeSprd();
         toHost("Empty");
     }
-    const RemoteHost::Command cmd = m_host->pendingCommand();
     if (cmd.text == QLatin1String("Disconnect")) {
         m_host->clearCommand(cmd.serial);
         remoteDisconnect();
+    } else if (m_linkHeld && cmd.text == QLatin1String("Start")) {
+        // The count (or the dump) a lost port held goes on.
+        m_host->clearCommand(cmd.serial);
+        remoteStart();
     } else if (m_s.fCountMode == CountMode::Dumping) {
         // A plan or a dump asked for while the dump cycle runs waits until it has ended.
     } else if (cmd.text == QLatin1String("Dump")) {
@@ -130,7 +152,8 @@ void CountingEngine::remoteIdle() {
 
 // "Start": a new plan from the host's parameters when nothing is to be resumed, else the plan resumes.
 void CountingEngine::remoteStart() {
-    if (m_resumeSpeed.trimmed() == QLatin1String("0")) {
+    const bool held = m_linkHeld;
+    if (!held && m_resumeSpeed.trimmed() == QLatin1String("0")) {
         const remoteprotocol::RemoteFields plan = m_host->fields();
         if (!plan.hasPlan)
             return; // nothing to count: the host's parameters have not come
@@ -182,14 +205,43 @@ void CountingEngine::remoteStart() {
         // The rows' set-up arms the card; whatever it did, nothing feeds before the card is armed.
         m_needsArm = isRemoteBatch(mode);
     }
+    m_linkHeld = false;
     m_s.feeder.allow(); // the host's go-ahead
-    m_s.iDone = false;
-    // Seeds of an overfill recovery wait in the chamber: the feeder resumes once they are out.
-    if (!(isRemoteBatch(m_s.fCountMode) && !chamberEmpty()))
-        feed(m_resumeSpeed);
+    if (m_s.fCountMode == CountMode::Dumping) {
+        // A dump held by a lost port runs again; its quiet seconds start afresh.
+        m_quietOn = false;
+        feed("200");
+    } else {
+        m_s.iDone = false;
+        // Seeds of an overfill recovery wait in the chamber: the feeder resumes once they are out. A batch
+        // a lost port held resumes through its own steps, from the card's state read again.
+        if (!(isRemoteBatch(m_s.fCountMode) && (held || !chamberEmpty())))
+            feed(m_resumeSpeed);
+    }
     m_host->closeWaiting();
     m_host->confirmConnected();
     m_view.setExit(true);
+}
+
+// The card's port is gone during a count or a dump: it stops where it is (the feeder's stop is already
+// taken) and waits for the host's "Start" once the card is back, as after the host's "Stop". The frames
+// to the host have no word for a lost card: its count frames stop until the count goes on.
+void CountingEngine::remoteHoldForLostCard() {
+    const CountMode mode = m_s.fCountMode;
+    if (mode != CountMode::Dumping && (m_s.iDone || !isRemote(mode)))
+        return; // between counts: nothing runs that could be held
+    // A dump resumes at its own speed; a count at the speed it ran at (or rested from).
+    if (mode != CountMode::Dumping && !feedBoxStopped())
+        m_resumeSpeed = m_s.feedSpeedText.get();
+    m_view.setFeedSpeed("0");
+    m_quietOn = false;
+    m_linkHeld = true;
+    m_s.iDone = true;
+}
+
+bool CountingEngine::remoteLeaving() {
+    return m_host &&
+           (m_host->operatorLeft() || m_host->pendingCommand().text == QLatin1String("Disconnect"));
 }
 
 // The operator cancelled a waiting dialog or pressed "Exit": the host is told, the start screen returns.

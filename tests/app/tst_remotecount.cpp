@@ -52,11 +52,8 @@ private slots:
         QVERIFY(ui::waitUntil([&] { return !host->scriptRunning(); }, 240'000));
         QCOMPARE(host->scriptOutcome(), remotehost::Outcome::Done);
         checkStartScreen();
-        // Every packet counted is exact. (Seeds left in the chamber from before the first set-up may go out
-        // first, on their own.)
-        std::vector<int> packets = card->machine().packets();
-        QVERIFY2(packets.size() >= 4, qPrintable("data: " + host->data().join(", ")));
-        packets.erase(packets.begin(), packets.end() - 4);
+        // Every discharge is an exact packet.
+        const std::vector<int> packets = card->machine().packets();
         QVERIFY2(packets == std::vector<int>(4, 10),
                  qPrintable("events: " + host->events().join(", ") + "; data: " + host->data().join(", ")));
         QCOMPARE(host->events().count("Full"), 4);

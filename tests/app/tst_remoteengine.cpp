@@ -286,6 +286,127 @@ private slots:
         QVERIFY(!rig.engine.running());
     }
 
+    // The card's port is lost in the middle of a remote count. The operator is told once and the count
+    // holds: no speed but 0 reaches the card until the host's "Start" once the card is back (a "Start"
+    // sent while it is gone waits for it); then the count goes on and every packet is exact. While the
+    // port is gone the operator can still leave, and the host is told.
+    void lostPort_holdsUntilTheHostStarts_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("then");
+        for (int rows : {0, 1, 2})
+            for (const char* then : {"start when back", "start while gone", "exit while gone"})
+                QTest::addRow("%s, %s", rows == 0 ? "totalize" : rows == 1 ? "single batch" : "multiple batch", then)
+                    << rows << QString(then);
+    }
+    void lostPort_holdsUntilTheHostStarts() {
+        QFETCH(int, rows);
+        QFETCH(QString, then);
+        // A slow operator: the feeder rests behind the shut valve while the sample waits.
+        RemoteEngineRig rig(SimEngineRig::machineConfig(1500, 400));
+        const int n = 20;
+        if (rows == 0)
+            rig.hostStarts("50", {{0, 0}}, 300);
+        else
+            rig.hostStarts("50", std::vector<SimEngineRig::Batch>(size_t(rows), {3, n}));
+        const auto nonZeroSpeeds = [&](int from, int to) {
+            static const QRegularExpression speed("SetSpeed\\((\\d+)\\)");
+            QStringList out;
+            const QStringList log = rig.card.log();
+            for (int i = std::max(0, from); i < std::min<int>(to, int(log.size())); ++i)
+                if (const auto m = speed.match(log[i]); m.hasMatch() && m.captured(1) != "0")
+                    out << log[i];
+            return out.join(", ");
+        };
+        int lossAt = -1;
+        int returnedAt = -1;
+        int startAt = -1;
+        int countAtLoss = 0;
+        qint64 goneAt = -1;
+        Scenario sc;
+        // A totalize is lost while it feeds (the card feeds on); a batch while a sample waits and the
+        // feeder rests, with the operator busy with the notice, not the gate.
+        sc.add([&] { return rows == 0 ? rig.machine.count() >= 60
+                                      : rig.host.count("Full") >= 1 && rig.machine.sampleReady() &&
+                                            rig.machine.cardSpeed() == 0; },
+               [&] {
+                   lossAt = rig.card.commands();
+                   goneAt = rig.card.nowMs();
+                   countAtLoss = rig.machine.count();
+                   rig.machine.setSimulatedOperator(false);
+                   rig.card.setPortGone(true);
+               });
+        sc.add([&] { return rig.host.waiting == "Waiting for Re-Start..." && rig.card.nowMs() >= goneAt + 1000; },
+               [&] {
+                   QCOMPARE(rig.dialogs->shown(), QStringList({"counter card connection lost"}));
+                   QVERIFY(rig.state.iDone);
+                   if (then == "exit while gone") {
+                       // As the counting screen's "Exit"; nothing reaches the card meanwhile.
+                       rig.state.iDone = true;
+                       rig.host.left = true;
+                       rig.state.feeder.stop([&] { rig.card.SetSpeed("0"); });
+                       rig.state.feedSpeedText.set("0");
+                   }
+                   else if (then == "start while gone")
+                       rig.host.command("Start");
+               });
+        if (then == "exit while gone") {
+            rig.onTick = [&] { sc.tick(); };
+            QVERIFY2(rig.runRemoteUntil([&] { return rig.host.backAtStart; }, 60'000), qPrintable(trace(rig)));
+            QVERIFY(!QTest::currentTestFailed());
+            QCOMPARE(rig.host.frames.last(), QString("Disconnect"));
+            QCOMPARE(nonZeroSpeeds(lossAt, rig.card.commands()), QString());
+            QVERIFY(!rig.engine.running());
+            return;
+        }
+        sc.add([&] { return rig.card.nowMs() >= goneAt + 3000; },
+               [&] {
+                   returnedAt = rig.card.commands();
+                   rig.card.setPortGone(false);
+                   rig.machine.setSimulatedOperator(true);
+               });
+        // Back, the feeder is stopped again (the card may have fed on) and the count still waits.
+        qint64 stoppedAt = -1;
+        const auto stopSent = [&] {
+            for (const QString& c : rig.card.log().mid(returnedAt))
+                if (c.contains("SetSpeed(0)") && !c.contains("port gone"))
+                    return true;
+            return false;
+        };
+        if (then == "start while gone") {
+            // The pending "Start" is taken once the card is back and stopped.
+            sc.add(stopSent, [&] { startAt = rig.card.commands(); });
+        } else {
+            sc.add(stopSent, [&] { stoppedAt = rig.card.nowMs(); });
+            sc.add([&] { return rig.card.nowMs() >= stoppedAt + 2000; },
+                   [&] {
+                       QCOMPARE(rig.host.waiting, QString("Waiting for Re-Start..."));
+                       QCOMPARE(rig.machine.cardSpeed(), 0);
+                       startAt = rig.card.commands();
+                       rig.host.command("Start");
+                   });
+        }
+        if (rows == 0)
+            sc.add([&] { return rig.machine.hopperSeeds() == 0 && rig.state.counterText.get() == QString::number(rig.machine.count()); });
+        else
+            sc.add([&] { return rig.host.count("Dump") == 1; });
+        rig.onTick = [&] { sc.tick(); };
+        QVERIFY2(rig.runRemoteUntil([&] { return sc.done(); }, 300'000), qPrintable(trace(rig)));
+        QVERIFY(!QTest::currentTestFailed());
+        // Nothing restarted the feeder before the card was back and the host's "Start" was taken.
+        QCOMPARE(nonZeroSpeeds(lossAt, startAt), QString());
+        QVERIFY(!nonZeroSpeeds(startAt, rig.card.commands()).isEmpty());
+        QCOMPARE(rig.dialogs->shown().count("counter card connection lost"), 1);
+        QVERIFY(rig.host.waiting.isEmpty() || rig.host.waiting == "Waiting for Data...");
+        if (rows == 0) {
+            // Every seed reached the host once: the count went on from where the card was.
+            QVERIFY(rig.machine.count() > countAtLoss);
+            QCOMPARE(lastDataCount(rig.host), QString::number(rig.machine.count()));
+        } else {
+            QCOMPARE(packetsText(rig.machine.packets()), packetsText(std::vector<int>(size_t(3 * rows), n)));
+            QCOMPARE(rig.host.count("Full"), 3 * rows);
+        }
+    }
+
     // The host's "Disconnect" during a count ends the remote counting thread.
     void disconnect_duringBatch() {
         RemoteEngineRig rig;

@@ -5,6 +5,7 @@
 #include "CardFixture.h"
 #include "FormSandbox.h"
 #include "app/Form1.h"
+#include "platform/UiCall.h"
 #include "sim/SimHost.h"
 
 #include <QFile>
@@ -29,6 +30,13 @@ protected:
         form = box->makeForm();
         form->show();
         box->clearMessages(); // start-up's own (no UPS here)
+        // The bring-up's speed test leaves a few seeds in the chamber; with the simulated operator on,
+        // the operator empties them (as leftovers) before the remote mode is entered. Left there, the
+        // handshake's valve movement shuts them in and the simulated operator takes them for a sample.
+        if (config.simulatedOperator &&
+            !ui::waitUntil([&] { return card->machine().chamberSeeds() == 0 && !card->machine().gateOpen(); },
+                           config.idleEmptyMs + config.gateOpenMs + 5000))
+            return false;
         card->sim().clearRequests();
         return form->mySerialCom().isOpen();
     }
