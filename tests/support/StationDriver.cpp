@@ -23,6 +23,10 @@ CardMachine::Config StationDriver::operatedMachine(qint64 hopperSeeds) {
     c.operatorDelayMs = 300;
     c.gateOpenMs = 400;
     c.idleEmptyMs = 800; // within the dump's quiet seconds and the valve's close and open
+    // The operator goes by the machine and the screen: the gate opens once the valve has shut on the
+    // sample and shuts once the station has read it open.
+    c.opensOnShutValve = true;
+    c.gateHeldForReads = 1;
     c.hopperSeeds = hopperSeeds;
     return c;
 }
@@ -55,6 +59,9 @@ StationDriver::StationDriver(CardMachine::Config config, Clock clock)
     // The dump's quiet seconds pass four times faster than the machine's (or the real) clock.
     if (clock == Clock::Stepped) {
         form->engine().setSecondsClock([this] { return qint64(m_card.machine().elapsedMs() / 250); });
+        // The feed rate the engine measures between count reads is the machine's own, however slowly
+        // a busy computer runs the station.
+        form->engine().setMillisecondClock([this] { return qint64(m_card.machine().elapsedMs()); });
     } else {
         form->engine().setSecondsClock([] {
             using namespace std::chrono;

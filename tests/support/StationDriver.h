@@ -23,7 +23,8 @@ class QPushButton;
 
 class StationDriver {
 public:
-    // A machine whose simulated operator opens the discharge gate shortly after each sample is ready.
+    // A machine whose simulated operator opens the discharge gate shortly after the valve has shut on
+    // each sample, and shuts it once the station has seen it open.
     static CardMachine::Config operatedMachine(qint64 hopperSeeds);
 
     // Machine time: Stepped moves it kStepMs with each card exchange (the station's own pace, so a
