@@ -56,6 +56,10 @@ StationDriver::StationDriver(CardMachine::Config config, Clock clock)
     auto dialogs = std::make_unique<ScriptedEngineDialogs>();
     engineDialogs = dialogs.get();
     form->engine().setDialogs(std::move(dialogs));
+    form->engine().setSleep([pauses = m_enginePauses](int ms) {
+        ui::sleepMs(ms);
+        ++*pauses;
+    });
     // The dump's quiet seconds pass four times faster than the machine's (or the real) clock.
     if (clock == Clock::Stepped) {
         form->engine().setSecondsClock([this] { return qint64(m_card.machine().elapsedMs() / 250); });
@@ -233,6 +237,12 @@ bool StationDriver::waitForSensorReads(int n, int timeoutMs) {
     const int until = m_card.sim().received(cmd) + n;
     return waitFor([&] { return m_card.sim().received(cmd) >= until; }, timeoutMs,
                    QString("%1 more envelope sensor reads").arg(n));
+}
+
+bool StationDriver::waitForEnginePasses(int n, int timeoutMs) {
+    const int until = m_enginePauses->load() + n;
+    return waitFor([&] { return m_enginePauses->load() >= until; }, timeoutMs,
+                   QString("%1 more passes of the counting loop").arg(n));
 }
 
 bool StationDriver::runMachineUntil(const std::function<bool()>& pred, int maxMs, const QString& what) {

@@ -14,6 +14,7 @@
 
 #include <QColor>
 #include <QStringList>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -84,6 +85,9 @@ public:
     [[nodiscard]] bool waitForCountReads(int n, int timeoutMs = 20000);
     // Until the engine has read the envelope sensor n more times, e.g. after the gate moved.
     [[nodiscard]] bool waitForSensorReads(int n, int timeoutMs = 20000);
+    // Until the counting thread has paused n more times between its passes (it does so whether a count
+    // runs or not): a poll it had begun has ended.
+    [[nodiscard]] bool waitForEnginePasses(int n, int timeoutMs = 20000);
     // The dump has ended: back to the mode it interrupted, the indicator waiting again and the gate
     // shut after whatever emptying of the chamber the operator was doing.
     [[nodiscard]] bool waitForDumpEnd(int timeoutMs = 30000);
@@ -117,6 +121,7 @@ private:
     CardMachine::Config m_config;
     Clock m_clock;
     size_t m_packetsBefore = 0;
+    std::shared_ptr<std::atomic<int>> m_enginePauses = std::make_shared<std::atomic<int>>(0);
     QString m_error;
     QByteArray m_why;
 };
