@@ -54,9 +54,9 @@ void CardMachine::step(double ms) {
             m_gateOpen = m_gateByOperator = false;
             m_operatorTimer = 0;
         }
-    } else if (m_cfg.simulatedOperator && m_sampleReady && !m_gateOpen &&
-               (!m_cfg.opensOnShutValve || m_valve == Closed)) {
-        m_operatorTimer += ms;
+    } else if (m_cfg.simulatedOperator && m_sampleReady && !m_gateOpen) {
+        if (!m_cfg.opensOnShutValve || m_valve == Closed)
+            m_operatorTimer += ms;
         if (m_operatorTimer >= m_cfg.operatorDelayMs) {
             openGateLocked();
             m_gateByOperator = true;
