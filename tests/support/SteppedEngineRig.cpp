@@ -128,7 +128,7 @@ bool SteppedEngineRig::stop(qint64 limitMs) {
 bool SteppedEngineRig::running() const {
     if (!m_started)
         return false;
-    std::lock_guard l(const_cast<std::mutex&>(m_turnMutex));
+    std::lock_guard l(m_turnMutex);
     return !m_ended;
 }
 

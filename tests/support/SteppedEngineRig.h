@@ -78,7 +78,7 @@ private:
     void runEngine();
 
     std::thread m_thread;
-    std::mutex m_turnMutex;
+    mutable std::mutex m_turnMutex;
     std::condition_variable m_turnChanged;
     bool m_engineTurn = false; // guarded by m_turnMutex
     bool m_started = false;    // test thread only
