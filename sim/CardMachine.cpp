@@ -46,15 +46,21 @@ void CardMachine::step(double ms) {
     m_sinceArrival += ms;
     if (m_gateByOperator) {
         m_operatorTimer += ms;
-        if (m_operatorTimer >= m_cfg.gateOpenMs) {
+        // A sample's discharge waits until the station has seen the gate open (leftovers do not: the
+        // station may not be watching then).
+        const bool seen = m_emptyingLeftovers || m_openGateReads >= m_cfg.gateHeldForReads ||
+                          m_operatorTimer >= 10.0 * m_cfg.gateOpenMs;
+        if (m_operatorTimer >= m_cfg.gateOpenMs && seen) {
             m_gateOpen = m_gateByOperator = false;
             m_operatorTimer = 0;
         }
     } else if (m_cfg.simulatedOperator && m_sampleReady && !m_gateOpen) {
-        m_operatorTimer += ms;
+        if (!m_cfg.opensOnShutValve || m_valve == Closed)
+            m_operatorTimer += ms;
         if (m_operatorTimer >= m_cfg.operatorDelayMs) {
             openGateLocked();
             m_gateByOperator = true;
+            m_emptyingLeftovers = false;
             m_operatorTimer = 0;
         }
     } else if (m_cfg.simulatedOperator && !m_gateOpen && m_chamber > 0 && m_target == 0 &&
@@ -63,6 +69,7 @@ void CardMachine::step(double ms) {
         // whatever lies there is left over, and it goes before the next count can add to it.
         openGateLocked(true);
         m_gateByOperator = true;
+        m_emptyingLeftovers = true;
         m_operatorTimer = 0;
     }
 }
@@ -99,6 +106,7 @@ void CardMachine::closeAtTargetLocked() {
 
 void CardMachine::openGateLocked(bool leftovers) {
     m_gateOpen = true;
+    m_openGateReads = 0;
     m_discharging = leftovers ? &m_emptyings : &m_packets;
     m_discharging->push_back(m_chamber);
     m_chamber = 0;
@@ -214,6 +222,8 @@ int CardMachine::adc(int channel) const {
 
 int CardMachine::envelopeSensor() const {
     std::lock_guard lock(m_mutex);
+    if (m_gateOpen)
+        ++m_openGateReads;
     return m_gateOpen ? 1 : 0;
 }
 

@@ -23,6 +23,12 @@ public:
         bool simulatedOperator = true;
         int operatorDelayMs = 1500; // sample ready -> gate opened
         int gateOpenMs = 600;       // gate held open
+        // An operator who goes by what happens rather than by the clock alone: opens the gate only
+        // once the valve has shut above the sample (operatorDelayMs counted from then), and shuts it
+        // only once the station has read the open gate this many times (after gateOpenMs at least;
+        // after ten times gateOpenMs whatever the station does). 0 and false: by the times alone.
+        bool opensOnShutValve = false;
+        int gateHeldForReads = 0;
         int idleEmptyMs = 2000;     // seeds left in the chamber with nothing arriving -> emptied
         qint64 hopperSeeds = -1;    // seeds left to feed; -1 never runs out
         int refillAfterMs = 0;      // an empty hopper is refilled after this long (0: never)
@@ -54,7 +60,7 @@ public:
     quint16 digitalInputs() const; // bit 0: envelope sensor, bit 1: valve shut
     void setDac(int channel, int value);
     int adc(int channel) const;
-    int envelopeSensor() const; // 1 while the discharge gate is open
+    int envelopeSensor() const; // 1 while the discharge gate is open (a read the operator notes)
 
     // The discharge gate by hand (a test as the operator). Opening empties the chamber into a packet.
     void setGateOpen(bool open);
@@ -104,6 +110,8 @@ private:
     bool m_gateOpen = false;
     bool m_gateByOperator = false;
     double m_operatorTimer = 0;
+    bool m_emptyingLeftovers = false;  // the operator's opening is for leftovers, not a sample
+    mutable int m_openGateReads = 0;   // reads of the gate since the operator opened it
     double m_sinceArrival = 0; // since a seed last fell into the chamber
     std::vector<int> m_packets;
     std::vector<int> m_emptyings;

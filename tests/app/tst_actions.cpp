@@ -79,8 +79,9 @@ private slots:
         QCOMPARE(first.toLongLong() + (nextCount ? st.machine().count() : 0), fed);
         QCOMPARE(st.remainderOf("S0001"), first);
         if (!nextCount) {
-            // Nothing to wait for: a read the engine took before the stop must simply never show.
-            QTest::qWait(300);
+            // A read the engine took before the stop must never show: once the counting loop has
+            // passed twice more, any poll begun before it has ended.
+            QVERIFY2(st.waitForEnginePasses(2), qPrintable(st.why()));
             QCOMPARE(st.countShown(), QString("0"));
         }
     }

@@ -1,5 +1,6 @@
-// The engine's feeder and valve rules over a simulated card whose count the test moves by hand.
-#include "EngineRig.h"
+// The engine's feeder and valve rules over an in-memory card whose count the test moves by hand, in
+// simulated time.
+#include "SteppedEngineRig.h"
 
 #include "core/CountingRules.h"
 
@@ -28,8 +29,7 @@ private slots:
         QFETCH(char, mode);
         QFETCH(int, n);
         QFETCH(int, lastFull);
-        EngineRig rig;
-        QVERIFY2(rig.ok(), qPrintable(rig.fixture.error()));
+        SteppedEngineRig rig;
         rig.planRow("3", QString::number(n));
         rig.start(countModeFromChar(mode).value());
         QVERIFY(rig.showCount(lastFull));
@@ -41,21 +41,20 @@ private slots:
         QVERIFY(rig.showCount(lastFull + 3));
         QVERIFY(rig.polls());
         QCOMPARE(rig.view.args("setFeedSpeed").count("9"), 1);
-        QCOMPARE(rig.fixture.machine().cardSpeed(), 9 * 5 / 2);
+        QCOMPARE(rig.machine.cardSpeed(), 9 * 5 / 2);
     }
 
     // With a sample waiting behind the closed valve, the feeder stops once a third of the next sample
     // has been counted, not before.
     void stopAhead_stopsFeederAboveAThirdWhileSampleWaits() {
-        EngineRig rig;
-        QVERIFY(rig.ok());
+        SteppedEngineRig rig;
         rig.planRow("3", "10");
         rig.start(CountMode::MultipleBatch);
         QVERIFY(rig.showCount(8));
         QVERIFY(rig.showCount(0)); // the card closed the valve at 10 and restarted its count
         QVERIFY(rig.waitFor([&] { return rig.view.has("samready(Discharge Sample !)"); }));
         // Back to the high speed (40 capped to 30 for N = 10 at sensitivity 6).
-        QVERIFY(rig.waitFor([&] { return rig.fixture.machine().cardSpeed() == 30 * 5 / 2; }));
+        QVERIFY(rig.waitFor([&] { return rig.machine.cardSpeed() == 30 * 5 / 2; }));
         QVERIFY(rig.view.has("setPacketNo(2)"));
 
         const int mark = rig.view.log().size();
@@ -65,7 +64,7 @@ private slots:
         QVERIFY(rig.showCount(4));
         QVERIFY(rig.waitFor([&] { return fedAt(rig.view, "0", mark); }));
         // The box shows "0" before the card has been sent the stop.
-        QVERIFY(rig.waitFor([&] { return rig.fixture.machine().cardSpeed() == 0; }));
+        QVERIFY(rig.waitFor([&] { return rig.machine.cardSpeed() == 0; }));
     }
 
     // After the discharge, the seeds behind the closed valve decide: below N the valve re-opens and the
@@ -83,8 +82,7 @@ private slots:
     void afterDischarge_seedsBehindValveDecideNextStep() {
         QFETCH(int, behindValve);
         QFETCH(QString, outcome);
-        EngineRig rig;
-        QVERIFY(rig.ok());
+        SteppedEngineRig rig;
         rig.planRow("3", "10");
         rig.start(CountMode::MultipleBatch);
         QVERIFY(rig.showCount(8));
@@ -93,12 +91,12 @@ private slots:
 
         QVERIFY(rig.gate(true));
         QVERIFY(rig.waitFor([&] { return !rig.view.sprdOpen(); }));
-        QCOMPARE(rig.card->Chamber(), 0);
+        QCOMPARE(rig.card.Chamber(), 0);
         QVERIFY(rig.showCount(behindValve));
         // The gate is open on an emptied chamber with half a sample behind the valve: feeder stopped.
-        QVERIFY(rig.waitFor([&] { return rig.fixture.machine().cardSpeed() == 0; }));
+        QVERIFY(rig.waitFor([&] { return rig.machine.cardSpeed() == 0; }));
 
-        const int armsBefore = rig.fixture.sim().received(22);
+        const int armsBefore = rig.sent("CloseValveAtCountAndZeroCounter");
         rig.view.clearLog();
         QVERIFY(rig.gate(false));
         if (outcome == "warns") {
@@ -109,23 +107,23 @@ private slots:
                             "bottom chamber"});
             QVERIFY(rig.polls());
             QCOMPARE(rig.view.count("setSampleState"), 0);
-            QCOMPARE(rig.fixture.sim().received(22), armsBefore);
+            QCOMPARE(rig.sent("CloseValveAtCountAndZeroCounter"), armsBefore);
         } else if (outcome == "re-arms") {
             QVERIFY(rig.waitFor([&] { return rig.view.has("setSampleState(Counting..., #008000)"); }));
-            QVERIFY(rig.waitFor([&] { return rig.card->ValveState() == CounterCard::ValveOpen; }));
-            QCOMPARE(rig.fixture.sim().received(22), armsBefore + 1);
-            QCOMPARE(rig.fixture.machine().armedTarget(), 10);
-            QVERIFY(rig.waitFor([&] { return rig.fixture.machine().cardSpeed() > 0; })); // resumed
+            QVERIFY(rig.waitFor([&] { return rig.card.ValveState() == CardLink::ValveOpen; }));
+            QCOMPARE(rig.sent("CloseValveAtCountAndZeroCounter"), armsBefore + 1);
+            QCOMPARE(rig.machine.armedTarget(), 10);
+            QVERIFY(rig.waitFor([&] { return rig.machine.cardSpeed() > 0; })); // resumed
             QCOMPARE(rig.view.count("messgF"), 0);
         } else {
             // Let through with the valve and shut again at once; the card is not armed past N.
             QVERIFY(rig.waitFor([&] { return rig.view.has("setPacketNo(3)"); }));
             QCOMPARE(rig.view.args("samready"), QStringList{"Discharge Sample !"});
-            QCOMPARE(rig.card->Chamber(), 1);
-            QCOMPARE(rig.card->ValveState(), int(CounterCard::ValveClosed));
-            QVERIFY(rig.fixture.machine().valveState() >= CardMachine::Closing);
-            QCOMPARE(rig.fixture.machine().count(), 0);
-            QCOMPARE(rig.fixture.sim().received(22), armsBefore);
+            QCOMPARE(rig.card.Chamber(), 1);
+            QCOMPARE(rig.card.ValveState(), int(CardLink::ValveClosed));
+            QVERIFY(rig.machine.valveState() >= CardMachine::Closing);
+            QCOMPARE(rig.machine.count(), 0);
+            QCOMPARE(rig.sent("CloseValveAtCountAndZeroCounter"), armsBefore);
             QCOMPARE(rig.view.count("messgF"), 0);
         }
     }
@@ -133,51 +131,50 @@ private slots:
     // Once the chamber has been emptied the valve stays shut until the gate closes: with the gate open
     // the feeder runs on up to half a sample behind the valve, and stops there.
     void afterDischarge_gateOpenStopsTheFeederAtHalfASample() {
-        EngineRig rig;
-        QVERIFY(rig.ok());
+        SteppedEngineRig rig;
         rig.planRow("3", "10");
         rig.start(CountMode::MultipleBatch);
         QVERIFY(rig.showCount(8));
         QVERIFY(rig.showCount(0));
         QVERIFY(rig.waitFor([&] { return rig.view.sprdOpen(); }));
-        QVERIFY(rig.waitFor([&] { return rig.fixture.machine().cardSpeed() == 30 * 5 / 2; }));
+        QVERIFY(rig.waitFor([&] { return rig.machine.cardSpeed() == 30 * 5 / 2; }));
         QVERIFY(rig.gate(true));
-        QVERIFY(rig.waitFor([&] { return rig.card->Chamber() == 0; }));
+        QVERIFY(rig.waitFor([&] { return rig.card.Chamber() == 0; }));
         QVERIFY(rig.showCount(4)); // above 10/3: no stop ahead once the sample is out
         QVERIFY(rig.polls());
-        QCOMPARE(rig.fixture.machine().cardSpeed(), 30 * 5 / 2);
+        QCOMPARE(rig.machine.cardSpeed(), 30 * 5 / 2);
         QVERIFY(rig.showCount(5)); // 10/2 with the gate open: the envelope stop
-        QVERIFY(rig.waitFor([&] { return rig.fixture.machine().cardSpeed() == 0; }));
+        QVERIFY(rig.waitFor([&] { return rig.machine.cardSpeed() == 0; }));
     }
 
     // Multiple batch with packet codes and a fast feeder: the next sample completes in the first poll
     // after the valve re-opens. It must still ask for its own packet code.
     void fastNextSample_startsUnverified() {
-        CardMachine::Config c = CardFixture::quietMachine(); // a feeder that runs, the test at the gate
-        EngineRig rig(c);
-        QVERIFY(rig.ok());
+        CardMachine::Config c = SteppedEngineRig::handDriven();
+        c.seedsPerUnitSecond = 0.4; // a feeder that runs, the test at the gate
+        SteppedEngineRig rig(c);
         rig.store.cMode = '2';
         rig.planRow("3", "10");
         rig.view.verifyOnClose = true; // the operator scans each matching code at the prompt
         rig.state.bIDFlag = false;
         rig.start(CountMode::MultipleBatch);
-        rig.fixture.machine().setCount(8); // slowed down, the feeder completes the first sample
+        rig.machine.setCount(8); // slowed down, the feeder completes the first sample
         QVERIFY(rig.waitFor([&] { return rig.view.sprdOpen(); }));
         QCOMPARE(rig.view.lastPromptName(), QString("Verify Packet Code !"));
-        QVERIFY(rig.waitFor([&] { return rig.fixture.machine().cardSpeed() == 0; })); // stopped ahead
+        QVERIFY(rig.waitFor([&] { return rig.machine.cardSpeed() == 0; })); // stopped ahead
 
         QVERIFY(rig.gate(true));
         QVERIFY(rig.waitFor([&] { return rig.state.bEnvelopFlag.load(); }));
         QVERIFY(rig.state.bIDFlag);
-        rig.fixture.machine().setCount(9); // one seed short of the next sample
+        rig.machine.setCount(9); // one seed short of the next sample
         QVERIFY(rig.polls());
-        rig.fixture.machine().setGateOpen(false);
+        rig.machine.setGateOpen(false);
         QVERIFY(rig.waitFor([&] { return rig.view.count("samready") == 2; }));
         QCOMPARE(rig.view.args("samready"), QStringList({"Verify Packet Code !", "Verify Packet Code !"}));
     }
 
     // Brings a multiple-batch count with N = 10 to the overfill warning.
-    static void toOverfill(EngineRig& rig) {
+    static void toOverfill(SteppedEngineRig& rig) {
         rig.planRow("3", "10");
         rig.start(CountMode::MultipleBatch);
         QVERIFY(rig.showCount(8));
@@ -190,15 +187,14 @@ private slots:
     }
 
     void overfillRecovery_confirmedStartsNewRowWithAdjustedSpeeds() {
-        EngineRig rig;
-        QVERIFY(rig.ok());
+        SteppedEngineRig rig;
         toOverfill(rig);
         if (QTest::currentTestFailed())
             return;
         rig.dialogs->pushAnswer({true, "21", "12"});
-        rig.fixture.machine().setGateOpen(true);
+        rig.machine.setGateOpen(true);
         QVERIFY(rig.waitFor([&] { return rig.session.rowCount() == 2; }));
-        QVERIFY(rig.waitFor([&] { return rig.fixture.machine().armedTarget() == 12; }));
+        QVERIFY(rig.waitFor([&] { return rig.machine.armedTarget() == 12; }));
 
         QCOMPARE(rig.dialogs->shown(), QStringList{"Adjust parameters: 30, 10"});
         QVERIFY(!rig.view.messFrameOpen());
@@ -217,18 +213,17 @@ private slots:
         QCOMPARE(added.cells[2], QString("P1")); // the replaced row's packet
         QCOMPARE(rig.store.SourceID, QString("B02"));
         QCOMPARE(rig.currentRow(), 2);
-        QVERIFY(rig.waitFor([&] { return rig.fixture.machine().cardSpeed() == 21 * 5 / 2; }));
-        QCOMPARE(rig.fixture.machine().count(), 0);
+        QVERIFY(rig.waitFor([&] { return rig.machine.cardSpeed() == 21 * 5 / 2; }));
+        QCOMPARE(rig.machine.count(), 0);
         QVERIFY(!rig.state.iDone);
     }
 
     void overfillRecovery_cancelledMarksRowIncompleteAndDumps() {
-        EngineRig rig;
-        QVERIFY(rig.ok());
+        SteppedEngineRig rig;
         toOverfill(rig);
         if (QTest::currentTestFailed())
             return;
-        rig.fixture.machine().setGateOpen(true); // no answer scripted: cancelled
+        rig.machine.setGateOpen(true); // no answer scripted: cancelled
         QVERIFY(rig.waitFor([&] { return rig.state.fCountMode == CountMode::Dumping; }));
         QVERIFY(rig.state.iDone);
         QVERIFY(rig.view.has("setMore(true)"));
@@ -240,8 +235,7 @@ private slots:
 
     // Prepared file, middle band: a low speed above 10 becomes "7" at the slow-down point and stays so.
     void prepared_middleBandLowSpeedBecomesSevenAndStays() {
-        EngineRig rig;
-        QVERIFY(rig.ok());
+        SteppedEngineRig rig;
         rig.store.setfeedSpeed_l("12");
         rig.planRow("1", "30");
         rig.planRow("1", "30");

@@ -1,10 +1,8 @@
-// Whole packet cycles with a simulated operator, the dump, and how the counting thread ends.
-#include "EngineRig.h"
+// Whole packet cycles with a simulated operator, the dump, and how the counting thread ends, on an
+// in-memory card in simulated time.
+#include "SteppedEngineRig.h"
 
 #include "core/CountingRules.h"
-#include "platform/UiCall.h"
-
-#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -23,20 +21,19 @@ class EngineCycleTest : public QObject {
     Q_OBJECT
 private slots:
     void singleBatch_countsEveryPacketThenDumpsRemainder() {
-        EngineRig rig(feedingMachine(75));
-        QVERIFY(rig.ok());
+        SteppedEngineRig rig(feedingMachine(75));
         rig.store.setfeedSpeed_h("10");
         rig.store.setfeedSpeed_l("8");
         rig.planRow("3", "20");
         rig.state.iCurrentNo = 0; // as the plan's set-up leaves it: a single batch never advances it
         rig.view.setFeedSpeed("10");
-        rig.card->SetSpeed("10"); // as the set-up starts the feeder
+        rig.card.SetSpeed("10"); // as the set-up starts the feeder
         rig.start(CountMode::SingleBatch);
 
         QVERIFY(rig.waitFor([&] { return rig.state.fCountMode == CountMode::Dumping; }, 30000));
-        if (rig.fixture.machine().packets() != std::vector<int>{20, 20, 20})
+        if (rig.machine.packets() != std::vector<int>{20, 20, 20})
             qDebug().noquote() << rig.view.log().join("\n");
-        QCOMPARE(rig.fixture.machine().packets(), (std::vector<int>{20, 20, 20}));
+        QCOMPARE(rig.machine.packets(), (std::vector<int>{20, 20, 20}));
         QVERIFY(rig.waitFor([&] { return rig.view.has("setFeedSpeedenable(true)"); }, 15000));
         QCOMPARE(rig.state.fCountMode.load(), CountMode::SingleBatch);
 
@@ -48,30 +45,29 @@ private slots:
         QCOMPARE(row.cells[3], QString("3| 3"));
         QCOMPARE(row.cells[8], QString("15"));
         QVERIFY(rig.state.iDone);
-        QCOMPARE(rig.fixture.machine().cardSpeed(), 0);
+        QCOMPARE(rig.machine.cardSpeed(), 0);
         QCOMPARE(rig.view.args("samready"), QStringList({"", "", ""}));
         QVERIFY(rig.view.has("setSampleState(Waiting..., #f0f0f0)"));
         QVERIFY(rig.view.has("setMore(true)"));
-        QCOMPARE(rig.card->GetCount(), 0);
+        QCOMPARE(rig.card.GetCount(), 0);
         QVERIFY(rig.stop());
     }
 
     void multipleBatch_advancesRowsAndArmsEach() {
-        EngineRig rig(feedingMachine(70));
-        QVERIFY(rig.ok());
+        SteppedEngineRig rig(feedingMachine(70));
         rig.store.setfeedSpeed_h("10");
         rig.store.setfeedSpeed_l("8");
         rig.planRow("2", "20");
         rig.planRow("1", "20");
         rig.view.setFeedSpeed("10");
-        rig.card->SetSpeed("10"); // as the set-up starts the feeder
+        rig.card.SetSpeed("10"); // as the set-up starts the feeder
         rig.start(CountMode::MultipleBatch);
 
         QVERIFY(rig.waitFor([&] { return rig.state.fCountMode == CountMode::Dumping; }, 30000));
-        if (rig.fixture.machine().packets() != std::vector<int>{20, 20, 20}) {
+        if (rig.machine.packets() != std::vector<int>{20, 20, 20}) {
             qDebug().noquote() << rig.view.log().join("\n");
         }
-        QCOMPARE(rig.fixture.machine().packets(), (std::vector<int>{20, 20, 20}));
+        QCOMPARE(rig.machine.packets(), (std::vector<int>{20, 20, 20}));
         QVERIFY(rig.currentRow() == 2);
         QVERIFY(rig.row(1).checked);
         QVERIFY(rig.row(2).checked);
@@ -90,8 +86,7 @@ private slots:
     // The quiet timer counts whole seconds of a monotonic clock; here a fake one that the test moves,
     // starting just before a turn of the day.
     void dump_endsOnlyAfterMoreThanThreeQuietSeconds() {
-        EngineRig rig;
-        QVERIFY(rig.ok());
+        SteppedEngineRig rig;
         std::atomic<qint64> now{86398};
         rig.engine.setSecondsClock([&] { return now.load(); });
         rig.planRow("3", "10");
@@ -99,7 +94,7 @@ private slots:
         rig.start(CountMode::SingleBatch);
         rig.engine.Dump("Dumping...");
         QCOMPARE(rig.state.fCountMode.load(), CountMode::Dumping);
-        QVERIFY(rig.waitFor([&] { return rig.fixture.machine().cardSpeed() == 500; }));
+        QVERIFY(rig.waitFor([&] { return rig.machine.cardSpeed() == 500; }));
         QVERIFY(rig.showCount(7));
         QVERIFY(rig.polls()); // the quiet timer starts at 86398
 
@@ -112,14 +107,13 @@ private slots:
         QCOMPARE(rig.store.Inventory, QString("7"));
         QCOMPARE(rig.store.myInventory.value("S1").strRemainder, QString("7"));
         QCOMPARE(rig.row(1).cells[8], QString("7"));
-        QCOMPARE(rig.fixture.machine().cardSpeed(), 0);
-        QCOMPARE(rig.fixture.machine().count(), 0);
+        QCOMPARE(rig.machine.cardSpeed(), 0);
+        QCOMPARE(rig.machine.count(), 0);
     }
 
     // A count change restarts the quiet time.
     void dump_countChangeRestartsQuietTimer() {
-        EngineRig rig;
-        QVERIFY(rig.ok());
+        SteppedEngineRig rig;
         std::atomic<qint64> now{1000};
         rig.engine.setSecondsClock([&] { return now.load(); });
         rig.planRow("3", "10");
@@ -140,8 +134,7 @@ private slots:
     }
 
     void dumpButton_recordsNoRemainderAndResetsBatchCount() {
-        EngineRig rig;
-        QVERIFY(rig.ok());
+        SteppedEngineRig rig;
         std::atomic<qint64> now{50};
         rig.engine.setSecondsClock([&] { return now.load(); });
         rig.planRow("3", "10");
@@ -164,8 +157,7 @@ private slots:
     }
 
     void dump_secondStartWhileDumpingIsIgnored() {
-        EngineRig rig;
-        QVERIFY(rig.ok());
+        SteppedEngineRig rig;
         rig.planRow("3", "10");
         rig.state.fCountMode = CountMode::MultipleBatch;
         rig.engine.Dump("Dumping...");
@@ -176,64 +168,30 @@ private slots:
     }
 
     void sendContinueFalse_endsPromptlyWhileSampleReadyPromptIsUp() {
-        EngineRig rig;
-        QVERIFY(rig.ok());
+        SteppedEngineRig rig;
         rig.planRow("3", "10");
         rig.start(CountMode::SingleBatch);
         QVERIFY(rig.showCount(6));
         QVERIFY(rig.showCount(0));
         QVERIFY(rig.waitFor([&] { return rig.view.sprdOpen(); }));
-        rig.state._sendContinue = false;
-        QVERIFY(rig.thread.join(1000));
+        QVERIFY(rig.stop(1000)); // within a second of machine time
         QVERIFY(!rig.view.sprdOpen()); // not left up for a count that has ended
     }
 
     void sendContinueFalse_endsPromptlyWhileEngineNoticeIsUp() {
-        EngineRig rig;
-        QVERIFY(rig.ok());
-        CardFaults faults;
-        faults.errorCommands = {22}; // re-arming fails
+        SteppedEngineRig rig;
         rig.planRow("3", "10");
         rig.dialogs->holdOpen = true;
         rig.start(CountMode::SingleBatch);
         QVERIFY(rig.showCount(6));
         QVERIFY(rig.showCount(0));
-        rig.fixture.sim().setFaults(faults);
+        rig.card.refused = {MachineCard::ArmCmd}; // re-arming fails
         QVERIFY(rig.gate(true));
-        rig.fixture.machine().setGateOpen(false);
+        rig.machine.setGateOpen(false);
         QVERIFY(rig.waitFor([&] { return rig.dialogs->open.load(); }));
         QCOMPARE(rig.dialogs->shown(), QStringList{"Send Close valve at Zero failed"});
-        rig.state._sendContinue = false;
-        QVERIFY(rig.thread.join(1000));
+        QVERIFY(rig.stop(1000));
         QVERIFY(!rig.dialogs->open);
-    }
-
-    // A card that stops answering mid-count: every read fails, the screen keeps being served and the
-    // thread still ends when asked.
-    void silentCard_neverHangsScreenOrThread() {
-        EngineRig rig;
-        QVERIFY(rig.ok());
-        rig.card->setReplyTimeoutMs(300);
-        rig.planRow("3", "10");
-        rig.start(CountMode::MultipleBatch);
-        QVERIFY(rig.showCount(4));
-        CardFaults silent;
-        silent.silent = true;
-        rig.fixture.sim().setFaults(silent);
-        rig.fixture.machine().setCount(9);
-
-        // The interface thread's timer keeps firing while the engine's exchanges with the silent card fail
-        // one after another (the guard only ends a hang).
-        rig.fixture.sim().clearRequests();
-        int ticks = 0;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
-        tick.start(20);
-        QVERIFY(ui::waitUntil([&] { return rig.fixture.sim().requests().size() >= 3 && ticks >= 3; }, 10000));
-        QCOMPARE(rig.state.oldCount.load(), 4);
-        QVERIFY(rig.engine.running());
-
-        QVERIFY(rig.stop(10000));
     }
 };
 

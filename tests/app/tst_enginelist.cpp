@@ -1,6 +1,6 @@
 // What the engine writes into the result list: packet codes at the discharge, rows that cannot be
 // counted, abandoning a source, and the speed cap of small packets.
-#include "EngineRig.h"
+#include "SteppedEngineRig.h"
 
 #include "core/CountingRules.h"
 
@@ -34,8 +34,7 @@ private slots:
         QFETCH(QString, packetCell);
         QFETCH(QString, remark);
         QFETCH(QString, colour);
-        EngineRig rig;
-        QVERIFY(rig.ok());
+        SteppedEngineRig rig;
         rig.store.cMode = '2';
         rig.planRow("1", "10");
         rig.planRow("1", "10");
@@ -69,8 +68,7 @@ private slots:
     // The gate opened while the first row is counted (valve open, no sample waiting): the mark goes to
     // the current row, there being no earlier row.
     void packetCodeRecord_gateOpenedWhileCountingMarksCurrentRow() {
-        EngineRig rig;
-        QVERIFY(rig.ok());
+        SteppedEngineRig rig;
         rig.store.cMode = '2';
         rig.planRow("2", "10");
         rig.session.setPacketID("");
@@ -85,8 +83,7 @@ private slots:
 
     // A next row whose seeds per packet is not a whole number is reported; the counting thread lives on.
     void badRowCells_reportedAndCountingThreadKeepsRunning() {
-        EngineRig rig;
-        QVERIFY(rig.ok());
+        SteppedEngineRig rig;
         rig.planRow("1", "10");
         rig.planRow("1", "ten");
         rig.start(CountMode::MultipleBatch);
@@ -104,8 +101,7 @@ private slots:
 
     // A row number with no row: nothing is done on a missing current row and the thread lives on.
     void missingNextRow_stopsCountWithoutTouchingRows() {
-        EngineRig rig;
-        QVERIFY(rig.ok());
+        SteppedEngineRig rig;
         rig.planRow("1", "10");
         rig.state.iBatchNo = 2;
         rig.state.iCurbatch[1] = 7; // no row 7
@@ -126,8 +122,7 @@ private slots:
     }
     void noSubstitute_abandonsTheSourcesRemainingRows() {
         QFETCH(int, planRows);
-        EngineRig rig;
-        QVERIFY(rig.ok());
+        SteppedEngineRig rig;
         rig.store.cMode = '1';
         rig.planRow("2", "10");
         rig.planRow("2", "10");
@@ -187,8 +182,7 @@ private slots:
         QFETCH(char, mode);
         QFETCH(int, rows);
         QFETCH(int, counting);
-        EngineRig rig;
-        QVERIFY(rig.ok());
+        SteppedEngineRig rig;
         rig.store.cMode = '1';
         for (int r = 1; r <= rows; ++r)
             rig.planRow("2", "10");

@@ -152,6 +152,54 @@ private slots:
         QCOMPARE(m.packets().size(), size_t(1)); // nothing new to discharge
     }
 
+    // The operator who goes by events: the gate opens only once the valve has shut on the sample, and
+    // a discharge is held open until the station has read the gate (left alone, the operator gives up
+    // after ten times the usual opening). Leftovers go on time alone: nobody may be watching.
+    void simulatedOperator_goesByValveAndStation() {
+        CardMachine::Config c;
+        c.operatorDelayMs = 100;
+        c.gateOpenMs = 200;
+        c.opensOnShutValve = true;
+        c.gateHeldForReads = 1;
+        c.idleEmptyMs = 300;
+        CardMachine m(c);
+        m.setCloseDelay(1000); // a slow valve
+        m.openValve();
+        m.armClose(5, true);
+        m.setCardSpeed(125);
+        QVERIFY(runUntil(m, [&] { return m.sampleReady(); }));
+        m.setCardSpeed(0);
+        QVERIFY(runUntil(m, [&] { return m.valveState() == CardMachine::Closed; }));
+        QVERIFY(!m.gateOpen()); // shut only now: the reaction starts here
+        m.advance(80);
+        QVERIFY(!m.gateOpen());
+        QVERIFY(runUntil(m, [&] { return m.gateOpen(); }, 40));
+        QCOMPARE(m.packets(), std::vector<int>{5});
+
+        m.advance(1000); // nobody read it: still open
+        QVERIFY(m.gateOpen());
+        QCOMPARE(m.envelopeSensor(), 1);
+        QVERIFY(runUntil(m, [&] { return !m.gateOpen(); }, 220));
+
+        // Not read at all: shut after ten times the opening.
+        m.openValve();
+        m.armClose(5, true);
+        m.setCardSpeed(125);
+        QVERIFY(runUntil(m, [&] { return m.gateOpen(); }));
+        m.setCardSpeed(0);
+        m.advance(1900);
+        QVERIFY(m.gateOpen());
+        QVERIFY(runUntil(m, [&] { return !m.gateOpen(); }, 120));
+
+        // Leftovers in the unarmed chamber are emptied and the gate shut again, unread.
+        m.openValve();
+        m.setCardSpeed(125);
+        QVERIFY(runUntil(m, [&] { return m.chamberSeeds() >= 3; }));
+        m.setCardSpeed(0);
+        QVERIFY(runUntil(m, [&] { return !m.emptyings().empty(); }, 1000));
+        QVERIFY(runUntil(m, [&] { return !m.gateOpen(); }, 300));
+    }
+
     // Drives the packet cycle as the station does: the operator discharges each sample, the valve
     // re-opens on the seeds waiting above it and the card is re-armed. Each packet is exactly n.
     void simulatedOperator_packetsExactOverSeveralSamples_data() {

@@ -36,9 +36,25 @@ void ScriptedEngineDialogs::notice(const QString& text, const KeepWaiting& keepW
 
 void ScriptedEngineDialogs::hold(const KeepWaiting& keepWaiting) {
     open = true;
-    while (holdOpen && keepWaiting())
-        ui::sleepMs(20);
+    if (heldStep) {
+        while (holdOpen && keepWaiting())
+            heldStep();
+    } else {
+        std::unique_lock l(m_mutex);
+        m_changed.wait(l, [&] { return !holdOpen || !keepWaiting(); });
+    }
     open = false;
+}
+
+void ScriptedEngineDialogs::release() {
+    holdOpen = false;
+    wake();
+}
+
+void ScriptedEngineDialogs::wake() {
+    // Taken once, so a window between its check and its wait still hears it.
+    { std::lock_guard l(m_mutex); }
+    m_changed.notify_all();
 }
 
 QStringList ScriptedEngineDialogs::shown() const {
@@ -132,6 +148,8 @@ void EngineRig::start(CountMode mode) {
 
 bool EngineRig::stop(int timeoutMs) {
     state._sendContinue = false;
+    if (dialogs)
+        dialogs->wake();
     if (!thread.started())
         return true;
     return thread.join(timeoutMs);

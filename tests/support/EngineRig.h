@@ -13,7 +13,9 @@
 
 #include <QStringList>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -31,13 +33,20 @@ public:
     QStringList shown() const;
     // Answers to "Adjust parameters", taken in order; cancel when none is left.
     void pushAnswer(const Answer& a);
-    // While set, every window stays up until keepWaiting() turns false (the operator is away).
+    // While set, every window stays up until release() or until keepWaiting() turns false (the
+    // operator is away). Whoever changes what keepWaiting() looks at (the end of the count) calls wake().
     std::atomic<bool> holdOpen{false};
     std::atomic<bool> open{false};
+    void release();
+    void wake();
+    // Set by a rig on simulated time: a held window calls it over and over (the machine's time moves
+    // on there). Unset, a held window waits on a condition for release() or wake().
+    std::function<void()> heldStep;
 
 private:
     void hold(const KeepWaiting& keepWaiting);
     mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
     QStringList m_shown;
     std::deque<Answer> m_answers;
 };

@@ -23,6 +23,10 @@ CardMachine::Config StationDriver::operatedMachine(qint64 hopperSeeds) {
     c.operatorDelayMs = 300;
     c.gateOpenMs = 400;
     c.idleEmptyMs = 800; // within the dump's quiet seconds and the valve's close and open
+    // The operator goes by the machine and the screen: the gate opens once the valve has shut on the
+    // sample and shuts once the station has read it open.
+    c.opensOnShutValve = true;
+    c.gateHeldForReads = 1;
     c.hopperSeeds = hopperSeeds;
     return c;
 }
@@ -52,9 +56,16 @@ StationDriver::StationDriver(CardMachine::Config config, Clock clock)
     auto dialogs = std::make_unique<ScriptedEngineDialogs>();
     engineDialogs = dialogs.get();
     form->engine().setDialogs(std::move(dialogs));
+    form->engine().setSleep([pauses = m_enginePauses](int ms) {
+        ui::sleepMs(ms);
+        ++*pauses;
+    });
     // The dump's quiet seconds pass four times faster than the machine's (or the real) clock.
     if (clock == Clock::Stepped) {
         form->engine().setSecondsClock([this] { return qint64(m_card.machine().elapsedMs() / 250); });
+        // The feed rate the engine measures between count reads is the machine's own, however slowly
+        // a busy computer runs the station.
+        form->engine().setMillisecondClock([this] { return qint64(m_card.machine().elapsedMs()); });
     } else {
         form->engine().setSecondsClock([] {
             using namespace std::chrono;
@@ -226,6 +237,12 @@ bool StationDriver::waitForSensorReads(int n, int timeoutMs) {
     const int until = m_card.sim().received(cmd) + n;
     return waitFor([&] { return m_card.sim().received(cmd) >= until; }, timeoutMs,
                    QString("%1 more envelope sensor reads").arg(n));
+}
+
+bool StationDriver::waitForEnginePasses(int n, int timeoutMs) {
+    const int until = m_enginePauses->load() + n;
+    return waitFor([&] { return m_enginePauses->load() >= until; }, timeoutMs,
+                   QString("%1 more passes of the counting loop").arg(n));
 }
 
 bool StationDriver::runMachineUntil(const std::function<bool()>& pred, int maxMs, const QString& what) {

@@ -14,6 +14,7 @@
 
 #include <QColor>
 #include <QStringList>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -23,7 +24,8 @@ class QPushButton;
 
 class StationDriver {
 public:
-    // A machine whose simulated operator opens the discharge gate shortly after each sample is ready.
+    // A machine whose simulated operator opens the discharge gate shortly after the valve has shut on
+    // each sample, and shuts it once the station has seen it open.
     static CardMachine::Config operatedMachine(qint64 hopperSeeds);
 
     // Machine time: Stepped moves it kStepMs with each card exchange (the station's own pace, so a
@@ -83,6 +85,9 @@ public:
     [[nodiscard]] bool waitForCountReads(int n, int timeoutMs = 20000);
     // Until the engine has read the envelope sensor n more times, e.g. after the gate moved.
     [[nodiscard]] bool waitForSensorReads(int n, int timeoutMs = 20000);
+    // Until the counting thread has paused n more times between its passes (it does so whether a count
+    // runs or not): a poll it had begun has ended.
+    [[nodiscard]] bool waitForEnginePasses(int n, int timeoutMs = 20000);
     // The dump has ended: back to the mode it interrupted, the indicator waiting again and the gate
     // shut after whatever emptying of the chamber the operator was doing.
     [[nodiscard]] bool waitForDumpEnd(int timeoutMs = 30000);
@@ -116,6 +121,7 @@ private:
     CardMachine::Config m_config;
     Clock m_clock;
     size_t m_packetsBefore = 0;
+    std::shared_ptr<std::atomic<int>> m_enginePauses = std::make_shared<std::atomic<int>>(0);
     QString m_error;
     QByteArray m_why;
 };
