@@ -1,4 +1,4 @@
-// The remote mode's entry from the start screen.
+// The remote mode's entry from the start screen, and its "Exit".
 #include "app/Form1.h"
 
 #include "app/RemoteMode.h"
@@ -16,3 +16,10 @@ RemoteMode& Form1::remoteMode() {
 void Form1::remote_Click() {
     remoteMode().remote_Click();
 }
+
+// "Exit" of the remote screen.
+void Form1::btExit_Click() {
+    if (m_remoteMode)
+        m_remoteMode->btExit_Click();
+}
+
