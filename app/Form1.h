@@ -21,6 +21,7 @@
 class CounterCard;
 class CountingActions;
 class CountingEngine;
+class SetupFlows;
 class EnginePrompts;
 class ISerialPort;
 class QAction;
@@ -43,8 +44,8 @@ class sampleready;
 //
 // Work with one job each is done by collaborators, which reach the window only through StationScreen
 // and the controls' struct (app/StationScreen.h); the window keeps its operation names and forwards
-// (Form1_collaborators.cpp): the counting-screen actions (CountingActions). The window's own
-// concerns: Form1_startup.cpp (start-up, card bring-up),
+// (Form1_collaborators.cpp): the counting-screen actions (CountingActions), the set-up flows
+// (SetupFlows). The window's own concerns: Form1_startup.cpp (start-up, card bring-up),
 // Form1_screen.cpp (controls), Form1_menus.cpp, Form1_view.cpp (view updates), Form1_prompts.cpp
 // (prompt threads), Form1_list.cpp (result list and plan), Form1_closing.cpp (return to the start
 // screen, closing), Form1_power.cpp (UPS link), Form1_prepared.cpp (prepared files),
@@ -374,6 +375,7 @@ private:
     std::unique_ptr<StationDialogs> m_dialogs;
     // The collaborators, made once the card, engine and settings exist.
     std::unique_ptr<CountingActions> m_actions;
+    std::unique_ptr<SetupFlows> m_setup;
 
     // The last packet entry form of a batch set-up (released with the next one).
     std::shared_ptr<SingleBatch> singleBatch1;

@@ -2,6 +2,7 @@
 // threads ended, ports closed.
 #include "app/Form1.h"
 #include "app/CountingActions.h"
+#include "app/SetupFlows.h"
 #include "app/EnginePrompts.h"
 #include "app/RemoteMode.h"
 

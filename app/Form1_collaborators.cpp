@@ -3,6 +3,7 @@
 #include "app/Form1.h"
 
 #include "app/CountingActions.h"
+#include "app/SetupFlows.h"
 
 // ---- Counting-screen actions (app/CountingActions*.cpp) ---------------------------------------------------
 
@@ -66,3 +67,52 @@ void Form1::btIncrease_Click() {
     m_actions->btIncrease_Click();
 }
 
+// ---- Set-up flows (app/SetupFlows.cpp) ------------------------------------------------------------------
+
+bool Form1::signIn(const QString& prompt) {
+    return m_setup->signIn(prompt);
+}
+
+bool Form1::goBackFromCropList() {
+    return m_setup->goBackFromCropList();
+}
+
+void Form1::btSignInOut_Click() {
+    m_setup->btSignInOut_Click();
+}
+
+bool Form1::chooseCropAndSheet(int mode, bool* storedProgram) {
+    return m_setup->chooseCropAndSheet(mode, storedProgram);
+}
+
+void Form1::startCountingThread() {
+    m_setup->startCountingThread();
+}
+
+void Form1::showCountModeLabel(const QString& text) {
+    m_setup->showCountModeLabel(text);
+}
+
+CountSession::RowId Form1::addEntryRow(const QStringList& cells) {
+    return m_setup->addEntryRow(cells);
+}
+
+void Form1::storeRowRemainder(const QString& sourceId, const QString& remainder) {
+    m_setup->storeRowRemainder(sourceId, remainder);
+}
+
+void Form1::Totalize_Click() {
+    m_setup->Totalize_Click();
+}
+
+void Form1::Batch_Click() {
+    m_setup->Batch_Click();
+}
+
+void Form1::batchCount() {
+    m_setup->batchCount();
+}
+
+bool Form1::startCount_Batch(int packetNo) {
+    return m_setup->startCount_Batch(packetNo);
+}

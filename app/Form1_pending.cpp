@@ -1,7 +1,9 @@
-// The remote mode's entry from the start screen, and its "Exit".
+// Entries that hand over to another part: the remote mode (from the start screen, and its "Exit"),
+// and the "Counter State" screen.
 #include "app/Form1.h"
 
 #include "app/RemoteMode.h"
+#include "diagnostics/CounterState.h"
 #include "platform/SerialPort.h"
 
 
@@ -23,3 +25,12 @@ void Form1::btExit_Click() {
         m_remoteMode->btExit_Click();
 }
 
+// "Counter State".
+void Form1::ID_bnCOUNTERSTATE_Click() {
+    m_cs.iDone = true;
+    if (actionDialogs.counterState) {
+        actionDialogs.counterState();
+        return;
+    }
+    CounterState::openScreen(*m_cpData, *m_card, this);
+}
