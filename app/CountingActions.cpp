@@ -71,7 +71,8 @@ void CountingActions::btStart_Click() {
             cropData& cp = *m_cpData;
             const QString source = "S000" + QString::number(m_cs.iTotal + 1);
             m_cs.sSourceId.set(source);
-            const CountSession::RowId row = m_screen.addEntryRow({source, cp.Cropname, cp.Location, "", cp.Remark});
+            const CountSession::RowId row =
+                m_screen.addEntryRow({source, cp.Cropname, cp.Location, "", cp.Remark});
             m_session->setCurrentRow(row);
             m_session->setColour(row, ResultList::red());
             m_ui.btDump->setEnabled(false);
@@ -194,7 +195,8 @@ void CountingActions::btDone_Click() {
             if (counted != CountSession::kNoRow) {
                 const QString packet = m_ui.lblPacketNo->text();
                 session.setCell(counted, kRow.packetNo, packetsBefore + "| " + packet);
-                session.setCell(counted, kRow.remarks, packet + "p" + " |" + QString::number(m_card->GetCount()));
+                session.setCell(counted, kRow.remarks,
+                                packet + "p" + " |" + QString::number(m_card->GetCount()));
             }
             const SubstituteAnswer s = m_screen.substituteDialog();
             if (s.ok) {
@@ -252,7 +254,10 @@ void CountingActions::btDump_Click() {
 void CountingActions::btMore_Click() {
     cropData& cp = *m_cpData;
     const bool totalize = m_cs.fCountMode == CountMode::Totalize;
-    const QChar mode = totalize ? QChar('0') : (m_ui.btDone->isEnabledTo(m_screen.mainWindow().centralWidget()) ? QChar('1') : QChar('0'));
+    const QChar mode =
+        totalize
+            ? QChar('0')
+            : (m_ui.btDone->isEnabledTo(m_screen.mainWindow().centralWidget()) ? QChar('1') : QChar('0'));
     const MoreAnswer more = m_screen.moreDialog(mode, m_ui.lblCountNo->text(), m_card->ValveState());
     if (!more.homePage) {
         if (totalize)
@@ -296,7 +301,9 @@ void CountingActions::btMore_Click() {
             const ResultRows rows = m_session->rows();
             results::Prompts prompts;
             prompts.notice = [this](const QString& text) { m_screen.showMessage({text}); };
-            prompts.question = [this](const QString& a, const QString& b) { return m_screen.askQuestion(a, b); };
+            prompts.question = [this](const QString& a, const QString& b) {
+                return m_screen.askQuestion(a, b);
+            };
             results::saveEfile(rows, m_cs, cp, prompts);
             // A save that was cancelled or failed still leaves the results in the counting data file.
             if (!m_cs.iFile_Save && !results::writeCount(rows, m_cs)) {

@@ -165,8 +165,9 @@ void CountingActions::idPacketCode(const QString& code) {
             session.setCell(sampleRow, rowlayout::batch().remarks, "");
             session.scrollTo(session.currentRow());
         } else {
-            m_screen.setSampleState(m_cs.iCurrentNo > m_cs.iBatchNo ? "Barcode Ok,Samply Ready" : "Barcode Ok",
-                           ResultList::red());
+            m_screen.setSampleState(m_cs.iCurrentNo > m_cs.iBatchNo ? "Barcode Ok,Samply Ready"
+                                                                    : "Barcode Ok",
+                                    ResultList::red());
             m_screen.setPacketID(cp.PacketID);
             m_screen.setRemark("");
         }
@@ -181,7 +182,8 @@ void CountingActions::idPacketCode(const QString& code) {
                 m_screen.setSampleState("Barcode Ok", ResultList::red());
             }
         } else {
-            m_screen.setSampleState(valveClosed ? "Barcode Ok,Samply Ready" : "Barcode Ok", ResultList::red());
+            m_screen.setSampleState(valveClosed ? "Barcode Ok,Samply Ready" : "Barcode Ok",
+                                    ResultList::red());
         }
         m_screen.setPacketID(cp.PacketID);
         m_screen.setRemark("");

@@ -32,7 +32,8 @@ void CountingActions::tbFeedSpeed_MouseClick() {
         }
     }
 
-    const KeypadAnswer a = m_screen.keypadDialog(m_ui.lblSpeed->text(), 0, kMaxSpeed, m_ui.tbFeedSpeed->text());
+    const KeypadAnswer a =
+        m_screen.keypadDialog(m_ui.lblSpeed->text(), 0, kMaxSpeed, m_ui.tbFeedSpeed->text());
     if (a.result == DialogResult::OK) {
         bool ok = false;
         const int v = a.value.trimmed().toInt(&ok);
