@@ -54,8 +54,6 @@ class sampleready;
 // nothing else reaches them by pointer.
 class Form1 : public QMainWindow, public StationScreen, private ScreenControls {
     Q_OBJECT
-    // The remote mode lays out the counting screen for the host's counts.
-    friend class RemoteMode;
 
 public:
     // What the window reaches outside itself; empty members get the station's real ones.

@@ -10,7 +10,8 @@
 RemoteMode& Form1::remoteMode() {
     if (!m_remoteMode) {
         auto port = m_hooks.hostPort ? m_hooks.hostPort : [] { return makeSerialPort(); };
-        m_remoteMode = std::make_shared<RemoteMode>(*this, port, [this](const QStringList& l) { showMessage(l); });
+        m_remoteMode = std::make_shared<RemoteMode>(*this, controls(), port,
+                                                    [this](const QStringList& l) { showMessage(l); });
     }
     return *m_remoteMode;
 }
