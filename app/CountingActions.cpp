@@ -3,6 +3,7 @@
 #include "app/CountingActions.h"
 #include "app/ResultList.h"
 #include "app/StationScreen.h"
+#include "core/CountMode.h"
 #include "core/CountState.h"
 #include "core/CountSession.h"
 
@@ -53,7 +54,7 @@ QString CountingActions::cardCountAfterStop() {
 // ---- "Start" / "Pause" ---------------------------------------------------------------------------------
 
 void CountingActions::btStart_Click() {
-    const bool noCodes = m_cpData->cMode == '0';
+    const bool noCodes = idModeFromChar(m_cpData->cMode) == IdMode::NoCodes;
     if (m_ui.btStart->text() == "Pause") {
         if (!m_screen.stopFeeder()) {
             m_screen.showMessage({"Pause failed! Try again!"});
@@ -163,7 +164,7 @@ void CountingActions::btDone_Click() {
         m_screen.setFeedSpeed("0");
         m_ui.tbFeedSpeed->setText(cp.feedSpeed_h());
         m_screen.zeroCount();
-        if (cp.cMode == '0') {
+        if (idModeFromChar(cp.cMode) == IdMode::NoCodes) {
             m_screen.showControl(m_ui.btGoNext, false);
             m_ui.btStart->setText("Start");
             m_screen.focusOn(m_ui.btStart);
@@ -179,7 +180,7 @@ void CountingActions::btDone_Click() {
         m_cs.iDone = true;
         m_cs.newCount = 0;
         m_cs.oldCount = 0;
-    } else if (cp.cMode == '1') {
+    } else if (idModeFromChar(cp.cMode) == IdMode::SourceCodes) {
         if (m_screen.askQuestion("Substitute ?", "Use another seed to finish this batch count")) {
             m_cs.b_substituteFlag = true;
             // The engine rests while the operator clears the chamber and picks the substitute: the
@@ -339,7 +340,7 @@ void CountingActions::btNext_Click() {
             m_ui.btNext->setEnabled(false);
         return;
     }
-    if (cp.cMode != '0')
+    if (idModeFromChar(cp.cMode) != IdMode::NoCodes)
         return;
     // A batch count: the next plan, entered on the packet entry form.
     m_ui.tbFeedSpeed->setEnabled(false);

@@ -3,6 +3,7 @@
 #include "app/CountingActions.h"
 #include "app/ResultList.h"
 #include "app/StationScreen.h"
+#include "core/CountMode.h"
 #include "core/CountState.h"
 #include "core/CountSession.h"
 
@@ -97,7 +98,7 @@ void CountingActions::idSourceCode(const QString& code) {
         const CountSession::RowId row = m_screen.addEntryRow({cp.SourceID});
         m_screen.setBatchNo("1");
         m_screen.setPacketNo("1");
-        if (cp.cMode == '2') {
+        if (idModeFromChar(cp.cMode) == IdMode::PacketCodes) {
             if (!m_screen.preArrangeID(QChar(toChar(mode)))) {
                 m_session->removeRow(row);
                 m_screen.FocuseID();

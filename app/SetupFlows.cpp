@@ -4,6 +4,7 @@
 
 #include "app/ResultList.h"
 #include "app/StationScreen.h"
+#include "core/CountMode.h"
 #include "core/CountState.h"
 
 #include "core/CountingEngine.h"
@@ -165,7 +166,7 @@ void SetupFlows::Totalize_Click() {
     // Seeds the card counted before (a speed test, the Counter State screen) are no source's.
     m_screen.zeroCount();
 
-    if (cp.cMode == '0') {
+    if (idModeFromChar(cp.cMode) == IdMode::NoCodes) {
         m_cs.iCurrentNo = 1;
         m_cs.sSourceId.set("S0001");
         const CountSession::RowId row = addEntryRow({"S0001", cp.Cropname, "", "", ""});
@@ -222,7 +223,7 @@ void SetupFlows::Batch_Click() {
     m_screen.disablemenuItem();
     m_ui.btDump->setEnabled(true);
 
-    if (cp.cMode == '1' || cp.cMode == '2') {
+    if (const auto id = idModeFromChar(cp.cMode); id == IdMode::SourceCodes || id == IdMode::PacketCodes) {
         m_screen.listControl();
         m_screen.hideFirstItems();
         showCountModeLabel("Batch Mode");
@@ -259,7 +260,7 @@ void SetupFlows::Batch_Click() {
 
 void SetupFlows::batchCount() {
     cropData& cp = *m_cpData;
-    const QChar mode = cp.cMode;
+    const std::optional<IdMode> mode = idModeFromChar(cp.cMode);
     CountSession& session = *m_session;
     const rowlayout::Columns& c = rowlayout::batch();
     auto fillRow = [&](CountSession::RowId row, const PacketEntry& e, const QString& substitute,
@@ -281,7 +282,7 @@ void SetupFlows::batchCount() {
         // 1. The packet ID the form offers.
         PacketEntry preset;
         preset.sourceId = cp.SourceID;
-        if (mode == '0') {
+        if (mode == IdMode::NoCodes) {
             preset.packetId = "P0" + QString::number(m_cs.iBatchNo + 1);
             preset.packetIdLocked = true;
         } else if (cp.PacketBarcode[0] == 0) {
@@ -333,7 +334,7 @@ void SetupFlows::batchCount() {
         cp.myPackAl.append(a.entry.packetId);
         m_cs.iTotal += 1;
         const CountSession::RowId row = addEntryRow({});
-        if (mode == '0')
+        if (mode == IdMode::NoCodes)
             cp.SourceID = "B0" + QString::number(m_cs.iTotal + 1);
         session.setCell(row, c.sourceId, cp.SourceID);
         m_cs.iBatchNo += 1;
@@ -372,7 +373,7 @@ void SetupFlows::batchCount() {
     m_card->SetCount(0);
     m_screen.setCounter("0");
     m_screen.setSampleState("Counting...", ResultList::green());
-    if (mode == '0')
+    if (mode == IdMode::NoCodes)
         m_screen.setinputVH(false);
 
     ui::sleepMs(100);
