@@ -4,7 +4,7 @@
 #include "app/ResultList.h"
 #include "app/StationDialogs.h"
 #include "core/CountSession.h"
-#include "core/ViewUpdate.h"
+#include "app/StationScreen.h"
 #include "platform/Worker.h"
 #include "platform/widgets/DialogResult.h"
 
@@ -19,7 +19,9 @@
 #include <vector>
 
 class CounterCard;
+class CountingActions;
 class CountingEngine;
+class SetupFlows;
 class EnginePrompts;
 class ISerialPort;
 class QAction;
@@ -40,14 +42,18 @@ class sampleready;
 // with its result list, and the view-update interface through which the counting engine changes the
 // screen. It owns the card link, the settings store, the shared count state and the threads.
 //
-// Implementation by concern: Form1_startup.cpp (start-up, card bring-up), Form1_screen.cpp (controls),
-// Form1_menus.cpp, Form1_view.cpp (view updates), Form1_prompts.cpp (prompt threads), Form1_list.cpp
-// (result list and plan), Form1_closing.cpp (return to the start screen, closing), Form1_power.cpp
-// (UPS link), Form1_pending.cpp (handlers whose screens come later).
-class Form1 : public QMainWindow, public ViewUpdate {
+// Work with one job each is done by collaborators, which reach the window only through StationScreen
+// and the controls' struct (app/StationScreen.h); the window keeps its operation names and forwards
+// (Form1_collaborators.cpp): the counting-screen actions (CountingActions), the set-up flows
+// (SetupFlows). The window's own concerns: Form1_startup.cpp (start-up, card bring-up),
+// Form1_screen.cpp (controls), Form1_menus.cpp, Form1_view.cpp (view updates), Form1_prompts.cpp
+// (prompt threads), Form1_list.cpp (result list and plan), Form1_closing.cpp (return to the start
+// screen, closing), Form1_power.cpp (UPS link), Form1_prepared.cpp (prepared files),
+// Form1_pending.cpp (entries into the remote mode and the Counter State screen).
+// The controls are a struct of their own, built here and handed to the collaborators; private, so
+// nothing else reaches them by pointer.
+class Form1 : public QMainWindow, public StationScreen, private ScreenControls {
     Q_OBJECT
-    // The remote mode lays out the counting screen for the host's counts.
-    friend class RemoteMode;
 
 public:
     // What the window reaches outside itself; empty members get the station's real ones.
@@ -73,14 +79,14 @@ public:
     explicit Form1(Hooks hooks = {}, QWidget* parent = nullptr);
     ~Form1() override;
 
-    CountState& state() { return m_cs; }
-    cropData& cpData() { return *m_cpData; }
-    CounterCard& mySerialCom() { return *m_card; }
-    CountingEngine& engine() { return *m_engine; }
+    CountState& state() override { return m_cs; }
+    cropData& cpData() override { return *m_cpData; }
+    CounterCard& mySerialCom() override { return *m_card; }
+    CountingEngine& engine() override { return *m_engine; }
     ResultList& list() { return *m_list; }
     // The remote mode (app/RemoteMode.h), made at its first use.
     RemoteMode& remoteMode();
-    CountSession& session() { return *m_session; }
+    CountSession& session() override { return *m_session; }
 
     // ---- Start-up (Form1_startup.cpp) ---------------------------------------------------------------
     bool initial_Counter();
@@ -96,34 +102,34 @@ public:
     bool powerWatchRunning() const;
 
     // ---- Start screen and menus (Form1_menus.cpp) ---------------------------------------------------
-    void disablemenuItem();
+    void disablemenuItem() override;
     void enablemenuItem();
-    void hideFirstItems();
+    void hideFirstItems() override;
     void ShowFirstItems();
     // True when the feeder runs by the card's account (any answer other than 0).
-    bool isfeedRun();
+    bool isfeedRun() override;
 
     // A counting-screen control is on the screen only once a count set-up put it there, and then
     // shows as the view updates ask. Controls of the start screen are always on it.
-    void putOnScreen(QWidget* control, bool on);
-    void showControl(QWidget* control, bool show);
+    void putOnScreen(QWidget* control, bool on) override;
+    void showControl(QWidget* control, bool show) override;
     bool isOnScreen(const QWidget* control) const;
 
     // ---- Counting thread -----------------------------------------------------------------------------
     // Starts a new counting thread "Send Thread" running the engine (or body); a previous one is
     // waited for first.
-    void startSendThread(std::function<void()> body = {});
+    void startSendThread(std::function<void()> body = {}) override;
 
     // ---- Result list and plan (Form1_list.cpp) ------------------------------------------------------
-    void listControl();
+    void listControl() override;
     void listControlRemove();
     void deleteListitem();
-    int getsubBatchNo(const QString& str);
+    int getsubBatchNo(const QString& str) override;
     // False when the plan would not fit (the operator is told); nothing is built then.
-    bool preArrangeID(QChar Ch);
+    bool preArrangeID(QChar Ch) override;
     int FindpID(int iNo);
     // False, after telling the operator, when a plan of rows rows would not fit.
-    bool planFits(int rows);
+    bool planFits(int rows) override;
     // The entry row (subItem) and the current row (subItemFirst) are the session's.
     // The current row's number, 0 when there is none.
     int currentRowNumber() const;
@@ -137,7 +143,7 @@ public:
     void setRemotePlan(const QString& speed, const std::vector<RemoteBatch>& batches);
 
     // ---- Return to the start screen and closing (Form1_closing.cpp) --------------------------------
-    void backtoMainform();
+    void backtoMainform() override;
     void closeTFH();
     // Closing while a totalize source counts: its row gets the card's count and goes with the others.
     void closeCountingTotalizeRow();
@@ -150,19 +156,19 @@ public:
     void setFeedSpeed(const QString& speed) override;
     void setFeedSpeedenable(bool enable) override;
     // Shows a speed and sends it to the card (a non-zero one only while no operator stop holds).
-    void feedSpeed(const QString& speed);
+    void feedSpeed(const QString& speed) override;
     // The operator's stop: the feeder stays stopped until the operator starts it again. False when
     // the card did not take it.
-    bool stopFeeder();
+    bool stopFeeder() override;
     // The operator's start: lifts a stop and sends the speed; the card's answer, -1 when not sent.
-    int startFeeder(const QString& speed);
+    int startFeeder(const QString& speed) override;
     // Reads the card's count for a record; engine reads from before it are not shown any more.
-    int readCardCount();
+    int readCardCount() override;
     QString cardCountAfterStop();
     // Zeroes the card's count and the display; engine reads from before are not shown any more.
-    void zeroCount();
+    void zeroCount() override;
     // The totalize entry row is finished with counted seeds: count cell, green, checked, remainder.
-    void finishTotalizeRow(const QString& counted);
+    void finishTotalizeRow(const QString& counted) override;
     void setPacketNo(const QString& text) override;
     void setBatchNo(const QString& text) override;
     void setSampleState(const QString& text, const QColor& colour) override;
@@ -188,8 +194,8 @@ public:
     // The session's operations under the window's names.
     void setRemainder(const QString& text);
     void setlstvPackNo(const QString& text);
-    void setRemark(const QString& text);
-    void setPacketID(const QString& text);
+    void setRemark(const QString& text) override;
+    void setPacketID(const QString& text) override;
     void setlstvState(bool checked);
     void setlstvColor(const QColor& colour);
     // Appends a row; in the local modes numbered iTotal + 1 (the caller counts it), in the remote modes
@@ -198,7 +204,7 @@ public:
     // Makes the row current and loads its plan; nothing is armed.
     void getNextItem(int rowNumber);
     // A set-up makes the plan's first row current and arms the card for it.
-    void startRow(int rowNumber);
+    void startRow(int rowNumber) override;
     // Makes the row current and loads its plan; false when it cannot be counted. seeds: its N.
     bool loadRow(int rowNumber, int* seeds, bool report = true);
     void getPreviousItem(int rowNumber);
@@ -213,12 +219,12 @@ public:
     void closeSprd() override;
     void closeMessFrame() override;
     // Puts a text on the open sample-ready prompt's option line (the ID box verified the packet).
-    void setSampleInfo(const QString& text);
+    void setSampleInfo(const QString& text) override;
 
     QColor origColor; // the sample-state indicator's colour at start-up
 
-    // ---- Operator actions and count set-up (Form1_setup.cpp, Form1_actions.cpp, Form1_idinput.cpp,
-    // Form1_speed.cpp, Form1_dialogs.cpp) -------------------------------------------------------------
+    // ---- Operator actions and count set-up (SetupFlows, CountingActions; the dialogs in
+    // Form1_dialogs.cpp) --------------------------------------------------------------------------------
     // The dialogs' answers (app/StationDialogs.h).
     using SetupValues = stationdialogs::SetupValues;
     using PacketEntry = stationdialogs::PacketEntry;
@@ -233,9 +239,9 @@ public:
     ActionDialogs actionDialogs;
 
     // Enters the batches of the entry row's source on the packet entry form and arms the plan.
-    void batchCount();
+    void batchCount() override;
     // Arms a pre-arranged plan; true when the feeder confirmed the high speed.
-    bool startCount_Batch(int packetNo);
+    bool startCount_Batch(int packetNo) override;
     // Steps shared by these flows.
     bool signIn(const QString& prompt);
     bool goBackFromCropList();
@@ -243,20 +249,20 @@ public:
     void startCountingThread();
     void showCountModeLabel(const QString& text);
     // Appends row iTotal + 1 as the entry row and brings it into view.
-    CountSession::RowId addEntryRow(const QStringList& cells);
+    CountSession::RowId addEntryRow(const QStringList& cells) override;
     void storeRowRemainder(const QString& sourceId, const QString& remainder);
     void stepSpeed(int delta);
     void idSourceCode(const QString& code);
     void idPacketCode(const QString& code);
     void idError(const QString& text);
-    std::optional<QString> askOperator(const QString& prompt);
-    QString cropListDialog(int mode);
-    std::optional<SetupValues> setupSheetDialog(int mode);
-    PacketAnswer packetFormDialog(const PacketEntry& preset);
-    KeypadAnswer keypadDialog(const QString& title, int low, int up, const QString& preset);
-    bool askQuestion(const QString& text1, const QString& text2);
-    SubstituteAnswer substituteDialog();
-    MoreAnswer moreDialog(QChar mode, const QString& count, int valve);
+    std::optional<QString> askOperator(const QString& prompt) override;
+    QString cropListDialog(int mode) override;
+    std::optional<SetupValues> setupSheetDialog(int mode) override;
+    PacketAnswer packetFormDialog(const PacketEntry& preset) override;
+    KeypadAnswer keypadDialog(const QString& title, int low, int up, const QString& preset) override;
+    bool askQuestion(const QString& text1, const QString& text2) override;
+    SubstituteAnswer substituteDialog() override;
+    MoreAnswer moreDialog(QChar mode, const QString& count, int valve) override;
 
     // ---- Prepared-file counts and "View Sampled Data" (Form1_prepared.cpp) ---------------------------
     // Asks for a prepared workbook and appends its rows (numbered iTotal - iBatchNo + k); false when
@@ -264,9 +270,9 @@ public:
     bool openEFile(const QString& sheetName);
     bool appendPreparedRows(const QString& path, const QString& sheetName);
     bool startPreparedSource(int firstRow);
-    void preparedNext();
-    void preparedSourceCode(const QString& code);
-    void preparedPacketCode(const QString& code, bool running);
+    void preparedNext() override;
+    void preparedSourceCode(const QString& code) override;
+    void preparedPacketCode(const QString& code, bool running) override;
     void fillSampledViewer(openSampledfile& viewer, int columns, const QList<QStringList>& rows);
     QString m_preparedHigh, m_preparedLow; // the speeds each prepared file starts at
     QString m_preparedError;               // why the last prepared workbook could not be read
@@ -308,7 +314,7 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     // Gives a control the focus, once the running action is over when one runs.
-    void focusOn(QWidget* control);
+    void focusOn(QWidget* control) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -317,8 +323,13 @@ private:
     void buildCountingScreen(QWidget* page);
     void buildMenus();
     void startUp();
-    void showMessage(const QStringList& lines);
+    void showMessage(const QStringList& lines) override;
     void startupWarning(const QString& text);
+    QMainWindow& mainWindow() override { return *this; }
+    // What the collaborators get of the controls.
+    const ScreenControls& controls() const { return *this; }
+    std::shared_ptr<SingleBatch>& packetEntryForm() override { return singleBatch1; }
+    std::optional<QString> askCode() override { return m_hooks.askCode(); }
 
     // List helpers (interface thread).
     void addRemoteRows(const QString& text);
@@ -359,62 +370,10 @@ private:
     bool m_closing = false;
     bool m_threadsStopped = false;
 
-    // ---- Controls ------------------------------------------------------------------------------------
-    // Private: tests and tools reach them by object name, as the accessibility robot does.
-    // Start screen.
-    QPushButton* ID_bnTOTALIZE;
-    QPushButton* ID_bnBATCH;
-    QPushButton* ID_bnCOUNTERSTATE;
-    QPushButton* ID_btnLoadfile;
-    QPushButton* ID_btnRemote;
-    QPushButton* btSignInOut;
-    QLabel* lblCountMode;
-    QLabel* lblClosing;
-    // Counting screen.
-    QLabel* lblSpeed;
-    QLineEdit* tbFeedSpeed;
-    QLabel* lblSpeedRange;
-    QPushButton* btDecrease;
-    QPushButton* btIncrease;
-    QLabel* lblCount;
-    QLabel* lblCountNo;
-    QLabel* lblSampleState;
-    QLabel* lblBatch;
-    QLabel* lblBatchNo;
-    QLabel* lblPacket;
-    QLabel* lblPacketNo;
-    QLabel* lblBarcodeTotal;
-    QLabel* lblID;
-    QLineEdit* tbIDinput;
-    QPushButton* btStart;
-    QPushButton* btGoNext;
-    QPushButton* btNext;
-    QPushButton* btDone;
-    QPushButton* btDump;
-    QPushButton* btMore;
-    QPushButton* btExit;
-    // Menus.
-    QMenu* optionMenu;
-    QMenu* setCounterMenu;
-    QMenu* helpMenu;
-    QAction* viewSampledDataToolStripMenuItem;
-    QAction* saveAsToolStripMenuItem;
-    QAction* printToolStripMenuItem;
-    QAction* editSeedParaToolStripMenuItem;
-    QAction* editStoredParaToolStripMenuItem;
-    QAction* exitToolStripMenuItem;
-    QAction* barcodeFormatToolStripMenuItem;
-    QAction* batchCountModeToolStripMenuItem;
-    QAction* valveDelayTimeToolStripMenuItem;
-    QAction* substituteToolStripMenuItem;
-    QAction* viewCountedSampleToolStripMenuItem;
-    QAction* checkInventoryToolStripMenuItem;
-    QAction* userGuideToolStripMenuItem;
-    QAction* aboutToolStripMenuItem;
-    QAction* counterNoToolStripMenuItem; // "Counter: " + Counter_No
-    QAction* operatorToolStripMenuItem;  // "Operator ID : ", hidden until an operator signs in
-
     std::unique_ptr<StationDialogs> m_dialogs;
+    // The collaborators, made once the card, engine and settings exist.
+    std::unique_ptr<CountingActions> m_actions;
+    std::unique_ptr<SetupFlows> m_setup;
 
     // The last packet entry form of a batch set-up (released with the next one).
     std::shared_ptr<SingleBatch> singleBatch1;

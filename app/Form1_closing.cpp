@@ -1,6 +1,8 @@
 // Return to the start screen, and closing: feeder stopped, inventory and counting data written,
 // threads ended, ports closed.
 #include "app/Form1.h"
+#include "app/CountingActions.h"
+#include "app/SetupFlows.h"
 #include "app/EnginePrompts.h"
 #include "app/RemoteMode.h"
 

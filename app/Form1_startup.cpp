@@ -1,6 +1,8 @@
 // Start-up of the main window: controls, settings store, card bring-up, settings files, UPS link.
 // Every failure is shown as a three-line warning and start-up goes on, so the window always opens.
 #include "app/Form1.h"
+#include "app/CountingActions.h"
+#include "app/SetupFlows.h"
 #include "app/JournalRecovery.h"
 #include "app/EngineDialogs.h"
 #include "app/EnginePrompts.h"
@@ -110,6 +112,8 @@ void Form1::startUp() {
     }
     m_engine = std::make_unique<CountingEngine>(*m_card, *m_cpData, m_cs, *this, *m_session);
     m_engine->setDialogs(makeStationEngineDialogs());
+    m_actions = std::make_unique<CountingActions>(*this, controls());
+    m_setup = std::make_unique<SetupFlows>(*this, controls());
 
     // 7-11. Settings files, in this order.
     if (!m_cpData->readCropFile("SeedPara_TS.txt"))

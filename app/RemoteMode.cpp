@@ -66,8 +66,9 @@ int wholeNumber(const QString& text, int fallback) {
 
 } // namespace
 
-RemoteMode::RemoteMode(Form1& form, PortFactory hostPort, std::function<void(const QStringList&)> showMessage)
-    : f(form), m_hostPort(std::move(hostPort)), m_showMessage(std::move(showMessage)) {
+RemoteMode::RemoteMode(Form1& form, const ScreenControls& controls, PortFactory hostPort,
+                       std::function<void(const QStringList&)> showMessage)
+    : f(form), m_ui(controls), m_hostPort(std::move(hostPort)), m_showMessage(std::move(showMessage)) {
     m_routine = [this] { m_engine->remoteRoutine(); };
 }
 
@@ -106,10 +107,10 @@ void RemoteMode::remote_Click() {
 
     // An operator stop of an earlier count does not hold the host's feeder.
     cs.feeder.allow();
-    f.btSignInOut->setText(kLogOut);
-    f.showControl(f.btSignInOut, false);
+    m_ui.btSignInOut->setText(kLogOut);
+    f.showControl(m_ui.btSignInOut, false);
     f.mySerialCom().SetCloseDelay(f.cpData().iDelaytime);
-    f.lblCountMode->setText("Remote Mode");
+    m_ui.lblCountMode->setText("Remote Mode");
     f.setSampleState("Waiting...", f.origColor);
     cs.newCount = 0;
     cs.oldCount = 0;
@@ -448,22 +449,22 @@ void RemoteMode::leaveBeforeCount() {
         ui::waitUntil([&] { return !thread->running(); });
     releaseLink();
     f.setCountmode();
-    f.showControl(f.lblCountMode, true);
-    f.showControl(f.btSignInOut, true);
+    f.showControl(m_ui.lblCountMode, true);
+    f.showControl(m_ui.btSignInOut, true);
 }
 
 void RemoteMode::listControlRemove_remote() {
     f.list().setColumns({});
     const CountMode mode = f.state().fCountMode;
-    QWidget* common[] = {f.lblCount, f.lblCountNo, f.list().widget(), f.lblSpeedRange, f.lblSampleState,
-                         f.lblSpeed, f.tbFeedSpeed, f.btExit};
+    QWidget* common[] = {m_ui.lblCount,       m_ui.lblCountNo, f.list().widget(), m_ui.lblSpeedRange,
+                         m_ui.lblSampleState, m_ui.lblSpeed,   m_ui.tbFeedSpeed,  m_ui.btExit};
     for (QWidget* w : common)
         f.putOnScreen(w, false);
     if (mode == CountMode::RemoteSingleBatch || mode == CountMode::RemoteMultipleBatch)
-        for (QWidget* w : {static_cast<QWidget*>(f.lblBatch), static_cast<QWidget*>(f.lblBatchNo),
-                           static_cast<QWidget*>(f.lblPacket), static_cast<QWidget*>(f.lblPacketNo)})
+        for (QWidget* w : {static_cast<QWidget*>(m_ui.lblBatch), static_cast<QWidget*>(m_ui.lblBatchNo),
+                           static_cast<QWidget*>(m_ui.lblPacket), static_cast<QWidget*>(m_ui.lblPacketNo)})
             f.putOnScreen(w, false);
-    f.tbFeedSpeed->setEnabled(true);
+    m_ui.tbFeedSpeed->setEnabled(true);
 }
 
 void RemoteMode::backtoMainform_remote(bool iFlag) {

@@ -13,6 +13,7 @@
 
 class CountingEngine;
 class Form1;
+struct ScreenControls;
 class ISerialPort;
 class Remote;
 class RemoteStd;
@@ -28,7 +29,10 @@ class RemoteMode : public RemoteHost {
 public:
     using PortFactory = std::function<std::unique_ptr<ISerialPort>()>;
 
-    RemoteMode(Form1& form, PortFactory hostPort, std::function<void(const QStringList&)> showMessage);
+    // form: the window's operations; controls: its controls, which the remote mode lays out for the
+    // host's counts.
+    RemoteMode(Form1& form, const ScreenControls& controls, PortFactory hostPort,
+               std::function<void(const QStringList&)> showMessage);
     ~RemoteMode() override;
     RemoteMode(const RemoteMode&) = delete;
     RemoteMode& operator=(const RemoteMode&) = delete;
@@ -97,6 +101,7 @@ private:
     bool cancelled() const;
 
     Form1& f;
+    const ScreenControls& m_ui;
     PortFactory m_hostPort;
     std::function<void(const QStringList&)> m_showMessage;
     std::function<void()> m_routine;

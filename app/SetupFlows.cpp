@@ -1,11 +1,15 @@
 // The count set-ups of the start screen: sign-in, crop and set-up sheet, "Totalize Count",
-// "Batch Count", the packet entry of a batch plan and the arming of a plan, "Counter State".
-#include "app/Form1.h"
+// "Batch Count", the packet entry of a batch plan and the arming of a plan.
+#include "app/SetupFlows.h"
+
+#include "app/ResultList.h"
+#include "app/StationScreen.h"
+#include "core/CountMode.h"
+#include "core/CountState.h"
 
 #include "core/CountingEngine.h"
 #include "core/CountingRules.h"
 #include "devices/CounterCard.h"
-#include "diagnostics/CounterState.h"
 #include "dialogs/SingleBatch.h"
 #include "platform/UiCall.h"
 #include "store/cropData.h"
@@ -14,7 +18,13 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
+
+using stationdialogs::PacketAnswer;
+using stationdialogs::PacketButton;
+using stationdialogs::PacketEntry;
+using stationdialogs::SetupValues;
 
 namespace {
 
@@ -28,64 +38,72 @@ bool withinOne(int answer, const QString& sent) {
 
 } // namespace
 
+SetupFlows::SetupFlows(StationScreen& screen, const ScreenControls& controls)
+    : m_screen(screen),
+      m_ui(controls),
+      m_cs(screen.state()),
+      m_cpData(&screen.cpData()),
+      m_card(&screen.mySerialCom()),
+      m_session(&screen.session()),
+      m_engine(&screen.engine()) {}
+
 // ---- Sign-in -----------------------------------------------------------------------------------------
 
-bool Form1::signIn(const QString& prompt) {
-    if (btSignInOut->text() != kLogIn)
+bool SetupFlows::signIn(const QString& prompt) {
+    if (m_ui.btSignInOut->text() != kLogIn)
         return true;
-    const std::optional<QString> name = askOperator(prompt);
+    const std::optional<QString> name = m_screen.askOperator(prompt);
     if (!name)
         return false;
     const QString who = name->isEmpty() ? QStringLiteral("001") : *name;
     cropData::Operator_Name.set(who);
-    operatorToolStripMenuItem->setText("Operator: " + who);
-    operatorToolStripMenuItem->setVisible(true);
+    m_ui.operatorToolStripMenuItem->setText("Operator: " + who);
+    m_ui.operatorToolStripMenuItem->setVisible(true);
     return true;
 }
 
-// True when the set-up starts again with the sign-in (the operator signed in only for it).
-bool Form1::goBackFromCropList() {
-    if (btSignInOut->text() != kLogIn)
+bool SetupFlows::goBackFromCropList() {
+    if (m_ui.btSignInOut->text() != kLogIn)
         return false;
     cropData::Operator_Name.set("");
-    operatorToolStripMenuItem->setText("Operator: ");
-    operatorToolStripMenuItem->setVisible(false);
+    m_ui.operatorToolStripMenuItem->setText("Operator: ");
+    m_ui.operatorToolStripMenuItem->setVisible(false);
     return true;
 }
 
-void Form1::btSignInOut_Click() {
-    if (btSignInOut->text() == kLogIn) {
-        const std::optional<QString> name = askOperator("Operator: ");
+void SetupFlows::btSignInOut_Click() {
+    if (m_ui.btSignInOut->text() == kLogIn) {
+        const std::optional<QString> name = m_screen.askOperator("Operator: ");
         if (!name)
             return;
         const QString who = name->isEmpty() ? QStringLiteral("001") : *name;
         cropData::Operator_Name.set(who);
-        operatorToolStripMenuItem->setText("Operator: " + who);
-        operatorToolStripMenuItem->setVisible(true);
-        btSignInOut->setText(kLogOut);
+        m_ui.operatorToolStripMenuItem->setText("Operator: " + who);
+        m_ui.operatorToolStripMenuItem->setVisible(true);
+        m_ui.btSignInOut->setText(kLogOut);
         return;
     }
     cropData::Operator_Name.set("");
-    operatorToolStripMenuItem->setText("Operator: ");
-    operatorToolStripMenuItem->setVisible(false);
-    btSignInOut->setText(kLogIn);
+    m_ui.operatorToolStripMenuItem->setText("Operator: ");
+    m_ui.operatorToolStripMenuItem->setVisible(false);
+    m_ui.btSignInOut->setText(kLogIn);
     // No longer authorized, unless the operator's name itself is the code.
     cropData::authoCode_input.set("");
 }
 
 // Crop list, then the set-up sheet until it is accepted. False when the operator went back from the
 // crop list. A stored program skips the sheet (batch counts only).
-bool Form1::chooseCropAndSheet(int mode, bool* storedProgram) {
+bool SetupFlows::chooseCropAndSheet(int mode, bool* storedProgram) {
     *storedProgram = false;
     for (;;) {
-        const QString flag = cropListDialog(mode);
+        const QString flag = m_screen.cropListDialog(mode);
         if (flag == "Back")
             return false;
         if (mode == 1 && flag == "storePrm") {
             *storedProgram = true;
             return true;
         }
-        if (const std::optional<SetupValues> v = setupSheetDialog(mode)) {
+        if (const std::optional<SetupValues> v = m_screen.setupSheetDialog(mode)) {
             m_cpData->setfeedSpeed_h(v->high);
             m_cpData->setfeedSpeed_l(v->low);
             m_cpData->setSensi(v->sensi);
@@ -94,31 +112,31 @@ bool Form1::chooseCropAndSheet(int mode, bool* storedProgram) {
     }
 }
 
-void Form1::startCountingThread() {
+void SetupFlows::startCountingThread() {
     ui::sleepMs(100);
-    startSendThread();
+    m_screen.startSendThread();
 }
 
-void Form1::showCountModeLabel(const QString& text) {
-    lblCountMode->setText(text);
-    showControl(lblCountMode, true);
+void SetupFlows::showCountModeLabel(const QString& text) {
+    m_ui.lblCountMode->setText(text);
+    m_screen.showControl(m_ui.lblCountMode, true);
 }
 
-CountSession::RowId Form1::addEntryRow(const QStringList& cells) {
+CountSession::RowId SetupFlows::addEntryRow(const QStringList& cells) {
     const CountSession::RowId row = m_session->addRow(m_cs.iTotal + 1, cells);
     m_session->setEntryRow(row);
     m_session->scrollTo(row);
     return row;
 }
 
-void Form1::storeRowRemainder(const QString& sourceId, const QString& remainder) {
+void SetupFlows::storeRowRemainder(const QString& sourceId, const QString& remainder) {
     m_cpData->Inventory = remainder;
     m_cpData->storeRemainder(sourceId, QDateTime::currentDateTime());
 }
 
 // ---- "Totalize Count" --------------------------------------------------------------------------------
 
-void Form1::Totalize_Click() {
+void SetupFlows::Totalize_Click() {
     for (;;) {
         if (!signIn("Operator:"))
             return;
@@ -129,54 +147,54 @@ void Form1::Totalize_Click() {
             return;
     }
 
-    btSignInOut->setText(kLogOut);
-    showControl(btSignInOut, false);
+    m_ui.btSignInOut->setText(kLogOut);
+    m_screen.showControl(m_ui.btSignInOut, false);
     startCountingThread();
 
     cropData& cp = *m_cpData;
     m_cs.fCountMode = CountMode::Totalize;
-    listControl();
-    hideFirstItems();
-    disablemenuItem();
+    m_screen.listControl();
+    m_screen.hideFirstItems();
+    m_screen.disablemenuItem();
     showCountModeLabel("Totalize Count");
-    tbFeedSpeed->setText(cp.feedSpeed_h());
+    m_ui.tbFeedSpeed->setText(cp.feedSpeed_h());
 
     // The valve stays open for the whole totalize count.
     m_card->CloseValveAtCountAndZeroCounter(0);
     ui::sleepMs(50);
     m_card->OpenValve();
     // Seeds the card counted before (a speed test, the Counter State screen) are no source's.
-    zeroCount();
+    m_screen.zeroCount();
 
-    if (cp.cMode == '0') {
+    if (idModeFromChar(cp.cMode) == IdMode::NoCodes) {
         m_cs.iCurrentNo = 1;
         m_cs.sSourceId.set("S0001");
         const CountSession::RowId row = addEntryRow({"S0001", cp.Cropname, "", "", ""});
         m_session->setCurrentRow(row);
-        setCounter("0");
+        m_screen.setCounter("0");
         m_session->setColour(row, ResultList::red());
-        setDone(false);
+        m_screen.setDone(false);
         m_cs.iDone = false; // the engine shows the count; the feeder waits for "Start"
-        btStart->setText("Start");
-        showControl(btStart, true);
-        focusOn(btStart);
+        m_ui.btStart->setText("Start");
+        m_screen.showControl(m_ui.btStart, true);
+        m_screen.focusOn(m_ui.btStart);
         m_cs.iTotal += 1;
         m_cs.iBatchNo = 0;
     } else {
-        putOnScreen(lblID, true);
-        putOnScreen(tbIDinput, true);
-        setlblIDVH(true);
-        setIDLabel("Source Code:");
-        btStart->setText("Pause");
-        setSampleState("Waiting...", origColor);
-        showControl(btStart, false);
-        FocuseID();
+        m_screen.putOnScreen(m_ui.lblID, true);
+        m_screen.putOnScreen(m_ui.tbIDinput, true);
+        m_screen.setlblIDVH(true);
+        m_screen.setIDLabel("Source Code:");
+        m_ui.btStart->setText("Pause");
+        m_screen.setSampleState("Waiting...", m_screen.sampleStateOrigColor());
+        m_screen.showControl(m_ui.btStart, false);
+        m_screen.FocuseID();
     }
 }
 
 // ---- "Batch Count" -----------------------------------------------------------------------------------
 
-void Form1::Batch_Click() {
+void SetupFlows::Batch_Click() {
     for (;;) {
         if (!signIn("Operator:"))
             return;
@@ -188,50 +206,50 @@ void Form1::Batch_Click() {
     }
 
     cropData& cp = *m_cpData;
-    btSignInOut->setText(kLogOut);
-    showControl(btSignInOut, false);
+    m_ui.btSignInOut->setText(kLogOut);
+    m_screen.showControl(m_ui.btSignInOut, false);
     m_card->SetCloseDelay(cp.iDelaytime);
 
     m_cs.fCountMode = cp.iBacNo > 1 ? CountMode::MultipleBatch : CountMode::SingleBatch;
     showCountModeLabel("Batch Mode");
-    setSampleState("Waiting...", origColor);
+    m_screen.setSampleState("Waiting...", m_screen.sampleStateOrigColor());
     m_cs.newCount = 0;
     m_cs.oldCount = 0;
     // A new packet entry form: the packet IDs of the last one are forgotten.
     cp.myPackAl.clear();
-    singleBatch1 = std::make_shared<SingleBatch>(this);
-    tbFeedSpeed->setText(cp.feedSpeed_h());
+    m_screen.packetEntryForm() = std::make_shared<SingleBatch>(&m_screen.mainWindow());
+    m_ui.tbFeedSpeed->setText(cp.feedSpeed_h());
     startCountingThread();
-    disablemenuItem();
-    btDump->setEnabled(true);
+    m_screen.disablemenuItem();
+    m_ui.btDump->setEnabled(true);
 
-    if (cp.cMode == '1' || cp.cMode == '2') {
-        listControl();
-        hideFirstItems();
+    if (const auto id = idModeFromChar(cp.cMode); id == IdMode::SourceCodes || id == IdMode::PacketCodes) {
+        m_screen.listControl();
+        m_screen.hideFirstItems();
         showCountModeLabel("Batch Mode");
-        showControl(btNext, false);
-        setIDLabel("Source Code:");
-        setlblIDVH(true);
-        setBatchNo("1");
-        setPacketNo("1");
-        setCounter("0");
-        showControl(tbIDinput, true);
-        FocuseID();
+        m_screen.showControl(m_ui.btNext, false);
+        m_screen.setIDLabel("Source Code:");
+        m_screen.setlblIDVH(true);
+        m_screen.setBatchNo("1");
+        m_screen.setPacketNo("1");
+        m_screen.setCounter("0");
+        m_screen.showControl(m_ui.tbIDinput, true);
+        m_screen.FocuseID();
     } else {
         const CountSession::RowId row = addEntryRow({});
         cp.SourceID = "B0" + QString::number(m_cs.iTotal + 1);
         m_session->setCell(row, rowlayout::batch().sourceId, cp.SourceID);
-        setPacketNo("1");
-        setBatchNo("1");
-        setCounter("0");
-        singleBatch1->setSourceID(cp.SourceID);
-        listControl();
-        hideFirstItems();
+        m_screen.setPacketNo("1");
+        m_screen.setBatchNo("1");
+        m_screen.setCounter("0");
+        m_screen.packetEntryForm()->setSourceID(cp.SourceID);
+        m_screen.listControl();
+        m_screen.hideFirstItems();
         showCountModeLabel("Batch Mode");
-        setNextVH(true);
+        m_screen.setNextVH(true);
         batchCount();
         if (!m_cs.iDone)
-            btNext->setEnabled(false);
+            m_ui.btNext->setEnabled(false);
     }
 
     if (m_card->ValveState() == CounterCard::ValveClosed)
@@ -240,9 +258,9 @@ void Form1::Batch_Click() {
 
 // ---- Entering a batch plan ------------------------------------------------------------------------------
 
-void Form1::batchCount() {
+void SetupFlows::batchCount() {
     cropData& cp = *m_cpData;
-    const QChar mode = cp.cMode;
+    const std::optional<IdMode> mode = idModeFromChar(cp.cMode);
     CountSession& session = *m_session;
     const rowlayout::Columns& c = rowlayout::batch();
     auto fillRow = [&](CountSession::RowId row, const PacketEntry& e, const QString& substitute,
@@ -264,7 +282,7 @@ void Form1::batchCount() {
         // 1. The packet ID the form offers.
         PacketEntry preset;
         preset.sourceId = cp.SourceID;
-        if (mode == '0') {
+        if (mode == IdMode::NoCodes) {
             preset.packetId = "P0" + QString::number(m_cs.iBatchNo + 1);
             preset.packetIdLocked = true;
         } else if (cp.PacketBarcode[0] == 0) {
@@ -273,7 +291,7 @@ void Form1::batchCount() {
         }
 
         // 2.
-        const PacketAnswer a = packetFormDialog(preset);
+        const PacketAnswer a = m_screen.packetFormDialog(preset);
         if (a.button == PacketButton::Ok) {
             if (const CountSession::RowId entry = session.entryRow(); entry != CountSession::kNoRow) {
                 if (m_cs.iBatchNo == 0) {
@@ -296,7 +314,7 @@ void Form1::batchCount() {
                 m_cs.iTotal = std::max(0, m_cs.iTotal - 1);
                 m_cs.iBatchNo = std::max(0, m_cs.iBatchNo - 1);
                 if (cp.SourceBarcode[0] > 0)
-                    FocuseID();
+                    m_screen.FocuseID();
             }
             session.removeRow(session.rowAt(m_cs.iTotal - m_cs.iBatchNo));
             session.setEntryRow(CountSession::kNoRow);
@@ -304,7 +322,7 @@ void Form1::batchCount() {
         }
 
         // "Next": this batch is entered; a new entry row takes the next one, if the plan has room.
-        if (!planFits(m_cs.iBatchNo + 2))
+        if (!m_screen.planFits(m_cs.iBatchNo + 2))
             continue;
         if (m_cs.iBatchNo == 0)
             takeFirstBatch(a.entry);
@@ -316,23 +334,23 @@ void Form1::batchCount() {
         cp.myPackAl.append(a.entry.packetId);
         m_cs.iTotal += 1;
         const CountSession::RowId row = addEntryRow({});
-        if (mode == '0')
+        if (mode == IdMode::NoCodes)
             cp.SourceID = "B0" + QString::number(m_cs.iTotal + 1);
         session.setCell(row, c.sourceId, cp.SourceID);
         m_cs.iBatchNo += 1;
         cp.Substitute = "";
         cp.Inventory = "";
-        tbIDinput->setEnabled(false);
+        m_ui.tbIDinput->setEnabled(false);
     }
 
     // 6.
     const CountSession::RowId entry = session.entryRow();
     m_cs.subBatchNo =
-        getsubBatchNo(entry != CountSession::kNoRow ? session.cell(entry, c.sourceId) : cp.SourceID);
+        m_screen.getsubBatchNo(entry != CountSession::kNoRow ? session.cell(entry, c.sourceId) : cp.SourceID);
 
     // 7. Arm the plan.
     if (m_cs.iBatchNo <= 0) {
-        btNext->setEnabled(true);
+        m_ui.btNext->setEnabled(true);
         return;
     }
     const bool single = m_cs.iBatchNo == 1;
@@ -340,7 +358,7 @@ void Form1::batchCount() {
     showCountModeLabel(single ? "SingleBatch Mode" : "MultipleBatch Mode");
     if (m_card->ValveState() == CounterCard::ValveClosed)
         m_card->OpenValve();
-    startRow(m_cs.iCurbatch[0]);
+    m_screen.startRow(m_cs.iCurbatch[0]);
     if (const CountSession::RowId current = session.currentRow(); current != CountSession::kNoRow) {
         session.setColour(current, ResultList::red());
         cp.PacketNo = session.cell(current, c.packetNo);
@@ -349,26 +367,26 @@ void Form1::batchCount() {
     }
     m_engine->adjustSpeed();
 
-    tbIDinput->setEnabled(false);
-    setDone(true);
-    setDump(false);
+    m_ui.tbIDinput->setEnabled(false);
+    m_screen.setDone(true);
+    m_screen.setDump(false);
     m_card->SetCount(0);
-    setCounter("0");
-    setSampleState("Counting...", ResultList::green());
-    if (mode == '0')
-        setinputVH(false);
+    m_screen.setCounter("0");
+    m_screen.setSampleState("Counting...", ResultList::green());
+    if (mode == IdMode::NoCodes)
+        m_screen.setinputVH(false);
 
     ui::sleepMs(100);
-    setFeedSpeedenable(false);
+    m_screen.setFeedSpeedenable(false);
     m_cs.iDone = false;
-    setFeedSpeed(cp.feedSpeed_h());
-    startFeeder(cp.feedSpeed_h());
+    m_screen.setFeedSpeed(cp.feedSpeed_h());
+    m_screen.startFeeder(cp.feedSpeed_h());
     m_cs.iFile_Save = false;
 }
 
 // ---- Arming a pre-arranged plan ------------------------------------------------------------------------
 
-bool Form1::startCount_Batch(int) {
+bool SetupFlows::startCount_Batch(int) {
     cropData& cp = *m_cpData;
     const bool single = m_cs.iBatchNo == 1;
     m_cs.fCountMode = single ? CountMode::SingleBatch : CountMode::MultipleBatch;
@@ -379,33 +397,22 @@ bool Form1::startCount_Batch(int) {
         m_card->OpenValve();
     m_card->SetCloseDelay(cp.iDelaytime);
 
-    startRow(m_cs.iCurbatch[0]);
+    m_screen.startRow(m_cs.iCurbatch[0]);
     m_session->setlstvColor(ResultList::red());
-    tbIDinput->setEnabled(false);
-    setDone(true);
-    setDump(false);
-    setCounter("0");
-    setSampleState("Counting...", ResultList::green());
+    m_ui.tbIDinput->setEnabled(false);
+    m_screen.setDone(true);
+    m_screen.setDump(false);
+    m_screen.setCounter("0");
+    m_screen.setSampleState("Counting...", ResultList::green());
     m_cs.oldCount = 0;
     m_cs.iDone = false;
     m_cs.iFile_Save = false;
 
     ui::sleepMs(50);
-    if (tbFeedSpeed->text() == "0")
-        tbFeedSpeed->setText(cp.feedSpeed_h());
-    if (withinOne(startFeeder(cp.feedSpeed_h()), cp.feedSpeed_h()))
+    if (m_ui.tbFeedSpeed->text() == "0")
+        m_ui.tbFeedSpeed->setText(cp.feedSpeed_h());
+    if (withinOne(m_screen.startFeeder(cp.feedSpeed_h()), cp.feedSpeed_h()))
         return true;
-    showMessage({" Start failed !"});
+    m_screen.showMessage({" Start failed !"});
     return false;
-}
-
-// ---- "Counter State" -------------------------------------------------------------------------------------
-
-void Form1::ID_bnCOUNTERSTATE_Click() {
-    m_cs.iDone = true;
-    if (actionDialogs.counterState) {
-        actionDialogs.counterState();
-        return;
-    }
-    CounterState::openScreen(*m_cpData, *m_card, this);
 }

@@ -1,7 +1,11 @@
 // The operator's buttons on the counting screen: "Start"/"Pause", "Next Count", "Done" (with the
-// substitute), "Dump", "More..." (and the way home), "Next" and the remote screen's "Exit".
-#include "app/Form1.h"
-#include "app/RemoteMode.h"
+// substitute), "Dump", "More..." (and the way home), "Next".
+#include "app/CountingActions.h"
+#include "app/ResultList.h"
+#include "app/StationScreen.h"
+#include "core/CountMode.h"
+#include "core/CountState.h"
+#include "core/CountSession.h"
 
 #include "core/CountingEngine.h"
 #include "app/SaveResults.h"
@@ -14,39 +18,52 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
+
+using stationdialogs::MoreAnswer;
+using stationdialogs::SubstituteAnswer;
 
 namespace {
 const rowlayout::Columns& kRow = rowlayout::batch();
 constexpr int kStopSettleMs = 150;
 } // namespace
 
+CountingActions::CountingActions(StationScreen& screen, const ScreenControls& controls)
+    : m_screen(screen),
+      m_ui(controls),
+      m_cs(screen.state()),
+      m_cpData(&screen.cpData()),
+      m_card(&screen.mySerialCom()),
+      m_session(&screen.session()),
+      m_engine(&screen.engine()) {}
+
 // The card's count once the feeder has stopped, shown on the count display; what the display showed
 // when the card does not answer.
-QString Form1::cardCountAfterStop() {
+QString CountingActions::cardCountAfterStop() {
     // Seeds already on their way past the sensor when the feeder stopped are counted too.
     ui::sleepMs(kStopSettleMs);
-    const int count = readCardCount();
+    const int count = m_screen.readCardCount();
     if (count < 0)
-        return lblCountNo->text();
+        return m_ui.lblCountNo->text();
     const QString text = QString::number(count);
-    setCounter(text);
+    m_screen.setCounter(text);
     return text;
 }
 
 // ---- "Start" / "Pause" ---------------------------------------------------------------------------------
 
-void Form1::btStart_Click() {
-    const bool noCodes = m_cpData->cMode == '0';
-    if (btStart->text() == "Pause") {
-        if (!stopFeeder()) {
-            showMessage({"Pause failed! Try again!"});
+void CountingActions::btStart_Click() {
+    const bool noCodes = idModeFromChar(m_cpData->cMode) == IdMode::NoCodes;
+    if (m_ui.btStart->text() == "Pause") {
+        if (!m_screen.stopFeeder()) {
+            m_screen.showMessage({"Pause failed! Try again!"});
             return;
         }
-        btStart->setText("Start");
+        m_ui.btStart->setText("Start");
         if (noCodes)
-            showControl(btGoNext, false);
-        setSampleState("Waiting...", origColor);
+            m_screen.showControl(m_ui.btGoNext, false);
+        m_screen.setSampleState("Waiting...", m_screen.sampleStateOrigColor());
         return;
     }
 
@@ -55,78 +72,79 @@ void Form1::btStart_Click() {
             cropData& cp = *m_cpData;
             const QString source = "S000" + QString::number(m_cs.iTotal + 1);
             m_cs.sSourceId.set(source);
-            const CountSession::RowId row = addEntryRow({source, cp.Cropname, cp.Location, "", cp.Remark});
+            const CountSession::RowId row =
+                m_screen.addEntryRow({source, cp.Cropname, cp.Location, "", cp.Remark});
             m_session->setCurrentRow(row);
             m_session->setColour(row, ResultList::red());
-            btDump->setEnabled(false);
-            zeroCount();
+            m_ui.btDump->setEnabled(false);
+            m_screen.zeroCount();
             m_cs.oldCount = 0;
             m_cs.iCurrentNo = 1;
             m_cs.iTotal += 1;
         }
         m_cs.iDone = false;
     }
-    setDone(true);
-    setDump(false);
-    startFeeder(tbFeedSpeed->text()); // answer not used
-    btStart->setText("Pause");
-    lblBarcodeTotal->clear();
-    focusOn(btStart);
+    m_screen.setDone(true);
+    m_screen.setDump(false);
+    m_screen.startFeeder(m_ui.tbFeedSpeed->text()); // answer not used
+    m_ui.btStart->setText("Pause");
+    m_ui.lblBarcodeTotal->clear();
+    m_screen.focusOn(m_ui.btStart);
     if (noCodes)
-        showControl(btGoNext, true);
-    setSampleState("Counting...", ResultList::green());
+        m_screen.showControl(m_ui.btGoNext, true);
+    m_screen.setSampleState("Counting...", ResultList::green());
     m_cs.iFile_Save = false;
 }
 
 // ---- "Next Count"
 // ------------------------------------------------------------------------------------------
 
-void Form1::btGoNext_Click() {
+void CountingActions::btGoNext_Click() {
     cropData& cp = *m_cpData;
     // 1. The current source is finished with what the card counted once the feeder stopped.
-    stopFeeder();
+    m_screen.stopFeeder();
     const QString counted = cardCountAfterStop();
     if (m_session->entryRow() != CountSession::kNoRow) {
-        finishTotalizeRow(counted);
+        m_screen.finishTotalizeRow(counted);
     }
 
     // 2-3. The next source starts at once.
-    setDump(true);
-    setDone(false);
+    m_screen.setDump(true);
+    m_screen.setDone(false);
     m_cs.iDone = false;
     const QString source = "S000" + QString::number(m_cs.iTotal + 1);
     m_cs.sSourceId.set(source);
-    const CountSession::RowId row = addEntryRow({source, cp.Cropname, cp.Location, "", cp.Remark});
+    const CountSession::RowId row = m_screen.addEntryRow({source, cp.Cropname, cp.Location, "", cp.Remark});
     m_session->setCurrentRow(row);
     m_session->setColour(row, ResultList::red());
-    btDump->setEnabled(false);
+    m_ui.btDump->setEnabled(false);
 
     // 4.
-    zeroCount();
+    m_screen.zeroCount();
     m_cs.newCount = 0;
     m_cs.oldCount = 0;
     m_cs.iCurrentNo = 1;
     m_cs.iTotal += 1;
-    btStart->setText("Pause");
-    focusOn(btStart);
-    setDone(true);
-    setDump(false);
+    m_ui.btStart->setText("Pause");
+    m_screen.focusOn(m_ui.btStart);
+    m_screen.setDone(true);
+    m_screen.setDump(false);
 
     // 5.
     ui::sleepMs(500);
-    startFeeder(cp.feedSpeed_h());
-    setSampleState("Counting...", ResultList::green());
+    m_screen.startFeeder(cp.feedSpeed_h());
+    m_screen.setSampleState("Counting...", ResultList::green());
     m_cs.iFile_Save = false;
 }
 
 // ---- "Done"
 // ------------------------------------------------------------------------------------------------
 
-void Form1::btDone_Click() {
+void CountingActions::btDone_Click() {
     cropData& cp = *m_cpData;
     m_card->GetSpeed(); // answer not used
-    if (!stopFeeder()) {
-        showMessage({"Stepper motor stop failed !"});
+    if (!m_screen.stopFeeder()) {
+        m_screen.showMessage({"Stepper motor stop failed !"});
     } else if (m_cs.fCountMode == CountMode::Totalize) {
         // Polling stops first, so the engine cannot show a count from before the card was zeroed.
         m_cs.iDone = true;
@@ -134,7 +152,7 @@ void Form1::btDone_Click() {
         const CountSession::RowId entry = m_session->entryRow();
         if (counted != "0") {
             if (entry != CountSession::kNoRow) {
-                finishTotalizeRow(counted);
+                m_screen.finishTotalizeRow(counted);
             }
         } else if (entry != CountSession::kNoRow) {
             // Nothing was counted: the row goes, and no remainder is recorded for it (a source
@@ -143,44 +161,45 @@ void Form1::btDone_Click() {
             m_cs.iTotal = std::max(0, m_cs.iTotal - 1);
             cp.Inventory = counted;
         }
-        setFeedSpeed("0");
-        tbFeedSpeed->setText(cp.feedSpeed_h());
-        zeroCount();
-        if (cp.cMode == '0') {
-            showControl(btGoNext, false);
-            btStart->setText("Start");
-            focusOn(btStart);
+        m_screen.setFeedSpeed("0");
+        m_ui.tbFeedSpeed->setText(cp.feedSpeed_h());
+        m_screen.zeroCount();
+        if (idModeFromChar(cp.cMode) == IdMode::NoCodes) {
+            m_screen.showControl(m_ui.btGoNext, false);
+            m_ui.btStart->setText("Start");
+            m_screen.focusOn(m_ui.btStart);
         } else {
-            setlblIDVH(true);
-            showControl(btStart, false);
-            FocuseID();
+            m_screen.setlblIDVH(true);
+            m_screen.showControl(m_ui.btStart, false);
+            m_screen.FocuseID();
         }
-        setSampleState("Waiting", origColor);
+        m_screen.setSampleState("Waiting", m_screen.sampleStateOrigColor());
         m_cs.iCurrentNo = 0;
-        setDump(true);
-        setDone(false);
+        m_screen.setDump(true);
+        m_screen.setDone(false);
         m_cs.iDone = true;
         m_cs.newCount = 0;
         m_cs.oldCount = 0;
-    } else if (cp.cMode == '1') {
-        if (askQuestion("Substitute ?", "Use another seed to finish this batch count")) {
+    } else if (idModeFromChar(cp.cMode) == IdMode::SourceCodes) {
+        if (m_screen.askQuestion("Substitute ?", "Use another seed to finish this batch count")) {
             m_cs.b_substituteFlag = true;
             // The engine rests while the operator clears the chamber and picks the substitute: the
             // open gate must not be taken for the end of an overfill.
             const bool wasDone = m_cs.iDone;
             m_cs.iDone = true;
-            messgF({"Lift Discharge Bar", "to clear bottom chamber", "before going to next step"});
-            ui::waitUntil([this] { return !messFrameOpen(); });
+            m_screen.messgF({"Lift Discharge Bar", "to clear bottom chamber", "before going to next step"});
+            ui::waitUntil([this] { return !m_screen.messFrameOpen(); });
 
             CountSession& session = *m_session;
             const CountSession::RowId counted = session.currentRow();
             const QString packetsBefore = session.cell(counted, kRow.packetNo);
             if (counted != CountSession::kNoRow) {
-                const QString packet = lblPacketNo->text();
+                const QString packet = m_ui.lblPacketNo->text();
                 session.setCell(counted, kRow.packetNo, packetsBefore + "| " + packet);
-                session.setCell(counted, kRow.remarks, packet + "p" + " |" + QString::number(m_card->GetCount()));
+                session.setCell(counted, kRow.remarks,
+                                packet + "p" + " |" + QString::number(m_card->GetCount()));
             }
-            const SubstituteAnswer s = substituteDialog();
+            const SubstituteAnswer s = m_screen.substituteDialog();
             if (s.ok) {
                 cp.sSubsti = s.code;
                 const int left = m_cs.subBatchNo - m_cs.iCurrentNo;
@@ -194,12 +213,12 @@ void Form1::btDone_Click() {
                                         (s.matched ? "Matched. " : "not Matched ! ") + s.code);
                 }
                 m_card->SetCount(0);
-                setCounter("0");
+                m_screen.setCounter("0");
                 m_cs.oldCount = 0;
                 m_cs.newCount = 0;
-                setDone(false);
-                setFeedSpeed(cp.feedSpeed_h());
-                startFeeder(cp.feedSpeed_h());
+                m_screen.setDone(false);
+                m_screen.setFeedSpeed(cp.feedSpeed_h());
+                m_screen.startFeeder(cp.feedSpeed_h());
                 m_cs.iDone = wasDone;
                 m_cs.b_substituteFlag = false;
             } else {
@@ -214,18 +233,18 @@ void Form1::btDone_Click() {
         }
     } else {
         m_engine->noSubstitute();
-        tbFeedSpeed->setEnabled(true);
+        m_ui.tbFeedSpeed->setEnabled(true);
     }
-    if (!saveAsToolStripMenuItem->isEnabled())
-        setSaveas(true);
+    if (!m_ui.saveAsToolStripMenuItem->isEnabled())
+        m_screen.setSaveas(true);
 }
 
 // ---- "Dump"
 // ------------------------------------------------------------------------------------------------
 
-void Form1::btDump_Click() {
+void CountingActions::btDump_Click() {
     m_cs.idumpFlag = true;
-    setMore(false);
+    m_screen.setMore(false);
     m_cs.feeder.allow(); // the operator's own start of the feeder
     m_engine->Dump("Dumping and Clean...");
 }
@@ -233,41 +252,44 @@ void Form1::btDump_Click() {
 // ---- "More..."
 // -----------------------------------------------------------------------------------------------
 
-void Form1::btMore_Click() {
+void CountingActions::btMore_Click() {
     cropData& cp = *m_cpData;
     const bool totalize = m_cs.fCountMode == CountMode::Totalize;
-    const QChar mode = totalize ? QChar('0') : (btDone->isEnabledTo(centralWidget()) ? QChar('1') : QChar('0'));
-    const MoreAnswer more = moreDialog(mode, lblCountNo->text(), m_card->ValveState());
+    const QChar mode =
+        totalize
+            ? QChar('0')
+            : (m_ui.btDone->isEnabledTo(m_screen.mainWindow().centralWidget()) ? QChar('1') : QChar('0'));
+    const MoreAnswer more = m_screen.moreDialog(mode, m_ui.lblCountNo->text(), m_card->ValveState());
     if (!more.homePage) {
         if (totalize)
-            setCounter(more.count);
-        FocuseID();
+            m_screen.setCounter(more.count);
+        m_screen.FocuseID();
         return;
     }
 
     auto emptyCard = [this] {
         if (m_card->ValveState() == CounterCard::ValveClosed)
             m_card->OpenValve();
-        zeroCount();
+        m_screen.zeroCount();
     };
     // The feeder stops before anything waits for the operator, and stays stopped.
-    const bool wasFeeding = isfeedRun();
+    const bool wasFeeding = m_screen.isfeedRun();
     m_cs.iDone = true;
-    stopFeeder();
+    m_screen.stopFeeder();
     if (!m_cs.iFile_Save) {
-        if (askQuestion("Data Has not been saved !", "Do you want to save ?")) {
+        if (m_screen.askQuestion("Data Has not been saved !", "Do you want to save ?")) {
             if (wasFeeding) {
-                setFeedSpeed("0");
-                const QString counted = totalize ? cardCountAfterStop() : lblCountNo->text();
+                m_screen.setFeedSpeed("0");
+                const QString counted = totalize ? cardCountAfterStop() : m_ui.lblCountNo->text();
                 CountSession& session = *m_session;
                 const CountSession::RowId current = session.currentRow();
                 if (totalize) {
                     if (session.entryRow() != CountSession::kNoRow) {
-                        finishTotalizeRow(counted);
+                        m_screen.finishTotalizeRow(counted);
                     }
                 } else if (current != CountSession::kNoRow) {
                     session.setCell(current, kRow.packetNo,
-                                    session.cell(current, kRow.packetNo) + "/" + lblPacketNo->text());
+                                    session.cell(current, kRow.packetNo) + "/" + m_ui.lblPacketNo->text());
                     session.setCell(current, kRow.noPerPacket,
                                     session.cell(current, kRow.noPerPacket) + "/" + counted);
                     session.setCell(current, kRow.remarks, "inComplete");
@@ -279,18 +301,20 @@ void Form1::btMore_Click() {
             emptyCard();
             const ResultRows rows = m_session->rows();
             results::Prompts prompts;
-            prompts.notice = [this](const QString& text) { showMessage({text}); };
-            prompts.question = [this](const QString& a, const QString& b) { return askQuestion(a, b); };
+            prompts.notice = [this](const QString& text) { m_screen.showMessage({text}); };
+            prompts.question = [this](const QString& a, const QString& b) {
+                return m_screen.askQuestion(a, b);
+            };
             results::saveEfile(rows, m_cs, cp, prompts);
             // A save that was cancelled or failed still leaves the results in the counting data file.
             if (!m_cs.iFile_Save && !results::writeCount(rows, m_cs)) {
-                showMessage({results::kDataFileFailed});
+                m_screen.showMessage({results::kDataFileFailed});
                 return; // the list stays on screen to be saved
             }
         } else {
             emptyCard();
             if (!results::writeCount(m_session->rows(), m_cs)) {
-                showMessage({results::kDataFileFailed});
+                m_screen.showMessage({results::kDataFileFailed});
                 return;
             }
             m_cs.iTotal = 0;
@@ -299,45 +323,38 @@ void Form1::btMore_Click() {
         emptyCard();
     }
 
-    backtoMainform();
-    showControl(btSignInOut, true); // the operator stays signed in
+    m_screen.backtoMainform();
+    m_screen.showControl(m_ui.btSignInOut, true); // the operator stays signed in
     m_cs.iCodeinput_Flag = 0;
 }
 
 // ---- "Next"
 // -------------------------------------------------------------------------------------------------
 
-void Form1::btNext_Click() {
+void CountingActions::btNext_Click() {
     cropData& cp = *m_cpData;
     if (m_cs.fCountMode == CountMode::PreparedFile) {
         // The next source of the prepared file, or a further file (Form1_prepared.cpp).
-        preparedNext();
+        m_screen.preparedNext();
         if (!m_cs.iDone)
-            btNext->setEnabled(false);
+            m_ui.btNext->setEnabled(false);
         return;
     }
-    if (cp.cMode != '0')
+    if (idModeFromChar(cp.cMode) != IdMode::NoCodes)
         return;
     // A batch count: the next plan, entered on the packet entry form.
-    tbFeedSpeed->setEnabled(false);
+    m_ui.tbFeedSpeed->setEnabled(false);
     m_cs.iBatchNo = 0;
     m_cs.iCountBatch = 0;
-    const CountSession::RowId row = addEntryRow({});
+    const CountSession::RowId row = m_screen.addEntryRow({});
     cp.SourceID = "B0" + QString::number(m_cs.iTotal + 1);
     m_session->setCell(row, kRow.sourceId, cp.SourceID);
-    setPacketNo("1");
-    setBatchNo("1");
-    setCounter("0");
-    if (singleBatch1)
-        singleBatch1->setSourceID(cp.SourceID);
-    batchCount();
+    m_screen.setPacketNo("1");
+    m_screen.setBatchNo("1");
+    m_screen.setCounter("0");
+    if (m_screen.packetEntryForm())
+        m_screen.packetEntryForm()->setSourceID(cp.SourceID);
+    m_screen.batchCount();
     if (!m_cs.iDone)
-        btNext->setEnabled(false);
-}
-
-// ---- "Exit" of the remote screen ------------------------------------------------------------------------
-
-void Form1::btExit_Click() {
-    if (m_remoteMode)
-        m_remoteMode->btExit_Click();
+        m_ui.btNext->setEnabled(false);
 }

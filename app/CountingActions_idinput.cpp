@@ -1,6 +1,11 @@
 // The ID input box: a scanner types the code and ends it with Enter. With no count running the code
 // is a source code that sets up the count of that source; during a count it is a packet code.
-#include "app/Form1.h"
+#include "app/CountingActions.h"
+#include "app/ResultList.h"
+#include "app/StationScreen.h"
+#include "core/CountMode.h"
+#include "core/CountState.h"
+#include "core/CountSession.h"
 
 #include "core/CountingRules.h"
 #include "devices/CounterCard.h"
@@ -9,29 +14,30 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 
 namespace {
 constexpr const char* kFormatError = "BarCode format does not match !";
 } // namespace
 
-void Form1::idError(const QString& text) {
-    showMessage({text + " Please Exit Program !"});
-    FocuseID();
+void CountingActions::idError(const QString& text) {
+    m_screen.showMessage({text + " Please Exit Program !"});
+    m_screen.FocuseID();
 }
 
-void Form1::tbIDinput_Enter() {
-    const QString code = tbIDinput->text();
+void CountingActions::tbIDinput_Enter() {
+    const QString code = m_ui.tbIDinput->text();
     if (m_cs.iDone)
         idSourceCode(code);
     else
         idPacketCode(code);
 }
 
-void Form1::idSourceCode(const QString& code) {
+void CountingActions::idSourceCode(const QString& code) {
     cropData& cp = *m_cpData;
     if (!m_card->SetCount(0))
-        showMessage({"Clear counting number failed !"});
+        m_screen.showMessage({"Clear counting number failed !"});
 
     const CountMode mode = m_cs.fCountMode;
     if (mode == CountMode::Totalize) {
@@ -54,11 +60,11 @@ void Form1::idSourceCode(const QString& code) {
         default:
             break;
         }
-        const CountSession::RowId row = addEntryRow(cells);
-        lblBarcodeTotal->clear();
-        tbIDinput->setEnabled(false);
+        const CountSession::RowId row = m_screen.addEntryRow(cells);
+        m_ui.lblBarcodeTotal->clear();
+        m_ui.tbIDinput->setEnabled(false);
         ++m_cs.countEpoch; // zeroed above
-        const int answer = startFeeder(cp.feedSpeed_h());
+        const int answer = m_screen.startFeeder(cp.feedSpeed_h());
         const auto high = countrules::wholeNumber(cp.feedSpeed_h());
         if (high && answer >= *high - 1 && answer <= *high + 1) {
             m_session->setCurrentRow(row);
@@ -68,20 +74,20 @@ void Form1::idSourceCode(const QString& code) {
             m_cs.iTotal += 1;
             m_cs.iCurrentNo = 1;
             m_cs.iBatchNo = 0;
-            setSampleState("Counting...", ResultList::green());
-            setDone(true);
+            m_screen.setSampleState("Counting...", ResultList::green());
+            m_screen.setDone(true);
             m_cs.iFile_Save = false;
-            setDump(false);
-            if (btStart->text() == "Start")
-                btStart->setText("Pause");
-            showControl(btStart, true);
-            showControl(lblID, false);
-            if (tbFeedSpeed->text() == "0")
-                tbFeedSpeed->setText(cp.feedSpeed_h());
+            m_screen.setDump(false);
+            if (m_ui.btStart->text() == "Start")
+                m_ui.btStart->setText("Pause");
+            m_screen.showControl(m_ui.btStart, true);
+            m_screen.showControl(m_ui.lblID, false);
+            if (m_ui.tbFeedSpeed->text() == "0")
+                m_ui.tbFeedSpeed->setText(cp.feedSpeed_h());
         } else {
-            showMessage({"Start failed! Try again !"});
+            m_screen.showMessage({"Start failed! Try again !"});
             m_session->removeRow(row);
-            FocuseID(); // enabled and emptied for the next scan
+            m_screen.FocuseID(); // enabled and emptied for the next scan
         }
         return;
     }
@@ -89,27 +95,27 @@ void Form1::idSourceCode(const QString& code) {
     if (mode == CountMode::SingleBatch || mode == CountMode::MultipleBatch) {
         if (!cp.checkbarcodeFormat(QChar(toChar(mode)), 0, code))
             return idError(kFormatError);
-        const CountSession::RowId row = addEntryRow({cp.SourceID});
-        setBatchNo("1");
-        setPacketNo("1");
-        if (cp.cMode == '2') {
-            if (!preArrangeID(QChar(toChar(mode)))) {
+        const CountSession::RowId row = m_screen.addEntryRow({cp.SourceID});
+        m_screen.setBatchNo("1");
+        m_screen.setPacketNo("1");
+        if (idModeFromChar(cp.cMode) == IdMode::PacketCodes) {
+            if (!m_screen.preArrangeID(QChar(toChar(mode)))) {
                 m_session->removeRow(row);
-                FocuseID();
+                m_screen.FocuseID();
                 return;
             }
             m_cs.iCodeinput_Flag = 1;
             m_session->scrollTo(m_session->findRow(m_cs.iCurbatch[0]));
-            setIDLabel("Packet Code:");
-            startCount_Batch(m_cs.iBatchNo);
-            FocuseID();
+            m_screen.setIDLabel("Packet Code:");
+            m_screen.startCount_Batch(m_cs.iBatchNo);
+            m_screen.FocuseID();
         } else {
             cp.PacketID = code;
             cp.myPackAl.clear();
-            singleBatch1 = std::make_shared<SingleBatch>(this);
-            singleBatch1->setSourceID(cp.SourceID);
-            batchCount();
-            singleBatch1.reset();
+            m_screen.packetEntryForm() = std::make_shared<SingleBatch>(&m_screen.mainWindow());
+            m_screen.packetEntryForm()->setSourceID(cp.SourceID);
+            m_screen.batchCount();
+            m_screen.packetEntryForm().reset();
             cp.myPackAl.clear();
         }
         return;
@@ -117,17 +123,17 @@ void Form1::idSourceCode(const QString& code) {
     if (mode == CountMode::PreparedFile) {
         // A source code, or in identification mode '2' the packet code of its first row.
         if (m_cs.iCodeinput_Flag == 0)
-            preparedSourceCode(code);
+            m_screen.preparedSourceCode(code);
         else
-            preparedPacketCode(code, false);
+            m_screen.preparedPacketCode(code, false);
     }
 }
 
-void Form1::idPacketCode(const QString& code) {
+void CountingActions::idPacketCode(const QString& code) {
     cropData& cp = *m_cpData;
     const CountMode mode = m_cs.fCountMode;
     if (mode == CountMode::PreparedFile)
-        return preparedPacketCode(code, true);
+        return m_screen.preparedPacketCode(code, true);
     if (mode != CountMode::SingleBatch && mode != CountMode::MultipleBatch)
         return;
     if (!cp.checkbarcodeFormat(QChar(toChar(mode)), 1, code))
@@ -143,9 +149,9 @@ void Form1::idPacketCode(const QString& code) {
 
     if (mode == CountMode::MultipleBatch) {
         if (packet < packets) {
-            setSampleState("Barcode Ok", ResultList::red());
-            setPacketID(cp.PacketID);
-            setRemark("");
+            m_screen.setSampleState("Barcode Ok", ResultList::red());
+            m_screen.setPacketID(cp.PacketID);
+            m_screen.setRemark("");
         } else if (valveClosed && m_cs.iCurrentNo <= m_cs.iBatchNo) {
             // The sample waiting in the chamber belongs to the row before the current one; while the
             // plan's first row is counted there is none, and the sample is the current row's.
@@ -155,31 +161,33 @@ void Form1::idPacketCode(const QString& code) {
             const int pos = m_cs.iCurrentNo - 1;
             if (pos >= 0 && pos < CountState::kMaxPlanRows)
                 sampleRow = session.findRow(m_cs.iCurbatch[size_t(pos)]);
-            setSampleState("Barcode Ok,Sample Ready", ResultList::red());
+            m_screen.setSampleState("Barcode Ok,Sample Ready", ResultList::red());
             session.setCell(sampleRow, rowlayout::batch().packetId, cp.PacketID);
             session.setCell(sampleRow, rowlayout::batch().remarks, "");
             session.scrollTo(session.currentRow());
         } else {
-            setSampleState(m_cs.iCurrentNo > m_cs.iBatchNo ? "Barcode Ok,Samply Ready" : "Barcode Ok",
-                           ResultList::red());
-            setPacketID(cp.PacketID);
-            setRemark("");
+            m_screen.setSampleState(m_cs.iCurrentNo > m_cs.iBatchNo ? "Barcode Ok,Samply Ready"
+                                                                    : "Barcode Ok",
+                                    ResultList::red());
+            m_screen.setPacketID(cp.PacketID);
+            m_screen.setRemark("");
         }
     } else {
         if (packet <= packets) {
             if (valveClosed) {
-                if (sprdOpen())
-                    setSampleInfo("Barcode Ok,Discharge Sample !");
+                if (m_screen.sprdOpen())
+                    m_screen.setSampleInfo("Barcode Ok,Discharge Sample !");
                 else
-                    setSampleState("Barcode Ok,Discharge Sample !", ResultList::red());
+                    m_screen.setSampleState("Barcode Ok,Discharge Sample !", ResultList::red());
             } else {
-                setSampleState("Barcode Ok", ResultList::red());
+                m_screen.setSampleState("Barcode Ok", ResultList::red());
             }
         } else {
-            setSampleState(valveClosed ? "Barcode Ok,Samply Ready" : "Barcode Ok", ResultList::red());
+            m_screen.setSampleState(valveClosed ? "Barcode Ok,Samply Ready" : "Barcode Ok",
+                                    ResultList::red());
         }
-        setPacketID(cp.PacketID);
-        setRemark("");
+        m_screen.setPacketID(cp.PacketID);
+        m_screen.setRemark("");
     }
-    tbIDinput->setEnabled(false);
+    m_ui.tbIDinput->setEnabled(false);
 }

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/CountSession.h"
+
+#include <QString>
+#include <QStringList>
+
+class CounterCard;
+class CountingEngine;
+class StationScreen;
+struct CountState;
+struct ScreenControls;
+class cropData;
+
+// The count set-ups of the start screen: the sign-in, the crop list and set-up sheet, "Totalize
+// Count", "Batch Count", the packet entry of a batch plan and the arming of a plan. Interface thread
+// only; the window forwards its handlers here.
+class SetupFlows {
+public:
+    // The station's parts (card, engine, session, settings) must exist already.
+    SetupFlows(StationScreen& screen, const ScreenControls& controls);
+
+    bool signIn(const QString& prompt);
+    // True when the set-up starts again with the sign-in (the operator signed in only for it).
+    bool goBackFromCropList();
+    void btSignInOut_Click();
+    bool chooseCropAndSheet(int mode, bool* storedProgram);
+    void startCountingThread();
+    void showCountModeLabel(const QString& text);
+    // Appends row iTotal + 1 as the entry row and brings it into view.
+    CountSession::RowId addEntryRow(const QStringList& cells);
+    void storeRowRemainder(const QString& sourceId, const QString& remainder);
+
+    void Totalize_Click();
+    void Batch_Click();
+    // Enters the batches of the entry row's source on the packet entry form and arms the plan.
+    void batchCount();
+    // Arms a pre-arranged plan; true when the feeder confirmed the high speed.
+    bool startCount_Batch(int packetNo);
+
+private:
+    StationScreen& m_screen;
+    const ScreenControls& m_ui;
+    CountState& m_cs;
+    cropData* m_cpData;
+    CounterCard* m_card;
+    CountSession* m_session;
+    CountingEngine* m_engine;
+};
