@@ -5,6 +5,7 @@
 #include "core/CountingRules.h"
 #include "devices/CounterCard.h"
 #include "dialogs/SingleBatch.h"
+#include "store/NameRules.h"
 #include "store/cropData.h"
 
 #include <QLabel>
@@ -29,6 +30,12 @@ void Form1::tbIDinput_Enter() {
 }
 
 void Form1::idSourceCode(const QString& code) {
+    // A source code the files would read back as a comment; a prepared file's first packet code is no name.
+    if (const auto why = names::refusal(code);
+        why && (m_cs.fCountMode != CountMode::PreparedFile || m_cs.iCodeinput_Flag == 0)) {
+        showMessage({*why});
+        return FocuseID();
+    }
     cropData& cp = *m_cpData;
     if (!m_card->SetCount(0))
         showMessage({"Clear counting number failed !"});
