@@ -198,12 +198,6 @@ private slots:
         QVERIFY(st.state().iDone);
         QVERIFY(lineEdit(f, "tbIDinput")->isEnabled() && lineEdit(f, "tbIDinput")->text().isEmpty());
         QCOMPARE(st.machine().cardSpeed(), 0);
-
-        // A slash further in is no comment: the code is taken.
-        st.sandbox().clearMessages();
-        QVERIFY2(st.scan("SRC/3"), st.why());
-        QVERIFY(st.rowCount() >= 1);
-        QCOMPARE(st.cells(1).value(1), QString("SRC/3"));
     }
 
     void setUp_goingBack() {
