@@ -10,6 +10,7 @@
 #include "core/CountingRules.h"
 #include "devices/CounterCard.h"
 #include "dialogs/SingleBatch.h"
+#include "store/NameRules.h"
 #include "store/cropData.h"
 
 #include <QLabel>
@@ -35,6 +36,12 @@ void CountingActions::tbIDinput_Enter() {
 }
 
 void CountingActions::idSourceCode(const QString& code) {
+    // A source code the files would read back as a comment; a prepared file's first packet code is no name.
+    if (const auto why = names::refusal(code);
+        why && (m_cs.fCountMode != CountMode::PreparedFile || m_cs.iCodeinput_Flag == 0)) {
+        m_screen.showMessage({*why});
+        return m_screen.FocuseID();
+    }
     cropData& cp = *m_cpData;
     if (!m_card->SetCount(0))
         m_screen.showMessage({"Clear counting number failed !"});

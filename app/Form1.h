@@ -72,6 +72,8 @@ public:
         // Shuts the computer down at the end of the power watch (default: the platform's shutdown
         // service). Called on the watch thread.
         std::function<bool()> shutdown;
+        // How the journal of finished rows reaches the disk (default: synced on its own thread).
+        journal::SyncPolicy journalSync;
     };
 
     static constexpr const char* kTitle = "Zolt Seed Counter Version 1.0         Vostrelan Inc.";

@@ -4,6 +4,8 @@
 #include "app/CountingActions.h"
 #include "app/SetupFlows.h"
 #include "app/EnginePrompts.h"
+#include "app/JournalRecovery.h"
+#include "app/SaveResults.h"
 #include "app/RemoteMode.h"
 
 #include "core/CountingEngine.h"
@@ -89,7 +91,10 @@ void Form1::closeEvent(QCloseEvent* event) {
     // During a dump the rows still have the layout of the mode the dump returns to.
     const CountMode mode =
         m_cs.fCountMode == CountMode::Dumping ? m_cs.oldfCountMode.load() : m_cs.fCountMode.load();
-    records::writeCount(m_session->rows(), toChar(mode), m_cs.iTotal);
+    // Nobody may be there to answer a notice, except an operator who left for the desktop.
+    if (!records::writeCount(m_session->rows(), toChar(mode), m_cs.iTotal))
+        results::dataFileFailedAtClose(m_cs.ExittoDesk ? [this](const QString& t) { showMessage({t}); }
+                                                       : std::function<void(const QString&)>());
     // 4. Threads and ports.
     closeTFH();
     event->accept();
@@ -118,6 +123,8 @@ void Form1::closeinitObject() {
     // request (a prompt, a question) can hold the closing up.
     ui::setClosing(true);
     stopThreads();
+    // The journal's last lines are on the disk before the program ends.
+    journalrecovery::flush();
     // Whatever the engine sent before it ended, the feeder is left stopped.
     if (m_card->isOpen())
         m_card->SetSpeed("0");

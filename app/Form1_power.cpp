@@ -3,6 +3,7 @@
 // UPS told to cut the power and the computer shut down.
 #include "app/Form1.h"
 
+#include "app/JournalRecovery.h"
 #include "app/SaveResults.h"
 #include "devices/CounterCard.h"
 #include "devices/STups.h"
@@ -87,7 +88,8 @@ void Form1::powerEndPath() {
                 stopFeeder();
             closeCountingTotalizeRow();
             m_cpData->writeInventory(cropData::filePath("Inventory_TS.txt"));
-            records::writeCount(m_session->rows(), results::recordMode(m_cs), m_cs.iTotal);
+            if (!records::writeCount(m_session->rows(), results::recordMode(m_cs), m_cs.iTotal))
+                results::dataFileFailedAtClose(); // logged: nobody may be there
         }
         rows = m_session->rows();
         counterNo = m_cpData->Counter_No;
@@ -122,7 +124,9 @@ void Form1::powerEndPath() {
             setClose(true);
         });
     }
-    // 5-6. Power off in 60 s, and the computer down now; an unanswered UPS does not stop that.
+    // 5-6. Power off in 60 s, and the computer down now; an unanswered UPS does not stop that. The
+    // journal's last lines reach the disk first.
+    journalrecovery::flush();
     m_ups->send_poweroff(upsprotocol::kPowerOff);
     m_hooks.shutdown();
 }

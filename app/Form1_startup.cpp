@@ -132,7 +132,7 @@ void Form1::startUp() {
         results::Prompts prompts;
         prompts.notice = [this](const QString& text) { showMessage({text}); };
         prompts.question = [this](const QString& a, const QString& b) { return askQuestion(a, b); };
-        journalrecovery::start(*m_session, *m_cpData, prompts);
+        journalrecovery::start(*m_session, *m_cpData, prompts, m_hooks.journalSync);
     }
 
     // 12. UPS link and power watch.

@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <mutex>
+#include <utility>
 
 namespace journalrecovery {
 
@@ -19,9 +21,24 @@ QString journalPath(const QString& dataFolder) {
 
 // The journal of this run; the session's sink shares it, so a session that outlives a restart of the
 // journal (tests build several windows) never writes through a dead one.
+// The power watch flushes it from its own thread.
+std::mutex& currentMutex() {
+    static std::mutex m;
+    return m;
+}
 std::shared_ptr<journal::Journal>& current() {
     static std::shared_ptr<journal::Journal> j;
     return j;
+}
+
+void setCurrent(std::shared_ptr<journal::Journal> j) {
+    std::shared_ptr<journal::Journal> old;
+    {
+        std::lock_guard l(currentMutex());
+        old = std::exchange(current(), std::move(j));
+        journal::Journal::setStation(current().get());
+    }
+    // The old journal (if no session holds it still) closes here, outside the lock.
 }
 
 bool isBatchLayout(char mode) {
@@ -78,12 +95,12 @@ QString noticeText(const Outcome& o) {
     return text;
 }
 
-void start(CountSession& session, const cropData& store, const results::Prompts& prompts) {
+void start(CountSession& session, const cropData& store, const results::Prompts& prompts,
+           journal::SyncPolicy policy) {
     const QString folder = cropData::Path_Data();
     if (!QFileInfo(folder).isDir())
         return; // no data folder: nothing to recover and nowhere to journal (the writers say so)
-    current().reset();
-    journal::Journal::setStation(nullptr);
+    setCurrent(nullptr);
 
     const Outcome o = recoverInto(folder);
     if (!o.found.rows.isEmpty()) {
@@ -97,7 +114,8 @@ void start(CountSession& session, const cropData& store, const results::Prompts&
                 r.cells[0] = QString::number(rows.size() + 1);
                 rows << r;
             }
-        if (prompts.question(QStringLiteral("Recovered results"), QStringLiteral("Do you want to save them ?"))) {
+        if (prompts.question(QStringLiteral("Recovered results"),
+                             QStringLiteral("Do you want to save them ?"))) {
             auto state = std::make_unique<CountState>();
             state->fCountMode = countModeFromChar(mode).value_or(CountMode::Totalize);
             state->iTotal = int(rows.size());
@@ -106,10 +124,18 @@ void start(CountSession& session, const cropData& store, const results::Prompts&
         }
     }
 
-    auto j = std::make_shared<journal::Journal>(journalPath(folder));
-    current() = j;
-    journal::Journal::setStation(j.get());
+    auto j = std::make_shared<journal::Journal>(journalPath(folder), std::move(policy));
+    setCurrent(j);
     session.setJournal([j](const journal::Entry& e) { j->record(e); });
+}
+
+bool flush() {
+    std::shared_ptr<journal::Journal> j;
+    {
+        std::lock_guard l(currentMutex());
+        j = current();
+    }
+    return !j || j->flush();
 }
 
 } // namespace journalrecovery

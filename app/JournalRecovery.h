@@ -28,7 +28,13 @@ Outcome recoverInto(const QString& dataFolder);
 QString noticeText(const Outcome& outcome);
 
 // At start-up: recovers, tells the operator and offers the recovered rows in "Save As", then opens the
-// journal in the data folder, makes it the station's and gives the session its sink.
-void start(CountSession& session, const cropData& store, const results::Prompts& prompts);
+// journal in the data folder (syncing as policy says), makes it the station's and gives the session its
+// sink.
+void start(CountSession& session, const cropData& store, const results::Prompts& prompts,
+           journal::SyncPolicy policy = {});
+
+// Waits until everything the station's journal holds is on the disk: before the computer is shut down
+// and at closing. True when it is (or there is no journal). Any thread.
+bool flush();
 
 } // namespace journalrecovery

@@ -3,8 +3,10 @@
 #include "core/CountState.h"
 #include "dialogs/Messageframe.h"
 #include "platform/HostPaths.h"
+#include "platform/ServiceTrace.h"
 #include "platform/widgets/Services.h"
 #include "store/CountRecords.h"
+#include "store/Journal.h"
 #include "store/UsDateTime.h"
 #include "store/cropData.h"
 
@@ -13,6 +15,14 @@
 #include <QRegularExpression>
 
 namespace results {
+
+void dataFileFailedAtClose(const std::function<void(const QString& text)>& notice) {
+    const journal::Journal* j = journal::Journal::station();
+    const QString text = j && !j->lostAny() ? kDataFileFailedAtClose : kDataFileLostAtClose;
+    qCWarning(lcOperator).noquote() << text;
+    if (notice)
+        notice(text);
+}
 
 Prompts Prompts::messageframes() {
     Prompts p;

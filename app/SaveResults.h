@@ -28,6 +28,17 @@ char recordMode(const CountState& state);
 inline const QString kDataFileFailed =
     QStringLiteral("Failed to write Zolt_Data.txt ! The results stay on the screen: save them with Save As.");
 
+// At closing or power loss, when the counting data file could not be written: the rows are still in the
+// journal of finished rows, and the next start adds them to the file.
+inline const QString kDataFileFailedAtClose =
+    QStringLiteral("Failed to write Zolt_Data.txt ! The results stay in the journal: the next start adds them.");
+// The same when the journal could not keep them either.
+inline const QString kDataFileLostAtClose = QStringLiteral("Failed to write Zolt_Data.txt !");
+// Says that the counting data file could not be written at closing or power loss: always logged (the
+// service trace and the standard error), and shown through notice when one is given (an operator who
+// left for the desktop is there; a stop signal or a power loss may find nobody). Never waits otherwise.
+void dataFileFailedAtClose(const std::function<void(const QString& text)>& notice = {});
+
 // Rewrites the counting data file from the checked rows; sets iFile_Save. Nothing when iTotal <= 0.
 bool writeCount(const ResultRows& rows, CountState& state);
 

@@ -4,6 +4,7 @@
 #include "dialogs/DigitkeyBoard1.h"
 #include "dialogs/Messageframe.h"
 #include "dialogs/TouchStyle.h"
+#include "store/NameRules.h"
 #include "store/cropData.h"
 
 #include <QLabel>
@@ -51,10 +52,10 @@ QString fileSafeName(QString name) {
 }
 
 bool refusedName(const QString& name) {
-    if (!name.startsWith(QChar('/')))
-        return false;
-    notice(QStringLiteral("A name cannot begin with \"/\" !"));
-    return true;
+    const std::optional<QString> why = names::refusal(name);
+    if (why)
+        notice(*why);
+    return why.has_value();
 }
 
 void notice(const QString& text) {

@@ -4,9 +4,14 @@
 #include "store/TextFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <pthread.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace journal {
@@ -37,11 +42,20 @@ QString escape(const QString& s) {
     out.reserve(s.size());
     for (const QChar c : s) {
         switch (c.unicode()) {
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '\t': out += QLatin1String("\\t"); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        default: out += c;
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -59,11 +73,20 @@ std::optional<QString> unescape(const QString& s) {
         if (++i >= s.size())
             return std::nullopt;
         switch (s.at(i).unicode()) {
-        case '\\': out += '\\'; break;
-        case 't': out += '\t'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        default: return std::nullopt;
+        case '\\':
+            out += '\\';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        default:
+            return std::nullopt;
         }
     }
     return out;
@@ -95,9 +118,13 @@ std::optional<quint64> number64(const QString& s) {
 } // namespace
 
 QString encodeEntry(const Entry& e) {
-    QStringList f{QStringLiteral("R"), QString::number(e.seq), QString::number(e.countId),
-                  e.time.toUTC().toString(Qt::ISODateWithMs), QString(QChar::fromLatin1(e.mode)),
-                  e.removed ? QStringLiteral("x") : (e.row.checked ? QStringLiteral("c") : QStringLiteral("-")),
+    QStringList f{QStringLiteral("R"),
+                  QString::number(e.seq),
+                  QString::number(e.countId),
+                  e.time.toUTC().toString(Qt::ISODateWithMs),
+                  QString(QChar::fromLatin1(e.mode)),
+                  e.removed ? QStringLiteral("x")
+                            : (e.row.checked ? QStringLiteral("c") : QStringLiteral("-")),
                   escape(e.operatorName)};
     for (const QString& c : e.row.cells)
         f << escape(c);
@@ -198,7 +225,7 @@ Found recover(const QString& path) {
 
 std::atomic<Journal*> Journal::s_station{nullptr};
 
-Journal::Journal(QString path) : m_path(std::move(path)) {
+Journal::Journal(QString path, SyncPolicy policy) : m_path(std::move(path)), m_policy(std::move(policy)) {
     // A journal left by an earlier run that could not be recovered keeps its rows pending, so it is never
     // rotated away before they are covered.
     for (const Entry& e : recover(m_path).rows)
@@ -206,44 +233,172 @@ Journal::Journal(QString path) : m_path(std::move(path)) {
 }
 
 Journal::~Journal() {
+    close();
     Journal* self = this;
     s_station.compare_exchange_strong(self, nullptr);
 }
 
 bool Journal::openLocked() {
-    if (m_file.isOpen())
+    if (m_fd >= 0)
         return true;
-    m_file.setFileName(m_path);
-    return m_file.open(QIODevice::WriteOnly | QIODevice::Append);
+    m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (m_fd < 0)
+        return false;
+    // A line torn by a kill or a failed write has no end: the next line must not be glued to it, or
+    // both would fail their check.
+    const off_t size = ::lseek(m_fd, 0, SEEK_END);
+    char last = '\n';
+    m_lineEndFirst = size > 0 && ::pread(m_fd, &last, 1, size - 1) == 1 && last != '\n';
+    return true;
 }
 
-bool Journal::appendLocked(const QByteArray& bytes) {
-    if (!openLocked() || m_file.write(bytes) != bytes.size() || !m_file.flush() ||
-        ::fdatasync(m_file.handle()) != 0) {
+bool Journal::appendLocked(Lock& l, const QByteArray& bytes) {
+    bool ok = openLocked();
+    if (ok) {
+        const QByteArray out = m_lineEndFirst ? QByteArrayLiteral("\r\n") + bytes : bytes;
+        qsizetype done = 0;
+        while (done < out.size()) {
+            const ssize_t n = ::write(m_fd, out.constData() + done, size_t(out.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        ok = done == out.size();
+        m_lineEndFirst = !ok && done > 0;
+    }
+    if (!ok) {
         if (!m_warned) {
             m_warned = true;
             storediag::line(QStringLiteral("Journal not written: ") + m_path);
         }
-        m_file.close();
+        closeFileLocked(l);
         return false;
     }
+    ++m_written;
+    ++m_stats.writes;
+    if (m_written == m_claimed + 1)
+        m_firstUnclaimed = std::chrono::steady_clock::now();
     return true;
+}
+
+void Journal::syncPendingLocked(Lock& l) {
+    m_done.wait(l, [&] { return !m_syncing; }); // one sync at a time
+    if (m_synced >= m_written)
+        return;
+    if (m_fd < 0) { // closed after a failed write: what it held was synced before the close
+        m_claimed = m_synced = m_written;
+        return;
+    }
+    const quint64 target = m_written;
+    const int fd = m_fd;
+    const auto first = m_firstUnclaimed;
+    m_claimed = target;
+    m_syncing = true;
+    l.unlock();
+    const bool ok = m_policy.sync ? m_policy.sync(fd) : ::fdatasync(fd) == 0;
+    const auto end = std::chrono::steady_clock::now();
+    l.lock();
+    m_syncing = false;
+    m_synced = target;
+    ++m_stats.syncs;
+    const auto lag = std::chrono::duration_cast<std::chrono::nanoseconds>(end - first);
+    m_stats.totalLag += lag;
+    m_stats.maxLag = std::max(m_stats.maxLag, lag);
+    if (!ok) {
+        m_syncFailed = true;
+        if (!m_syncWarned) {
+            m_syncWarned = true;
+            storediag::line(QStringLiteral("Journal not synced to the disk: ") + m_path);
+        }
+    }
+    m_done.notify_all();
+}
+
+void Journal::syncLoop() {
+    Lock l(m_mutex);
+    for (;;) {
+        m_wake.wait(l, [&] {
+            return m_stop || (m_written > m_claimed && (!m_policy.onRequestOnly || m_requested > m_claimed));
+        });
+        if (m_written > m_claimed)
+            syncPendingLocked(l);
+        else if (m_stop)
+            break;
+    }
+    m_threadRunning = false;
+    m_done.notify_all();
 }
 
 bool Journal::record(const Entry& e) {
     const QByteArray bytes = (encodeEntry(e) + QLatin1String("\r\n")).toUtf8();
-    QMutexLocker l(&m_mutex);
+    Lock l(m_mutex);
     const Key key{e.countId, e.row.cell(0).toInt()};
     if (e.removed)
         m_pending.remove(key);
     else if (m_pending.value(key) < e.seq)
         m_pending.insert(key, e.seq);
-    return appendLocked(bytes);
+    if (!appendLocked(l, bytes))
+        return false;
+    if (!m_threadRunning && !m_stop) {
+        try {
+            m_thread = std::thread([this] {
+                pthread_setname_np(pthread_self(), "Journal Sync");
+                syncLoop();
+            });
+            m_threadRunning = true;
+        } catch (const std::system_error&) {
+            // No thread to be had: the caller syncs (below).
+        }
+    }
+    if (m_threadRunning)
+        m_wake.notify_one();
+    else
+        syncPendingLocked(l);
+    return true;
+}
+
+bool Journal::flushLocked(Lock& l) {
+    const quint64 target = m_written;
+    if (m_synced < target && m_threadRunning) {
+        m_requested = std::max(m_requested, target);
+        m_wake.notify_one();
+        m_done.wait(l, [&] { return m_synced >= target || !m_threadRunning; });
+    }
+    if (m_synced < target)
+        syncPendingLocked(l);
+    return !m_syncFailed;
+}
+
+bool Journal::flush() {
+    Lock l(m_mutex);
+    return flushLocked(l);
+}
+
+quint64 Journal::written() const {
+    Lock l(m_mutex);
+    return m_written;
+}
+
+bool Journal::lostAny() const {
+    Lock l(m_mutex);
+    return m_warned;
+}
+
+quint64 Journal::synced() const {
+    Lock l(m_mutex);
+    return m_synced;
+}
+
+SyncStats Journal::stats() const {
+    Lock l(m_mutex);
+    return m_stats;
 }
 
 void Journal::markWritten(const ResultRows& rows, int iTotal) {
     QByteArray bytes;
-    QMutexLocker l(&m_mutex);
+    Lock l(m_mutex);
     for (const ResultRow& r : rows) {
         // Only what the data file holds is covered: an unchecked row (a batch still counting) stays
         // pending with the packets it has made.
@@ -258,22 +413,48 @@ void Journal::markWritten(const ResultRows& rows, int iTotal) {
         if (*it <= r.seq)
             m_pending.erase(it);
     }
-    // The marks go to the disk before the rotation, so a kill between the two never leaves rows that
-    // look uncovered although the data file holds them.
-    if (!bytes.isEmpty() && !appendLocked(bytes))
+    // The marks reach the disk before the rotation, so neither a kill nor a power cut between the two
+    // leaves rows that look uncovered although the data file holds them.
+    if (!bytes.isEmpty() && !appendLocked(l, bytes))
         return;
+    flushLocked(l);
     if (m_pending.isEmpty())
-        rotateLocked();
+        rotateLocked(l);
 }
 
 bool Journal::rotate() {
-    QMutexLocker l(&m_mutex);
+    Lock l(m_mutex);
     m_pending.clear();
-    return rotateLocked();
+    return rotateLocked(l);
 }
 
-bool Journal::rotateLocked() {
-    m_file.close();
+void Journal::close() {
+    Lock l(m_mutex);
+    m_stop = true;
+    m_wake.notify_all();
+    if (std::thread t = std::move(m_thread); t.joinable()) {
+        l.unlock();
+        t.join(); // it syncs what is pending first
+        l.lock();
+    }
+    closeFileLocked(l);
+}
+
+void Journal::closeFileLocked(Lock& l) {
+    if (m_fd < 0)
+        return;
+    // Nothing may still be syncing the descriptor, and whatever it took goes to the disk first.
+    do
+        syncPendingLocked(l);
+    while (m_synced < m_written);
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+bool Journal::rotateLocked(Lock& l) {
+    closeFileLocked(l);
     if (!QFileInfo::exists(m_path))
         return true;
     const QString old = QFileInfo(m_path).dir().filePath(kRotatedName);

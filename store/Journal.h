@@ -3,18 +3,24 @@
 #include "store/ResultRow.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QHash>
 #include <QList>
-#include <QMutex>
 #include <QString>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 // The journal of finished rows: each time a row of the count reaches a state worth keeping (a source
-// done, a packet discharged, a row closed, a remainder stored) the row is appended as one line and
-// flushed to the disk before the call returns, so a crash, a kill or a power cut loses nothing the
-// operator saw finished. A successful write of the counting data file marks the rows it covered;
+// done, a packet discharged, a row closed, a remainder stored) the row is appended as one line, handed
+// to the system before the call returns (a crash or a kill loses nothing the operator saw finished),
+// and synced to the disk by the journal's sync thread, which syncs everything written since its last
+// sync at once: the caller pays for the write only, and a power cut without the UPS loses at most the
+// lines of the sync under way. The power-loss path and the closing wait for the sync (flush()).
+// A successful write of the counting data file marks the rows it covered;
 // once every journalled row is covered the journal is rotated (the clean end). At start-up a journal
 // still holding uncovered rows is what an unclean end left behind (recover()).
 //
@@ -28,13 +34,13 @@ inline constexpr char kRotatedName[] = "Zolt_Journal.old.txt";
 
 // One journalled state of a row.
 struct Entry {
-    quint64 seq = 0;       // grows with every event of a count session
-    quint64 countId = 0;   // the count the row belongs to (unique across runs)
+    quint64 seq = 0;     // grows with every event of a count session
+    quint64 countId = 0; // the count the row belongs to (unique across runs)
     QDateTime time;
-    char mode = '0';       // the record layout: '0' totalize, '1'-'3' batch and prepared file, ...
+    char mode = '0'; // the record layout: '0' totalize, '1'-'3' batch and prepared file, ...
     QString operatorName;
-    bool removed = false;  // the row was taken off the list
-    ResultRow row;         // cells (cell 0 the row number) and check mark
+    bool removed = false; // the row was taken off the list
+    ResultRow row;        // cells (cell 0 the row number) and check mark
 };
 
 // A line without its end, and back; nullopt for a line that is torn, altered or not a row line.
@@ -57,34 +63,69 @@ struct Found {
 Found scan(const QStringList& lines);
 Found recover(const QString& path);
 
+// How the journal's lines reach the disk.
+struct SyncPolicy {
+    // Syncs the file's written data to the disk; true when it did. Default: fdatasync.
+    std::function<bool(int fd)> sync;
+    // The sync thread waits for flush() or the close instead of syncing each write at once (tests).
+    bool onRequestOnly = false;
+};
+
+// What the sync thread did, for the benchmark.
+struct SyncStats {
+    quint64 writes = 0;
+    quint64 syncs = 0;
+    // From the first write a sync covered to the end of that sync.
+    std::chrono::nanoseconds maxLag{0};
+    std::chrono::nanoseconds totalLag{0};
+};
+
 class Journal {
 public:
     // path: the journal file (its folder must exist; the journal never creates it).
-    explicit Journal(QString path);
+    explicit Journal(QString path, SyncPolicy policy = {});
     ~Journal();
     Journal(const Journal&) = delete;
     Journal& operator=(const Journal&) = delete;
 
     QString path() const { return m_path; }
 
-    // Appends the entry and flushes it to the disk. False when the file cannot be written (said once
-    // on the diagnostic output; counting goes on).
+    // Appends the entry and asks the sync thread for a sync; does not wait for it. False when the
+    // file cannot be written (said once on the diagnostic output; counting goes on).
     bool record(const Entry& e);
+    // Waits until everything written so far is synced to the disk. False when a sync failed since the
+    // journal was opened (said once on the diagnostic output).
+    bool flush();
+    // Lines written, and lines the last completed sync covered.
+    quint64 written() const;
+    // True once a line could not be written: the journal no longer holds every row.
+    bool lostAny() const;
+    quint64 synced() const;
+    SyncStats stats() const;
     // The counting data file was rewritten from these rows (each carries its count and sequence number):
     // the checked ones numbered 1 to iTotal are noted as covered, and the journal is rotated once nothing
     // it holds is uncovered.
     void markWritten(const ResultRows& rows, int iTotal);
-    // Renames the journal to kRotatedName beside it (replacing an older one).
+    // Syncs, then renames the journal to kRotatedName beside it (replacing an older one).
     bool rotate();
+    // Syncs what was written and ends the sync thread; the destructor does it too. Writing after it
+    // syncs at once on the caller's thread.
+    void close();
 
     // The journal the station's data file writer marks; none in tests that do not set one.
     static void setStation(Journal* j);
     static Journal* station();
 
 private:
+    using Lock = std::unique_lock<std::mutex>;
     bool openLocked();
-    bool appendLocked(const QByteArray& bytes);
-    bool rotateLocked();
+    bool appendLocked(Lock& l, const QByteArray& bytes);
+    bool flushLocked(Lock& l);
+    void closeFileLocked(Lock& l);
+    bool rotateLocked(Lock& l);
+    // Syncs every line written so far (one sync at a time); the lock is let go during the sync itself.
+    void syncPendingLocked(Lock& l);
+    void syncLoop();
     struct Key {
         quint64 countId;
         int row;
@@ -93,9 +134,27 @@ private:
     friend size_t qHash(const Key& k, size_t seed) { return qHashMulti(seed, k.countId, k.row); }
 
     const QString m_path;
-    QMutex m_mutex;
-    QFile m_file;
-    bool m_warned = false;
+    const SyncPolicy m_policy;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake; // the sync thread: something to sync, or the close
+    std::condition_variable m_done; // flush() and the file's close: a sync ended
+    int m_fd = -1;
+    bool m_warned = false; // also: a line was not written
+    bool m_syncWarned = false;
+    bool m_syncFailed = false;
+    // Lines written; the lines the sync under way (or the last one) covers; the lines synced; the lines
+    // a flush() waits for. A sync covers every line written before it started.
+    quint64 m_written = 0;
+    quint64 m_claimed = 0;
+    quint64 m_synced = 0;
+    quint64 m_requested = 0;
+    bool m_syncing = false;
+    bool m_stop = false;
+    bool m_threadRunning = false;
+    bool m_lineEndFirst = false;                            // the file ends in a torn line
+    std::chrono::steady_clock::time_point m_firstUnclaimed; // the oldest line no sync covers yet
+    SyncStats m_stats;
+    std::thread m_thread;
     QHash<Key, quint64> m_pending; // rows journalled and not yet covered: their latest sequence number
     static std::atomic<Journal*> s_station;
 };

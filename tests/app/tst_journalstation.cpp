@@ -2,8 +2,10 @@
 // journal, a failed write of the counting data file keeps the list on screen, and rows an unclean end
 // left behind are recovered at the next start.
 #include "Controls.h"
+#include "FormSandbox.h"
 #include "StationDriver.h"
 #include "app/JournalRecovery.h"
+#include "app/SaveResults.h"
 #include "core/CountSession.h"
 #include "core/CountState.h"
 #include "store/CountRecords.h"
@@ -25,6 +27,22 @@ QString journalPath() {
 QString dataFilePath() {
     return QDir(cropData::Path_Data()).filePath(records::kDataFileName);
 }
+
+// Warnings of the "zolt.operator" category while it lives (then passed on as before).
+struct OperatorLog {
+    static inline QStringList lines;
+    static inline QtMessageHandler previous = nullptr;
+    OperatorLog() {
+        lines.clear();
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& ctx, const QString& text) {
+            if (ctx.category && QByteArray(ctx.category) == "zolt.operator" && type == QtWarningMsg)
+                lines << text;
+            if (previous)
+                previous(type, ctx, text);
+        });
+    }
+    ~OperatorLog() { qInstallMessageHandler(previous); }
+};
 
 } // namespace
 
@@ -88,6 +106,58 @@ private slots:
         QCOMPARE(st.rowCount(), 0);
         QVERIFY(QFile::exists(dataFilePath()));
         QVERIFY(!QFile::exists(journalPath()));
+    }
+
+    // Closing when the counting data file cannot be written: always logged, shown only to an operator
+    // who left for the desktop (a stop signal may find nobody to answer), the rows kept in the journal,
+    // and the closing ends either way.
+    void closing_failedDataFileWrite_loggedAndToldWhenSomeoneIsThere_data() {
+        QTest::addColumn<bool>("exitToDesktop");
+        QTest::newRow("Exit to Desktop") << true;
+        QTest::newRow("stop signal") << false;
+    }
+    void closing_failedDataFileWrite_loggedAndToldWhenSomeoneIsThere() {
+        QFETCH(bool, exitToDesktop);
+        FormSandbox box;
+        auto form = box.makeForm(cropData::authoAdmin.get());
+        form->show();
+        form->state().fCountMode = CountMode::Totalize;
+        form->session().setChecked(form->session().addRow(1, {"S0001", "Corn", "", "1234"}), true);
+        form->state().iTotal = 1;
+        form->state().iFile_Save = false;
+        QFile::remove(dataFilePath());
+        QVERIFY(QDir().mkpath(dataFilePath())); // a folder where the file should be: every write fails
+        box.clearMessages();
+        OperatorLog log;
+
+        if (exitToDesktop)
+            form->exitToolStripMenuItem_Click();
+        else
+            form->close(); // what the stop signal does
+        QVERIFY(form->isClosing());
+        QCOMPARE(log.lines, QStringList{results::kDataFileFailedAtClose});
+        const bool told = box.messages().contains(QStringList{results::kDataFileFailedAtClose});
+        QCOMPARE(told, exitToDesktop);
+        QCOMPARE(box.messages().size(), exitToDesktop ? 1 : 0);
+        const journal::Found found = journal::recover(journalPath());
+        QCOMPARE(found.rows.size(), 1);
+        QCOMPARE(found.rows.first().row.cell(1), QString("S0001"));
+    }
+
+    // With the journal failing too, the closing does not claim the rows are kept.
+    void dataFileFailedAtClose_journalLostLines_saysSoPlainly() {
+        FormSandbox box;
+        journal::Journal broken(QDir(cropData::Path_Data()).filePath("missing/") + journal::kFileName);
+        journal::Journal::setStation(&broken);
+        journal::Entry e;
+        e.countId = 1;
+        e.seq = 1;
+        e.row.cells = {"1", "S1"};
+        QVERIFY(!broken.record(e));
+        QStringList told;
+        results::dataFileFailedAtClose([&](const QString& t) { told << t; });
+        QCOMPARE(told, QStringList{results::kDataFileLostAtClose});
+        journal::Journal::setStation(nullptr);
     }
 
     // The recovery the start-up runs, on its own: the operator is told, the rows go into the data file

@@ -1,10 +1,12 @@
 #include "CardFixture.h"
 #include "FormSandbox.h"
+#include "SyncRecorder.h"
 #include "UpsFixture.h"
 #include "app/Form1.h"
 #include "app/ResultList.h"
 #include "devices/STups.h"
 #include "platform/widgets/Services.h"
+#include "store/Journal.h"
 #include "store/cropData.h"
 
 #include <QApplication>
@@ -179,6 +181,49 @@ private slots:
         QCOMPARE(box.shutdowns(), exitToDesktop ? 0 : 1);
         if (!exitToDesktop)
             QCOMPARE(powerOffsBeforeShutdown, 1); // the UPS is told before the computer goes down
+    }
+
+    // The journal's lines reach the disk before the computer goes down (the watch's end path) and before
+    // the program ends without a UPS link. The journal here syncs only when asked, and its one row is
+    // one no data file write covers (nothing counted), so only those requests sync it.
+    void closing_syncsTheJournalFirst_data() {
+        QTest::addColumn<bool>("withUps");
+        QTest::newRow("UPS link up: before the shutdown") << true;
+        QTest::newRow("no UPS link: at closing") << false;
+    }
+    void closing_syncsTheJournalFirst() {
+        QFETCH(bool, withUps);
+        FormSandbox box;
+        std::unique_ptr<UpsFixture> ups;
+        if (withUps) {
+            ups = std::make_unique<UpsFixture>();
+            QVERIFY2(ups->ok(), qPrintable(ups->error()));
+        }
+        SyncRecorder disk;
+        box.journalSync = disk.policy(true);
+        auto form = box.makeForm();
+        form->show();
+        QCOMPARE(form->powerWatchRunning(), withUps);
+        journal::Journal* j = journal::Journal::station();
+        QVERIFY(j);
+        form->session().setChecked(form->session().addRow(1, {"S0001", "1234"}), true);
+        QVERIFY(j->written() > 0);
+        QCOMPARE(j->synced(), quint64(0));
+        quint64 writtenAtShutdown = 0, syncedAtShutdown = 0;
+        box.onShutdown = [&] {
+            writtenAtShutdown = j->written();
+            syncedAtShutdown = j->synced();
+        };
+
+        form->close();
+        QVERIFY(form->isClosing());
+        QCOMPARE(box.shutdowns(), withUps ? 1 : 0);
+        if (withUps) {
+            QVERIFY(writtenAtShutdown > 0);
+            QCOMPARE(syncedAtShutdown, writtenAtShutdown);
+        }
+        QCOMPARE(j->synced(), j->written());
+        QVERIFY(disk.calls() >= 1);
     }
 
     void closing_unsavedResults_areOfferedAfterTheDataFileIsWritten_data() {

@@ -10,6 +10,7 @@
 #include "dialogs/SingleBatch.h"
 #include "dialogs/TOTATLIZEDIAL1.h"
 #include "platform/widgets/Services.h"
+#include "store/NameRules.h"
 #include "store/cropData.h"
 
 #include <QAction>
@@ -174,6 +175,29 @@ private slots:
         QVERIFY(!st.state().iDone);
         QCOMPARE(label(f, "lblID")->text(), QString("Packet Code:"));
         QVERIFY(lineEdit(f, "tbIDinput")->isEnabled() && lineEdit(f, "tbIDinput")->hasFocus());
+    }
+
+    // A source code the record files would read back as a comment is refused like any such name; the
+    // ID box waits for the next scan.
+    void sourceCode_beginningWithSlash_refused_data() {
+        QTest::addColumn<QString>("start");
+        QTest::newRow("totalize") << "ID_bnTOTALIZE";
+        QTest::newRow("batch") << "ID_bnBATCH";
+    }
+    void sourceCode_beginningWithSlash_refused() {
+        QFETCH(QString, start);
+        StationDriver st(idleMachine());
+        QVERIFY2(st.ok(), qPrintable(st.error()));
+        Form1& f = *st.form;
+        st.identification('1');
+        QVERIFY2(st.click(button(f, qPrintable(start))), st.why());
+        st.sandbox().clearMessages();
+        QVERIFY2(st.scan("/SRC3"), st.why());
+        QCOMPARE(st.messages(), QList<QStringList>{QStringList{names::kLeadingSlash}});
+        QCOMPARE(st.rowCount(), 0);
+        QVERIFY(st.state().iDone);
+        QVERIFY(lineEdit(f, "tbIDinput")->isEnabled() && lineEdit(f, "tbIDinput")->text().isEmpty());
+        QCOMPARE(st.machine().cardSpeed(), 0);
     }
 
     void setUp_goingBack() {

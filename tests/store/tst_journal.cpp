@@ -1,6 +1,7 @@
 // The journal of finished rows: lines that check themselves, the latest state of a row winning, the
 // data file's marks and the rotation, and recovered rows added to the counting data file once.
 #include "StoreTestFiles.h"
+#include "SyncRecorder.h"
 
 #include "store/CountRecords.h"
 #include "store/Journal.h"
@@ -147,12 +148,120 @@ private slots:
         QCOMPARE(journal::recover(path).rows.size(), 1);
     }
 
+    // The caller pays for the write only: lines written while a sync is under way return at once, reach
+    // the file (a kill loses nothing) and are synced together by the next sync.
+    void record_doesNotWaitForTheSync_oneSyncCoversWhatCameMeanwhile() {
+        StoreSandbox box;
+        const QString path = QDir(cropData::Path_Data()).filePath(journal::kFileName);
+        SyncRecorder disk;
+        disk.closeGate();
+        journal::Journal j(path, disk.policy());
+        QVERIFY(j.record(entry(9, 1, 1, {"S1", "P1"})));
+        QVERIFY(disk.waitEntered(1)); // the sync thread holds the first line's sync at the gate
+        for (int n = 2; n <= 4; ++n)
+            QVERIFY(j.record(entry(9, quint64(n), n, {"S1", "P" + QString::number(n)})));
+        QCOMPARE(j.written(), quint64(4));
+        QCOMPARE(j.synced(), quint64(0));
+        QCOMPARE(journal::recover(path).rows.size(), 4);
+
+        disk.openGate();
+        QVERIFY(j.flush());
+        QCOMPARE(j.synced(), quint64(4));
+        QCOMPARE(disk.calls(), 2); // the first line, then the three that came during its sync
+        const journal::SyncStats st = j.stats();
+        QCOMPARE(st.writes, quint64(4));
+        QCOMPARE(st.syncs, quint64(2));
+    }
+
+    // flush() and the close wait for a sync of every line written before them; nothing else syncs here.
+    void flushAndClose_syncEverythingWritten() {
+        StoreSandbox box;
+        const QString path = QDir(cropData::Path_Data()).filePath(journal::kFileName);
+        SyncRecorder disk;
+        {
+            journal::Journal j(path, disk.policy(true));
+            QVERIFY(j.flush()); // nothing written: nothing to sync
+            QCOMPARE(disk.calls(), 0);
+            for (int n = 1; n <= 3; ++n)
+                QVERIFY(j.record(entry(9, quint64(n), n, {"S1"})));
+            QCOMPARE(j.synced(), quint64(0));
+            QVERIFY(j.flush());
+            QCOMPARE(disk.calls(), 1);
+            QCOMPARE(j.synced(), quint64(3));
+            QVERIFY(j.flush());
+            QCOMPARE(disk.calls(), 1);
+
+            QVERIFY(j.record(entry(9, 4, 4, {"S1"})));
+            j.close();
+            QCOMPARE(disk.calls(), 2);
+            QCOMPARE(j.synced(), quint64(4));
+            // After the close a line is synced by its writer.
+            QVERIFY(j.record(entry(9, 5, 5, {"S1"})));
+            QCOMPARE(disk.calls(), 3);
+            QCOMPARE(j.synced(), quint64(5));
+        }
+        {
+            journal::Journal j(path, disk.policy(true));
+            QVERIFY(j.record(entry(9, 6, 6, {"S1"})));
+            QCOMPARE(disk.calls(), 3);
+        } // the destructor syncs it
+        QCOMPARE(disk.calls(), 4);
+        QCOMPARE(journal::recover(path).rows.size(), 6);
+    }
+
+    // The data file's marks and the rotation wait for the sync: a power cut never leaves marks lost
+    // behind a data file that holds the rows.
+    void markWritten_syncsBeforeRotating() {
+        StoreSandbox box;
+        const QString path = QDir(cropData::Path_Data()).filePath(journal::kFileName);
+        SyncRecorder disk;
+        journal::Journal j(path, disk.policy(true));
+        const journal::Entry a = entry(9, 1, 1, {"S1", "P1", "4", "25"});
+        QVERIFY(j.record(a));
+        j.markWritten({rowOf(a)}, 1);
+        QCOMPARE(disk.calls(), 1);
+        QCOMPARE(j.synced(), j.written());
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void failedSync_reportedByFlushOnce() {
+        StoreSandbox box;
+        SyncRecorder disk;
+        disk.failSyncs();
+        journal::Journal j(QDir(cropData::Path_Data()).filePath(journal::kFileName), disk.policy(true));
+        QVERIFY(j.record(entry(9, 1, 1, {"S1"})));
+        QVERIFY(!j.flush());
+        QVERIFY(j.record(entry(9, 2, 2, {"S1"})));
+        QVERIFY(!j.flush());
+        QCOMPARE(box.diagnostics.filter("Journal not synced").size(), 1);
+        QVERIFY(!j.lostAny()); // the lines are in the file
+    }
+
+    // A journal kept from a run killed in the middle of a line: the next line starts on a line of its own.
+    void tornLastLine_nextLineStillReadable() {
+        StoreSandbox box;
+        const QString path = QDir(cropData::Path_Data()).filePath(journal::kFileName);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write((journal::encodeEntry(entry(9, 1, 1, {"S1", "P1"})) + "\r\n").toUtf8());
+            f.write(journal::encodeEntry(entry(9, 2, 2, {"S1", "P2"})).left(25).toUtf8());
+        }
+        journal::Journal j(path);
+        QVERIFY(j.record(entry(9, 3, 3, {"S1", "P3"})));
+        const journal::Found f = journal::recover(path);
+        QCOMPARE(f.badLines, 1);
+        QCOMPARE(f.rows.size(), 2);
+        QCOMPARE(f.rows.last().row.cell(2), QString("P3"));
+    }
+
     void record_withoutFolder_failsOnceQuietly() {
         StoreSandbox box;
         journal::Journal j(QDir(cropData::Path_Data()).filePath("missing/") + journal::kFileName);
         QVERIFY(!j.record(entry(1, 1, 1, {"S"})));
         QVERIFY(!j.record(entry(1, 2, 2, {"S"})));
         QCOMPARE(box.diagnostics.filter("Journal not written").size(), 1);
+        QVERIFY(j.lostAny());
     }
 
     // Recovered rows are added under the right title line, and never twice.

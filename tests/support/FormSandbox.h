@@ -46,8 +46,12 @@ public:
             ++m_shutdowns;
             return true;
         };
+        hooks.journalSync = journalSync;
         return std::make_unique<Form1>(hooks);
     }
+
+    // How the windows made next sync their journal (default: the real disk sync on its thread).
+    journal::SyncPolicy journalSync;
 
     // Times a window asked to shut the computer down; onShutdown runs first each time (on the
     // window's power watch thread).
