@@ -111,9 +111,14 @@ private slots:
         for (QTreeWidget* list : {c.lstvFiles, c.lstvPlaces})
             for (int i = 0; i < list->topLevelItemCount(); ++i)
                 QVERIFY(list->visualItemRect(list->topLevelItem(i)).height() >= touch::kFingerRow);
+        // It fits the smallest screen, every button inside it.
+        QVERIFY(c.minimumSizeHint().width() <= 800 && c.minimumSizeHint().height() <= 600);
+        c.resize(c.minimumSizeHint().expandedTo(QSize(0, 0)));
+        QCoreApplication::processEvents();
         QStringList captions;
         for (QPushButton* b : c.findChildren<QPushButton*>()) {
             QVERIFY2(b->height() >= touch::kFingerRow, qPrintable(b->text()));
+            QVERIFY2(c.rect().contains(QRect(b->mapTo(&c, QPoint(0, 0)), b->size())), qPrintable(b->text()));
             captions << b->text();
         }
         for (const char* caption : {"Save", "Cancel", "Keyboard", "Up", "Excel file (*.xlsx)"})
