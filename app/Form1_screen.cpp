@@ -19,11 +19,33 @@ namespace {
 
 constexpr const char* kPlaced = "zoltPlaced";
 constexpr const char* kWanted = "zoltWanted";
+constexpr const char* kPage = "zoltPage";
 
 // A control shows unless a view update hid it.
 bool wanted(const QWidget* w) {
     const QVariant v = w->property(kWanted);
     return !v.isValid() || v.toBool();
+}
+
+// A control on the screen keeps its slot while a view update hides it, so nothing beside it moves
+// under a finger ("Done" hiding "Next Count" must not bring "Dump" under it). A control off the
+// screen gives its room away, and so does a page with nothing on it: which screen is up is a switch
+// of the whole screen, not a button coming and going.
+void settle(QWidget* control) {
+    const bool placed = control->property(kPlaced).toBool();
+    QSizePolicy policy = control->sizePolicy();
+    if (policy.retainSizeWhenHidden() != placed) {
+        policy.setRetainSizeWhenHidden(placed);
+        control->setSizePolicy(policy);
+    }
+    control->setVisible(placed && wanted(control));
+    QWidget* page = control->parentWidget();
+    if (!page || !page->property(kPage).toBool())
+        return;
+    bool shown = false;
+    for (const QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        shown = shown || (w->property(kPlaced).toBool() && wanted(w));
+    page->setVisible(shown);
 }
 
 QPushButton* bigButton(const QString& name, const QString& text, QWidget* parent, int height = 72) {
@@ -54,10 +76,14 @@ void Form1::buildControls() {
     column->addWidget(lblCountMode);
 
     auto* startPage = new QWidget(central);
+    startPage->setObjectName("startPage");
+    startPage->setProperty(kPage, true);
     buildStartScreen(startPage);
     column->addWidget(startPage);
 
     auto* countPage = new QWidget(central);
+    countPage->setObjectName("countPage");
+    countPage->setProperty(kPage, true);
     buildCountingScreen(countPage);
     column->addWidget(countPage, 1);
 
@@ -208,12 +234,12 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 
 void Form1::putOnScreen(QWidget* control, bool on) {
     control->setProperty(kPlaced, on);
-    control->setVisible(on && wanted(control));
+    settle(control);
 }
 
 void Form1::showControl(QWidget* control, bool show) {
     control->setProperty(kWanted, show);
-    control->setVisible(show && control->property(kPlaced).toBool());
+    settle(control);
 }
 
 bool Form1::isOnScreen(const QWidget* control) const {

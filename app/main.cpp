@@ -2,9 +2,11 @@
 #include "app/Form1.h"
 #include "app/SignalClose.h"
 #include "app/StationTrace.h"
+#include "dialogs/TouchFileChooser.h"
 #include "dialogs/TouchStyle.h"
 #include "platform/HostPaths.h"
 #include "platform/widgets/Services.h"
+#include "platform/widgets/TapGuard.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -51,7 +53,12 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     touch::installTouchStyle();
+    // A tap just after the screen changed is taken for the second tap of the one that changed it.
+    TapGuard tapGuard;
+    tapGuard.install();
     services::setShutdown(services::systemShutdown());
+    // "Save As", "Load File..." and "View Sampled Data" choose their files by touch.
+    services::setFileDialogs(touchfiles::makeFileDialogs());
     // 3: a kiosk start does not start it again; the operator has to run the install step first.
     if (!firststart::checkStationFolder(QApplication::applicationDirPath()))
         return 3;

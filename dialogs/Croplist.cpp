@@ -13,6 +13,15 @@
 #include <QVBoxLayout>
 #include <memory>
 
+namespace {
+// A page with fewer crops leaves their slots empty, so nothing on the next page moves under a finger.
+void keepSlot(QWidget* w) {
+    QSizePolicy p = w->sizePolicy();
+    p.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(p);
+}
+} // namespace
+
 Croplist::Croplist(int mode, QWidget* parent)
     : TouchDialog(parent, touch::windowFlags(false)), counterMode(mode) {
     setWindowTitle("Croplist");
@@ -29,6 +38,7 @@ Croplist::Croplist(int mode, QWidget* parent)
         b->setObjectName(QString("cropButton%1").arg(k));
         b->setMinimumSize(220, 96);
         b->setAutoDefault(false);
+        keepSlot(b);
         b->hide();
         connect(b, &QPushButton::clicked, this, [this, k] { chooseCrop(k); });
         grid->addWidget(b, k / 3, k % 3);
@@ -42,6 +52,8 @@ Croplist::Croplist(int mode, QWidget* parent)
     for (QPushButton* b : {btPrevPage, btNextPage, btRunStored})
         b->setAutoDefault(false);
     btPrevious->setDefault(true);
+    keepSlot(btPrevPage);
+    keepSlot(btNextPage);
     btPrevPage->hide();
     btNextPage->hide();
 
