@@ -7,6 +7,8 @@
 #include "dialogs/TouchStyle.h"
 
 #include <QEvent>
+#include <QFontMetrics>
+#include <algorithm>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,13 +50,32 @@ void settle(QWidget* control) {
     page->setVisible(shown);
 }
 
+// Heights and widths are drawn for 1024x768 and scale with the screen.
 QPushButton* bigButton(const QString& name, const QString& text, QWidget* parent, int height = 72) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
     b->setFont(touch::largeFont(touch::kTextPt, true));
-    b->setMinimumHeight(height);
-    b->setMinimumWidth(150);
+    b->setMinimumHeight(touch::px(height));
+    b->setMinimumWidth(touch::px(150));
     return b;
+}
+
+// The operator buttons share the screen's width: all seven side by side fit at 800 px.
+constexpr int kOperatorButtons = 7;
+int operatorButtonWidth() {
+    const int margins = 2 * 16 + (kOperatorButtons - 1) * 6;
+    return std::min(touch::px(150), (touch::screenArea().width() - margins) / kOperatorButtons);
+}
+
+// The largest type up to the screen's caption size in which the longest caption fits its slot.
+QFont operatorFont() {
+    const int room = operatorButtonWidth() - 16;
+    for (int pt = touch::kTextPt - 2; pt > 8; --pt) {
+        const QFont f = touch::largeFont(pt, true);
+        if (QFontMetrics(f).horizontalAdvance("Next Count") <= room)
+            return f;
+    }
+    return touch::largeFont(8, true);
 }
 
 QLabel* bigLabel(const QString& name, const QString& text, QWidget* parent, int pt = touch::kTextPt) {
@@ -105,7 +126,7 @@ void Form1::buildStartScreen(QWidget* page) {
     ID_bnCOUNTERSTATE = bigButton("ID_bnCOUNTERSTATE", "Counter State", page, 110);
     ID_btnLoadfile = bigButton("ID_btnLoadfile", "Load File...", page, 110);
     ID_btnRemote = bigButton("ID_btnRemote", "Remote Mode", page, 110);
-    btSignInOut = bigButton("btSignInOut", "Log In", page, 90);
+    btSignInOut = bigButton("btSignInOut", "Log In", page, 110);
     lblClosing = bigLabel("lblClosing", "Program is closing...!", page, 28);
     lblClosing->setStyleSheet("color: red;");
     lblClosing->setAlignment(Qt::AlignCenter);
@@ -137,31 +158,34 @@ void Form1::buildCountingScreen(QWidget* page) {
     tbFeedSpeed->setObjectName("tbFeedSpeed");
     tbFeedSpeed->setFont(touch::largeFont(24, true));
     tbFeedSpeed->setReadOnly(true); // changed through the keypad
-    tbFeedSpeed->setMinimumHeight(touch::kEntryHeight);
-    tbFeedSpeed->setMaximumWidth(120);
+    tbFeedSpeed->setMinimumHeight(touch::px(touch::kEntryHeight));
+    tbFeedSpeed->setMaximumWidth(touch::px(120));
     tbFeedSpeed->setAlignment(Qt::AlignCenter);
     tbFeedSpeed->installEventFilter(this);
     btDecrease = bigButton("btDecrease", "-", page);
-    btDecrease->setMinimumWidth(touch::kKeySize);
+    btDecrease->setMinimumWidth(touch::px(touch::kKeySize));
     btIncrease = bigButton("btIncrease", "+", page);
-    btIncrease->setMinimumWidth(touch::kKeySize);
+    btIncrease->setMinimumWidth(touch::px(touch::kKeySize));
     lblSpeedRange = bigLabel("lblSpeedRange", "0 to 200", page, 14);
     lblCount = bigLabel("lblCount", "Count", page);
     lblCountNo = bigLabel("lblCountNo", "0", page, 40);
-    lblCountNo->setMinimumWidth(180);
+    // Room for six digits, so a growing count never moves the row.
+    lblCountNo->setMinimumWidth(QFontMetrics(lblCountNo->font()).horizontalAdvance("000000") + 8);
     lblCountNo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblSampleState = bigLabel("lblSampleState", "Waiting...", page, 22);
     lblSampleState->setAutoFillBackground(true);
     lblSampleState->setAlignment(Qt::AlignCenter);
-    lblSampleState->setMinimumSize(220, touch::kEntryHeight);
+    // Takes the width the row leaves and wraps a long state ("Dumping and Clean...") onto two lines
+    // rather than pushing the count off a narrow screen.
+    lblSampleState->setWordWrap(true);
+    lblSampleState->setMinimumSize(touch::px(120), touch::px(touch::kEntryHeight));
+    lblSampleState->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     top->addWidget(lblSpeed);
     top->addWidget(tbFeedSpeed);
     top->addWidget(btDecrease);
     top->addWidget(btIncrease);
     top->addWidget(lblSpeedRange);
-    top->addStretch(1);
-    top->addWidget(lblSampleState);
-    top->addStretch(1);
+    top->addWidget(lblSampleState, 1);
     top->addWidget(lblCount);
     top->addWidget(lblCountNo);
     column->addLayout(top);
@@ -176,7 +200,7 @@ void Form1::buildCountingScreen(QWidget* page) {
     tbIDinput = new QLineEdit(page);
     tbIDinput->setObjectName("tbIDinput");
     tbIDinput->setFont(touch::largeFont(touch::kTextPt));
-    tbIDinput->setMinimumHeight(touch::kEntryHeight);
+    tbIDinput->setMinimumHeight(touch::px(touch::kEntryHeight));
     lblBarcodeTotal = bigLabel("lblBarcodeTotal", "", page);
     middle->addWidget(lblBatch);
     middle->addWidget(lblBatchNo);
@@ -202,8 +226,11 @@ void Form1::buildCountingScreen(QWidget* page) {
     btDump = bigButton("btDump", "Dump", page, 80);
     btMore = bigButton("btMore", "More...", page, 80);
     btExit = bigButton("btExit", "Exit", page, 80);
-    for (QPushButton* b : {btStart, btGoNext, btNext, btDone, btDump, btMore, btExit})
+    for (QPushButton* b : {btStart, btGoNext, btNext, btDone, btDump, btMore, btExit}) {
+        b->setFont(operatorFont());
+        b->setMinimumWidth(operatorButtonWidth());
         bottom->addWidget(b);
+    }
     column->addLayout(bottom);
 
     ui::connectAction(btStart, &QPushButton::clicked, this, &Form1::btStart_Click);

@@ -19,11 +19,12 @@ moreButton::moreButton(cropData* data, QWidget* parent)
     lblValve = new QLabel("Opened", this);
     lblValve->setFont(touch::largeFont(touch::kTextPt, true));
     btValve = touch::makeButton("Close Main Valve", this);
+    btValve->setMinimumWidth(btValve->sizeHint().width()); // the longer of its two captions
     btZero = touch::makeButton("Zero", this);
     tbCount = new QLineEdit("0", this);
     tbCount->setReadOnly(true);
     tbCount->setFont(touch::largeFont(touch::kTextPt + 4, true));
-    tbCount->setMinimumHeight(touch::kEntryHeight);
+    tbCount->setMinimumHeight(touch::px(touch::kEntryHeight));
     tbCount->setAlignment(Qt::AlignRight);
     btHome = touch::makeButton("Home Page", this);
     btExit = touch::makeButton("Exit", this);

@@ -20,8 +20,8 @@ CropParafile::CropParafile(cropData* iH, QWidget* parent)
 
     cbCrop = new QComboBox(this);
     cbCrop->setFont(touch::largeFont(touch::kTextPt + 2));
-    cbCrop->setMinimumHeight(touch::kEntryHeight);
-    cbCrop->setMinimumWidth(320);
+    cbCrop->setMinimumHeight(touch::px(touch::kEntryHeight));
+    cbCrop->setMinimumWidth(touch::px(320));
     connect(cbCrop, &QComboBox::activated, this, [this](int index) { showCrop(index); });
 
     const char* captions[6] = {"1.Seed Name",      "2. Sensitivity",
@@ -35,7 +35,7 @@ CropParafile::CropParafile(cropData* iH, QWidget* parent)
         caption->setFont(touch::largeFont());
         lblValue[i] = new QLabel(this);
         lblValue[i]->setFont(touch::largeFont(touch::kTextPt, true));
-        lblValue[i]->setMinimumWidth(180);
+        lblValue[i]->setMinimumWidth(touch::px(180));
         grid->addWidget(caption, i, 0);
         grid->addWidget(lblValue[i], i, 1);
     }

@@ -36,7 +36,7 @@ Croplist::Croplist(int mode, QWidget* parent)
     for (int k = 0; k < kPerPage; ++k) {
         QPushButton* b = touch::makeButton(QString(), this);
         b->setObjectName(QString("cropButton%1").arg(k));
-        b->setMinimumSize(220, 96);
+        b->setMinimumSize(touch::px(220), touch::px(96));
         b->setAutoDefault(false);
         keepSlot(b);
         b->hide();

@@ -25,7 +25,7 @@ DigitkeyBoard1::DigitkeyBoard1(QWidget* parent) : TouchDialog(parent, touch::win
     lblnEntry = new QLineEdit(this);
     lblnEntry->setFont(touch::largeFont(touch::kKeyPt + 4, true));
     lblnEntry->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lblnEntry->setMinimumHeight(touch::kEntryHeight);
+    lblnEntry->setMinimumHeight(touch::px(touch::kEntryHeight));
     lblnEntry->setReadOnly(true); // keys only; physical keys are routed to them below
     lblnEntry->setContextMenuPolicy(Qt::NoContextMenu);
     lblnEntry->installEventFilter(this);
@@ -38,7 +38,7 @@ DigitkeyBoard1::DigitkeyBoard1(QWidget* parent) : TouchDialog(parent, touch::win
         for (const char* p = rows[r]; *p; ++p, ++c) {
             const QChar digit(*p);
             QPushButton* key = touch::makeKey(QString(digit), this);
-            key->setMinimumSize(touch::kKeySize + 12, touch::kKeySize + 12);
+            key->setMinimumSize(touch::px(touch::kKeySize + 12), touch::px(touch::kKeySize + 12));
             connect(key, &QPushButton::clicked, this, [this, digit] { pressDigit(digit); });
             keys->addWidget(key, r, c);
         }
@@ -47,12 +47,12 @@ DigitkeyBoard1::DigitkeyBoard1(QWidget* parent) : TouchDialog(parent, touch::win
     btDel->setObjectName("btDel");
     btDel->setIcon(touch::deleteIcon());
     btDel->setIconSize(QSize(40, 28));
-    btDel->setMinimumHeight(touch::kKeySize + 12);
+    btDel->setMinimumHeight(touch::px(touch::kKeySize + 12));
     connect(btDel, &QPushButton::clicked, this, &DigitkeyBoard1::deleteLast);
     keys->addWidget(btDel, 2, 2, 1, 2);
     btEnter = touch::makeKey("Enter", this);
     btEnter->setObjectName("btEnter");
-    btEnter->setMinimumHeight(touch::kKeySize + 12);
+    btEnter->setMinimumHeight(touch::px(touch::kKeySize + 12));
     btEnter->setDefault(true);
     connect(btEnter, &QPushButton::clicked, this, &DigitkeyBoard1::pressEnter);
     keys->addWidget(btEnter, 3, 0, 1, 4);

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <algorithm>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -19,8 +20,8 @@ constexpr int kMinFieldWidth = 260;
 QLineEdit* makeField(QWidget* parent) {
     auto* field = new QLineEdit(parent);
     field->setFont(touch::largeFont(touch::kKeyPt));
-    field->setMinimumHeight(touch::kEntryHeight);
-    field->setMinimumWidth(kMinFieldWidth);
+    field->setMinimumHeight(touch::px(touch::kEntryHeight));
+    field->setMinimumWidth(touch::px(kMinFieldWidth));
     return field;
 }
 } // namespace
@@ -103,14 +104,17 @@ void InputForm::setTxtInput2(const QString& text) {
 
 void InputForm::setSize() {
     const QFontMetrics labels(lbLabel1->font());
-    int labelWidth = labels.horizontalAdvance(lbLabel1->text());
+    int labelWidth = std::max(labels.horizontalAdvance(lbLabel1->text()), lbLabel1->sizeHint().width());
     if (m_twoValues)
-        labelWidth = std::max(labelWidth, labels.horizontalAdvance(lbLabel2->text()));
+        labelWidth = std::max({labelWidth, labels.horizontalAdvance(lbLabel2->text()), lbLabel2->sizeHint().width()});
     const QFontMetrics texts(tbText1->font());
     int textWidth = texts.horizontalAdvance(tbText1->text());
     if (m_twoValues)
         textWidth = std::max(textWidth, texts.horizontalAdvance(tbText2->text()));
-    textWidth = std::max(kMinFieldWidth, textWidth + 40);
+    // A long preset scrolls in its box rather than widening the form past the screen.
+    textWidth = std::max(touch::px(kMinFieldWidth), textWidth + 40);
+    textWidth = std::max(touch::px(kMinFieldWidth),
+                         std::min(textWidth, touch::screenArea().width() - labelWidth - 200));
     lbLabel1->setMinimumWidth(labelWidth);
     lbLabel2->setMinimumWidth(labelWidth);
     tbText1->setMinimumWidth(textWidth);

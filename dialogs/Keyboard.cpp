@@ -20,7 +20,7 @@ Keyboard::Keyboard(QWidget* parent) : TouchDialog(parent, touch::windowFlags(tru
     lblEntry->setFont(touch::largeFont(touch::kTextPt, true));
     lblnEntry = new QLineEdit(this);
     lblnEntry->setFont(touch::largeFont(touch::kKeyPt));
-    lblnEntry->setMinimumHeight(touch::kEntryHeight);
+    lblnEntry->setMinimumHeight(touch::px(touch::kEntryHeight));
     lblnEntry->installEventFilter(this);
 
     auto* top = new QHBoxLayout;
@@ -41,6 +41,7 @@ Keyboard::Keyboard(QWidget* parent) : TouchDialog(parent, touch::windowFlags(tru
         if (r == 2) {
             btCaps = touch::makeKey("Caps ", this);
             btCaps->setObjectName("btCaps");
+            btCaps->setMinimumWidth(touch::px(touch::kKeySize * 3 / 2));
             connect(btCaps, &QPushButton::clicked, this, &Keyboard::toggleCaps);
             rows[r]->addWidget(btCaps);
         }
@@ -54,19 +55,19 @@ Keyboard::Keyboard(QWidget* parent) : TouchDialog(parent, touch::windowFlags(tru
     btDel->setObjectName("btDel");
     btDel->setIcon(touch::deleteIcon());
     btDel->setIconSize(QSize(40, 28));
-    btDel->setMinimumWidth(touch::kKeySize * 2);
+    btDel->setMinimumWidth(touch::px(touch::kKeySize * 2));
     connect(btDel, &QPushButton::clicked, this, &Keyboard::deleteLast);
     rows[3]->addWidget(btDel);
 
     addCharKey("/", rows[4]);
     btSpace = touch::makeKey(QString(), this);
     btSpace->setObjectName("btSpace");
-    btSpace->setMinimumWidth(touch::kKeySize * 6);
+    btSpace->setMinimumWidth(touch::px(touch::kKeySize * 6));
     connect(btSpace, &QPushButton::clicked, this, [this] { typeChar(' '); });
     rows[4]->addWidget(btSpace, 1);
     btEnter = touch::makeKey("Enter", this);
     btEnter->setObjectName("btEnter");
-    btEnter->setMinimumWidth(touch::kKeySize * 2);
+    btEnter->setMinimumWidth(touch::px(touch::kKeySize * 2));
     btEnter->setDefault(true);
     connect(btEnter, &QPushButton::clicked, this, &Keyboard::pressEnter);
     rows[4]->addWidget(btEnter);

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <algorithm>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -22,7 +23,9 @@ QLabel* makeLine(QWidget* parent) {
     auto* line = new QLabel(parent);
     line->setFont(touch::largeFont(touch::kTextPt + 2, true));
     line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    line->setMinimumHeight(48);
+    line->setMinimumHeight(touch::px(48));
+    // A line wider than the screen wraps rather than pushing the frame and its buttons off it.
+    line->setWordWrap(true);
     line->setContentsMargins(16, 0, 16, 0);
     line->setAutoFillBackground(true);
     QPalette pal = line->palette();
@@ -75,7 +78,7 @@ Messageframe::Messageframe(Form form) : TouchDialog(nullptr, touch::windowFlags(
     layout->setSpacing(16);
     layout->addWidget(m_band);
     layout->addLayout(buttons);
-    setMinimumWidth(640);
+    setMinimumWidth(touch::fitWidth(640));
     setFocusPolicy(Qt::StrongFocus);
 
     QPointer<Messageframe> self(this);
@@ -168,8 +171,12 @@ void Messageframe::closeEvent(QCloseEvent* event) {
 
 void Messageframe::showEvent(QShowEvent* event) {
     // Centred over the screen, not over the opener.
+    touch::capToScreen(this);
     QDialog::showEvent(event);
     adjustSize();
+    // Wrapped lines need the height their width gives them.
+    if (layout()->hasHeightForWidth())
+        resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
     touch::centreOver(this, nullptr);
     setFocus();
 }

@@ -1,5 +1,7 @@
 #include "dialogs/Remote.h"
 
+#include "dialogs/TouchStyle.h"
+
 #include <QFont>
 #include <QLabel>
 #include <QPushButton>
@@ -19,7 +21,7 @@ Remote::Remote(const QString& text, QWidget* parent) : TouchDialog(parent), strL
     button1 = new QPushButton("Cancel", this);
     button1->setObjectName("button1");
     button1->setFont(big);
-    button1->setMinimumSize(160, 60);
+    button1->setMinimumSize(touch::px(160), touch::px(60));
     connect(button1, &QPushButton::clicked, this, [this] { finish(DialogResult::Cancel); });
 
     auto* layout = new QVBoxLayout(this);

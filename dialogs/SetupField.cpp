@@ -11,7 +11,7 @@
 
 SetupField::SetupField(QWidget* parent) : QPushButton(parent) {
     setFont(touch::largeFont(touch::kTextPt, true));
-    setMinimumSize(160, touch::kEntryHeight);
+    setMinimumSize(touch::px(160), touch::px(touch::kEntryHeight));
     setAutoDefault(false);
     setFocusPolicy(Qt::NoFocus);
     setStyleSheet("SetupField { background: white; color: black; border: 2px solid #5a5a5a; text-align: left;"

@@ -69,7 +69,7 @@ SingleBatch::SingleBatch(QWidget* parent) : TouchDialog(parent, touch::windowFla
         caption->setFont(touch::largeFont());
         auto* box = new QLineEdit(this);
         box->setFont(touch::largeFont(touch::kTextPt, true));
-        box->setMinimumSize(320, touch::kEntryHeight);
+        box->setMinimumSize(touch::px(320), touch::px(touch::kEntryHeight));
         box->installEventFilter(this);
         *boxes[i] = box;
         grid->addWidget(caption, i, 0);

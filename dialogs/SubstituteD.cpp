@@ -27,13 +27,13 @@ SubstituteD::SubstituteD(QWidget* parent) : TouchDialog(parent) {
 
     lblSubCode = new QLabel("Substitute code:", this);
     tbSubCode = new QLineEdit(this);
-    tbSubCode->setMinimumHeight(touch::kEntryHeight);
+    tbSubCode->setMinimumHeight(touch::px(touch::kEntryHeight));
     touch::onEnter(tbSubCode, [this](const QString& text) { scanCode(text); });
 
     lblSubIDList = new QLabel("Substitute ID List", this);
     lstvSubID =
         touch::makeRowList({"No", "Source ID", "Substitute ID"}, this, [this](int row) { selectRow(row); });
-    lstvSubID->setMinimumSize(640, 320);
+    lstvSubID->setMinimumSize(touch::fitWidth(640), touch::px(320));
 
     btOK = touch::makeButton("OK", this);
     btCancel = touch::makeButton("Cancel", this);

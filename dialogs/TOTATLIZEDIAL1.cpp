@@ -22,12 +22,13 @@ namespace {
 
 constexpr int kMaxHighSpeed = 200;
 
-// A sketch of the counter with its two gate knobs marked.
-QPixmap counterSketch() {
-    QPixmap pm(300, 260);
+// A sketch of the counter with its two gate knobs marked, drawn 300x260 times scale.
+QPixmap counterSketch(double scale) {
+    QPixmap pm(int(300 * scale), int(260 * scale));
     pm.fill(Qt::white);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale);
     p.setPen(QPen(Qt::black, 3));
     p.drawRect(40, 90, 200, 140);   // body
     p.drawEllipse(70, 20, 140, 70); // turntable bowl
@@ -37,7 +38,7 @@ QPixmap counterSketch() {
     p.drawEllipse(55, 110, 26, 26);  // horizontal gate knob
     p.setPen(Qt::black);
     QFont f = p.font();
-    f.setPointSize(11);
+    f.setPixelSize(15);
     f.setBold(true);
     p.setFont(f);
     p.drawText(QRect(150, 140, 140, 40), Qt::AlignCenter, "Vertical");
@@ -88,18 +89,22 @@ TOTATLIZEDIAL1::TOTATLIZEDIAL1(QWidget* parent) : TouchDialog(parent, touch::win
     grid->addWidget(lblLow, 3, 3);
     grid->addWidget(tbFeedLow, 3, 4);
 
-    auto* sketch = new QLabel(this);
-    sketch->setPixmap(counterSketch());
+    sketch = new QLabel(this);
+    sketch->setAlignment(Qt::AlignCenter);
     auto* prompt = new QGroupBox("Sensitivity Prompt :", this);
     prompt->setFont(touch::largeFont(touch::kTextPt - 2, true));
     auto* promptLines = new QVBoxLayout(prompt);
-    promptLines->addWidget(textLabel("# For example, 1mm size seed, set to 1", prompt));
-    promptLines->addWidget(textLabel("# Range 0 to 10", prompt));
-    auto* side = new QVBoxLayout;
+    for (const char* line : {"# For example, 1mm size seed, set to 1", "# Range 0 to 10"}) {
+        QLabel* l = textLabel(line, prompt);
+        l->setWordWrap(true);
+        promptLines->addWidget(l);
+    }
+    prompt->setMaximumWidth(touch::px(420));
+    side = new QBoxLayout(QBoxLayout::TopToBottom);
     side->addWidget(sketch, 0, Qt::AlignCenter);
     side->addWidget(prompt);
 
-    auto* body = new QHBoxLayout;
+    body = new QBoxLayout(QBoxLayout::LeftToRight);
     body->addLayout(grid, 1);
     body->addLayout(side);
 
@@ -125,6 +130,27 @@ TOTATLIZEDIAL1::TOTATLIZEDIAL1(QWidget* parent) : TouchDialog(parent, touch::win
     layout->addWidget(heading, 0, Qt::AlignCenter);
     layout->addLayout(body);
     layout->addLayout(buttons);
+    arrangeForScreen();
+}
+
+void TOTATLIZEDIAL1::arrangeForScreen() {
+    // The sketch and the prompt sit beside the grid where the screen is wide enough, else below it,
+    // with the sketch as large as the height left allows.
+    const QSize room = touch::screenArea().size() - QSize(16, 48);
+    body->setDirection(QBoxLayout::LeftToRight);
+    side->setDirection(QBoxLayout::TopToBottom);
+    sketch->setPixmap(counterSketch(touch::screenScale()));
+    layout()->activate();
+    if (layout()->totalSizeHint().width() <= room.width() && layout()->totalSizeHint().height() <= room.height())
+        return;
+    body->setDirection(QBoxLayout::TopToBottom);
+    side->setDirection(QBoxLayout::LeftToRight);
+    for (double scale = touch::screenScale(); scale > 0.3; scale -= 0.05) {
+        sketch->setPixmap(counterSketch(scale));
+        layout()->activate();
+        if (layout()->totalSizeHint().height() <= room.height())
+            break;
+    }
 }
 
 QString TOTATLIZEDIAL1::lowSpeedFor(const QString& high) {
@@ -155,6 +181,7 @@ void TOTATLIZEDIAL1::setCropPara(cropData* iHan, int mode) {
     lblLow->setVisible(batch);
     tbFeedLow->setVisible(batch);
     btSaveSetting->setVisible(batch);
+    arrangeForScreen();
 }
 
 QString TOTATLIZEDIAL1::SenValue() const {

@@ -5,6 +5,7 @@
 #include <QString>
 
 class DigitkeyBoard1;
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 class SetupField;
@@ -55,4 +56,9 @@ protected:
 
 private:
     const QString& cropCell(int cell) const;
+    void arrangeForScreen();
+
+    QLabel* sketch;
+    QBoxLayout* body;
+    QBoxLayout* side;
 };

@@ -24,6 +24,7 @@ void TouchDialog::reject() {
 }
 
 void TouchDialog::showEvent(QShowEvent* event) {
+    touch::capToScreen(this);
     QDialog::showEvent(event);
     touch::centreOver(this, touch::openerOf(this));
 }

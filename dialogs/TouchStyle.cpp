@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <cmath>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -56,13 +57,34 @@ public:
 
 } // namespace
 
+QRect screenArea() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    return area.isValid() ? area : QRect(0, 0, 1024, 768);
+}
+
+double screenScale() {
+    const QRect area = screenArea();
+    const double scale = std::min(area.width() / 1024.0, area.height() / 768.0);
+    // 0.72 keeps a key (kKeySize) wider than a finger row on the smallest panels.
+    return std::clamp(scale, 0.72, 2.0);
+}
+
+int px(int designPx) {
+    return std::max(1, int(std::lround(designPx * screenScale())));
+}
+
+int fitWidth(int designPx, int margin) {
+    return std::max(1, std::min(px(designPx), screenArea().width() - margin));
+}
+
 void installTouchStyle() {
     QApplication::setStyle(new FingerStyle); // the application owns it
 }
 
 QFont largeFont(int pointSize, bool bold) {
     QFont f = QApplication::font();
-    f.setPointSize(pointSize);
+    f.setPointSize(std::max(8, int(std::lround(pointSize * screenScale()))));
     f.setBold(bold);
     return f;
 }
@@ -70,7 +92,7 @@ QFont largeFont(int pointSize, bool bold) {
 QPushButton* makeKey(const QString& caption, QWidget* parent) {
     auto* key = new QPushButton(caption, parent);
     key->setFont(largeFont(kKeyPt, true));
-    key->setMinimumSize(kKeySize, kKeySize);
+    key->setMinimumSize(px(kKeySize), px(kKeySize));
     key->setFocusPolicy(Qt::NoFocus);
     key->setAutoDefault(false);
     return key;
@@ -79,7 +101,7 @@ QPushButton* makeKey(const QString& caption, QWidget* parent) {
 QPushButton* makeButton(const QString& caption, QWidget* parent) {
     auto* button = new QPushButton(caption, parent);
     button->setFont(largeFont(kTextPt, true));
-    button->setMinimumSize(140, kKeySize);
+    button->setMinimumSize(px(140), px(kKeySize));
     return button;
 }
 
@@ -106,7 +128,7 @@ QTreeWidget* makeSampleList(QWidget* parent) {
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid #c0c0c0; }"));
-    list->setMinimumSize(900, 420);
+    list->setMinimumSize(fitWidth(900), px(420));
     return list;
 }
 
@@ -123,6 +145,16 @@ QWidget* openerOf(const QWidget* dialog) {
         return parent->window();
     QWidget* active = QApplication::activeWindow();
     return active && active != dialog ? active : nullptr;
+}
+
+void capToScreen(QWidget* window) {
+    QScreen* screen = window->screen();
+    const QRect avail = screen ? screen->availableGeometry() : screenArea();
+    // Before the first show the frame is not known yet: allow for a title bar.
+    QSize frame = window->frameGeometry().size() - window->size();
+    if (frame.height() <= 0)
+        frame = QSize(8, 36);
+    window->setMaximumSize((avail.size() - frame).expandedTo(QSize(1, 1)));
 }
 
 void centreOver(QWidget* window, const QWidget* opener) {

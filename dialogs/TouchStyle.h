@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QIcon>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <Qt>
@@ -16,12 +17,23 @@ class QWidget;
 // and centred over whatever opened them.
 namespace touch {
 
+// Sizes as drawn for a 1024x768 screen; px() and largeFont() scale them to the screen in use.
 constexpr int kKeySize = 68; // edge of an on-screen key, px
 constexpr int kTextPt = 20;  // texts and captions
 constexpr int kKeyPt = 22;   // key captions
 constexpr int kEntryHeight = 64;
 constexpr int kFingerRow = 40;  // least height of a list row, least width of a scroll bar
 constexpr int kMenuItem = 48;   // least height of an entry of an opened menu
+
+// The area windows may use on the station's screen.
+QRect screenArea();
+// How the touch sizes grow or shrink on this screen: 1 at 1024x768, about 0.78 at 800x600, 1.4 at
+// 1920x1080. Never so small that a key gets narrower than a finger.
+double screenScale();
+// A length drawn for 1024x768, on this screen.
+int px(int designPx);
+// A width drawn for 1024x768, on this screen, never wider than the screen less margin.
+int fitWidth(int designPx, int margin = 48);
 
 QFont largeFont(int pointSize = kTextPt, bool bold = false);
 
@@ -49,6 +61,10 @@ Qt::WindowFlags windowFlags(bool withCloseControl);
 
 // The window the dialog was opened from: its parent's window, else the window active when asked.
 QWidget* openerOf(const QWidget* dialog);
+
+// Keeps window within its screen: at most the screen's size (less the title bar), so a dialog
+// whose contents could grow never pushes its buttons off the screen.
+void capToScreen(QWidget* window);
 
 // Moves window so that it is centred over opener, or over its screen when opener is null.
 // The window is kept inside the screen.

@@ -77,7 +77,9 @@ addCrop::addCrop(cropData* iH, int iNo, QWidget* parent)
     grid->removeWidget(lblCaption[2]);
     overlay->addWidget(lblCaption[2]);
     lblCaption[2]->setAttribute(Qt::WA_TransparentForMouseEvents);
-    btCaption3->setMinimumHeight(touch::kEntryHeight);
+    btCaption3->setMinimumHeight(touch::px(touch::kEntryHeight));
+    // The button knows nothing of the caption laid over it.
+    btCaption3->setMinimumWidth(lblCaption[2]->sizeHint().width());
     grid->addWidget(btCaption3, 2, 0);
     connect(btCaption3, &QPushButton::clicked, this, [this] {
         if (field[2]->isEnabled())

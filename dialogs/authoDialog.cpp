@@ -17,7 +17,7 @@ authoDialog::authoDialog(QWidget* parent) : TouchDialog(parent, touch::windowFla
     lblnauthoBox = new QPushButton(this);
     lblnauthoBox->setObjectName("lblnauthoBox");
     lblnauthoBox->setFont(touch::largeFont(touch::kKeyPt, true));
-    lblnauthoBox->setMinimumSize(280, touch::kEntryHeight);
+    lblnauthoBox->setMinimumSize(touch::px(280), touch::px(touch::kEntryHeight));
     lblnauthoBox->setAutoDefault(false); // Enter belongs to "Ok"
     lblnauthoBox->setStyleSheet(
         "QPushButton { background: palette(highlight); color: palette(highlighted-text);"

@@ -28,7 +28,7 @@ inventoryFrm::inventoryFrm(cropData& data, QWidget* parent) : TouchDialog(parent
 
     lblSourceID = new QLabel("SourceID", this);
     tbSourceID = new QLineEdit(this);
-    tbSourceID->setMinimumHeight(touch::kEntryHeight);
+    tbSourceID->setMinimumHeight(touch::px(touch::kEntryHeight));
     tbSourceID->installEventFilter(this);
     touch::onEnter(tbSourceID, [this](const QString& text) {
         focusInput();
@@ -38,7 +38,7 @@ inventoryFrm::inventoryFrm(cropData& data, QWidget* parent) : TouchDialog(parent
     // The red row is the selection; the list never takes the focus away from the scanner's box.
     lstvInventory = touch::makeRowList({"No", "SourceID", "Remainder", "Store  Time"}, this,
                                        [this](int row) { selectRow(row); });
-    lstvInventory->setMinimumSize(860, 400);
+    lstvInventory->setMinimumSize(touch::fitWidth(860), touch::px(400));
 
     btClose = touch::makeButton("Close", this);
     btDelete = touch::makeButton("Delete", this);

@@ -40,7 +40,7 @@ sampleready::sampleready(cropData& cp, QWidget* parent)
     tbPacket = new QLineEdit(this);
     tbPacket->setObjectName("tbPacket");
     tbPacket->setFont(touch::largeFont());
-    tbPacket->setMinimumHeight(touch::kEntryHeight);
+    tbPacket->setMinimumHeight(touch::px(touch::kEntryHeight));
 
     auto* packetRow = new QHBoxLayout;
     packetRow->addWidget(lblPacketCode);
@@ -50,7 +50,7 @@ sampleready::sampleready(cropData& cp, QWidget* parent)
     layout->addWidget(lblSAMPLEREADY);
     layout->addWidget(lblOPTION);
     layout->addLayout(packetRow);
-    setMinimumWidth(640);
+    setMinimumWidth(touch::fitWidth(640));
 
     // A scanner ends each scan with Enter.
     connect(tbPacket, &QLineEdit::returnPressed, this, &sampleready::checkPacketCode);

@@ -27,7 +27,7 @@ storedProgram::storedProgram(bool bFlag, QWidget* parent)
     lstvProgram->setFont(touch::largeFont());
     lstvProgram->header()->setFont(touch::largeFont(touch::kTextPt, true));
     lstvProgram->setColumnWidth(0, 90);
-    lstvProgram->setMinimumSize(520, 360);
+    lstvProgram->setMinimumSize(touch::fitWidth(520), touch::px(360));
     lstvProgram->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(lstvProgram, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item) { setCurrent(lstvProgram->indexOfTopLevelItem(item)); });

@@ -29,11 +29,11 @@ subsIDlist::subsIDlist(QWidget* parent) : TouchDialog(parent) {
     // The red row is the selection; the list never takes the focus away from the scanner's box.
     lstvSubID =
         touch::makeRowList({"No", "Source ID", "Substitute ID"}, this, [this](int row) { selectRow(row); });
-    lstvSubID->setMinimumSize(640, 360);
+    lstvSubID->setMinimumSize(touch::fitWidth(640), touch::px(360));
 
     lblSubID = new QLabel("Substitute ID", this);
     tbSubID = new QLineEdit(this);
-    tbSubID->setMinimumHeight(touch::kEntryHeight);
+    tbSubID->setMinimumHeight(touch::px(touch::kEntryHeight));
     touch::onEnter(tbSubID, [this](const QString& text) { scanCode(text); });
 
     btAdd = touch::makeButton("Add", this);

@@ -5,6 +5,7 @@
 #include "dialogs/InputForm.h"
 #include "dialogs/Keyboard.h"
 #include "dialogs/Messageframe.h"
+#include "dialogs/TouchStyle.h"
 #include "dialogs/authoDialog.h"
 #include "platform/Worker.h"
 #include "store/cropData.h"
@@ -360,16 +361,24 @@ private slots:
         QCOMPARE(form.focusWidget(), form.tbText2);
     }
 
+    // A long preset shows whole where the screen has room; a longer one scrolls in its box and the form
+    // stays on the screen.
     void inputForm_setSizeFitsLongPreset() {
         InputForm form;
         form.setInput("SourceID:", "SubstituteID:");
-        const QString longText(60, 'W');
+        const QString longText(12, 'W');
         form.setTxtInput2(longText);
         form.setSize();
         const int needed = QFontMetrics(form.tbText2->font()).horizontalAdvance(longText);
         QVERIFY(form.tbText1->minimumWidth() >= needed);
         QVERIFY(form.tbText2->minimumWidth() >= needed);
         QVERIFY(form.width() >= needed);
+
+        InputForm wide;
+        wide.setInput("SourceID:", "SubstituteID:");
+        wide.setTxtInput2(QString(200, 'W'));
+        wide.setSize();
+        QVERIFY(wide.width() <= touch::screenArea().width());
     }
 
     void inputForm_cancelButton() {

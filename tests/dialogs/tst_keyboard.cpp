@@ -34,7 +34,8 @@ private slots:
         QStringList captions;
         for (QPushButton* b : kb.findChildren<QPushButton*>()) {
             captions << b->text();
-            QVERIFY(b->minimumWidth() >= 64 && b->minimumHeight() >= 64);
+            // Keys scale with the screen; on the smallest panel (800x600) still wider than a finger.
+            QVERIFY(b->minimumWidth() >= 48 && b->minimumHeight() >= 48);
             QCOMPARE(b->focusPolicy(), Qt::NoFocus); // the focus stays in the entry
         }
         for (const QString& c :

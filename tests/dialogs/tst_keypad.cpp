@@ -56,7 +56,7 @@ private slots:
         const auto keys = pad.findChildren<QPushButton*>();
         QCOMPARE(keys.size(), 12); // ten digits, Del, Enter
         for (QPushButton* b : keys)
-            QVERIFY(b->minimumWidth() >= 64 && b->minimumHeight() >= 64);
+            QVERIFY(b->minimumWidth() >= 48 && b->minimumHeight() >= 48); // a finger, even at 800x600
     }
 
     void enter_data() {

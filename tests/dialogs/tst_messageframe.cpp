@@ -64,7 +64,7 @@ private slots:
         QCOMPARE(notice.windowTitle(), QString("MessageFrame"));
         for (Messageframe* f : {&notice, &question, &warning}) {
             QVERIFY(!(f->windowFlags() & Qt::WindowCloseButtonHint));
-            QVERIFY(f->label1->font().pointSize() >= 18);
+            QVERIFY(f->label1->font().pointSize() >= 16); // large type, even at 800x600
         }
         QCOMPARE(notice.btYes->text(), QString("Exit"));
         QCOMPARE(warning.btYes->text(), QString("Exit"));

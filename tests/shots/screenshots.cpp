@@ -1,0 +1,105 @@
+// Takes the README's pictures of the station at 800x600, headless, in a sandbox station: the start
+// screen, a counting screen during a multiple batch, the counter set-up sheet and the keyboard.
+// Usage: zolt-screenshots FOLDER (scripts/screenshots writes them into docs/).
+
+#include "FormSandbox.h"
+#include "OffscreenScreen.h"
+#include "app/Form1.h"
+#include "core/CountSession.h"
+#include "dialogs/Keyboard.h"
+#include "dialogs/TOTATLIZEDIAL1.h"
+#include "dialogs/TouchStyle.h"
+#include "store/cropData.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+
+namespace {
+
+// The screen as the operator sees it: the window, and the dialog over it if there is one.
+bool saveScreen(Form1& form, QWidget* dialog, const QString& path) {
+    if (!QTest::qWaitForWindowExposed(&form) || (dialog && !QTest::qWaitForWindowExposed(dialog))) {
+        std::fprintf(stderr, "zolt-screenshots: a window never showed for %s\n", qPrintable(path));
+        return false;
+    }
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QPixmap shot(screen.size());
+    shot.fill(Qt::darkGray);
+    QPainter p(&shot);
+    p.drawPixmap(form.geometry().topLeft() - screen.topLeft(), form.grab());
+    if (dialog)
+        p.drawPixmap(dialog->geometry().topLeft() - screen.topLeft(), dialog->grab());
+    p.end();
+    if (!shot.save(path)) {
+        std::fprintf(stderr, "zolt-screenshots: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+void showMultipleBatch(Form1& form) {
+    form.state().fCountMode = CountMode::MultipleBatch;
+    form.hideFirstItems();
+    form.listControl();
+    label(form, "lblCountMode")->setText("MultipleBatch Mode");
+    CountSession& session = form.session();
+    const QStringList packets{"3| 3", "2", "2"};
+    for (int i = 0; i < 3; ++i) {
+        const auto row = session.addRow(i + 1, {QString("B0%1").arg(i + 1), QString("P0%1").arg(i + 1),
+                                                packets[i], "25", "Shelf 4", "", "", ""});
+        session.setColour(row, i == 0 ? ResultList::red() : ResultList::blueViolet());
+    }
+    form.setFeedSpeed("20");
+    form.setSampleState("Counting...", ResultList::green());
+    form.setCounter("12");
+    form.setBatchNo("1");
+    form.setPacketNo("3");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: zolt-screenshots FOLDER\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QTemporaryDir screenConfig;
+    offscreen::useScreen("800x600", screenConfig);
+    QApplication app(argc, argv);
+    touch::installTouchStyle();
+
+    FormSandbox box;
+    auto form = box.makeForm();
+    form->showMaximized();
+    bool ok = saveScreen(*form, nullptr, out + "/start-screen.png");
+
+    showMultipleBatch(*form);
+    ok = saveScreen(*form, nullptr, out + "/counting-screen.png") && ok;
+
+    cropData& store = form->cpData();
+    store.m_iSize = 1;
+    store.cropParam[0] = {"Wheat", "2", "50", "16", "5", "6", ""};
+    store.setiSelected(0);
+    {
+        TOTATLIZEDIAL1 sheet(form.get());
+        sheet.setCropPara(&store, 1);
+        sheet.show();
+        ok = saveScreen(*form, &sheet, out + "/setup-sheet.png") && ok;
+    }
+    {
+        Keyboard keyboard(form.get());
+        keyboard.lblEntry->setText("Operator ID:");
+        keyboard.setTextBoxNum("ann");
+        keyboard.show();
+        ok = saveScreen(*form, &keyboard, out + "/keyboard.png") && ok;
+    }
+    form->close();
+    return ok ? 0 : 1;
+}
