@@ -324,6 +324,12 @@ bool XlsWorkbookReader::open(const QString& path) {
         return false;
     }
 
+    // FreeXL trusts the compound file's directory (a name length beyond its field is read past the
+    // entry), so a file whose directory is not sound never reaches it.
+    if (!ole2::wellFormed(bytes)) {
+        m_error = path + ' ' + freexlError(FREEXL_CRAFTED_FILE) + '.';
+        return false;
+    }
     const void* handle = nullptr;
     const int opened = freexl_open(QFile::encodeName(path).constData(), &handle);
     if (opened != FREEXL_OK) {

@@ -175,6 +175,15 @@ private slots:
         if (at >= 0)
             noWorkbook.replace(at, 16, QByteArray("X\0o\0r\0k\0b\0o\0o\0k\0", 16));
         QTest::newRow("compound file without a workbook") << noWorkbook << "";
+        // A directory entry whose name length runs past its 64-byte field (found by the fuzzer: FreeXL
+        // read past the entry).
+        QByteArray longName = xls;
+        const qsizetype entry = longName.indexOf(name);
+        if (entry >= 0) {
+            longName[entry + 0x40] = '\xff';
+            longName[entry + 0x41] = '\xff';
+        }
+        QTest::newRow("directory name past its field") << longName << "is damaged";
     }
     void notAWorkbook_refusedWithAReason() {
         QFETCH(QByteArray, bytes);
