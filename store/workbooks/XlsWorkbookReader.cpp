@@ -236,6 +236,22 @@ QString errorText(int code) {
     }
 }
 
+// Every record of the workbook stream lies within it and within the format's largest record (8224
+// bytes of data): FreeXL copies a record by its stated length (found by fuzz_xlsreader).
+bool recordsSound(const QByteArray& file) {
+    const std::optional<QByteArray> book = workbookStream(file);
+    if (!book)
+        return true; // FreeXL says what is missing
+    const uchar* b = reinterpret_cast<const uchar*>(book->constData());
+    for (qint64 at = 0; at + 4 <= book->size();) {
+        const quint16 length = qFromLittleEndian<quint16>(b + at + 2);
+        if (length > 8224 || at + 4 + length > book->size())
+            return false;
+        at += 4 + length;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<QString> XlsWorkbookReader::activeTabName(const QByteArray& file) {
@@ -326,7 +342,7 @@ bool XlsWorkbookReader::open(const QString& path) {
 
     // FreeXL trusts the compound file's directory (a name length beyond its field is read past the
     // entry), so a file whose directory is not sound never reaches it.
-    if (!ole2::wellFormed(bytes)) {
+    if (!ole2::wellFormed(bytes) || !recordsSound(bytes)) {
         m_error = path + ' ' + freexlError(FREEXL_CRAFTED_FILE) + '.';
         return false;
     }

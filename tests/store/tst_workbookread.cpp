@@ -184,6 +184,12 @@ private slots:
             longName[entry + 0x41] = '\xff';
         }
         QTest::newRow("directory name past its field") << longName << "is damaged";
+        // A record whose length runs past the workbook stream (also found by the fuzzer).
+        QByteArray longRecord = fileBytes(QStringLiteral(ZOLT_FIXTURES "/biff5-by-script.xls"));
+        const qsizetype window = longRecord.indexOf(QByteArray("\x3d\x00\x12\x00", 4));
+        if (window >= 0)
+            longRecord.replace(window + 2, 2, QByteArray("\xff\xff", 2));
+        QTest::newRow("record past the stream") << longRecord << "is damaged";
     }
     void notAWorkbook_refusedWithAReason() {
         QFETCH(QByteArray, bytes);
