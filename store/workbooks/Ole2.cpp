@@ -69,7 +69,10 @@ public:
         for (qint64 at = 0; at + 128 <= dir->size(); at += 128) {
             const uchar* e = reinterpret_cast<const uchar*>(dir->constData() + at);
             Entry entry;
-            const int nameBytes = std::min<int>(qFromLittleEndian<quint16>(e + 0x40), 64);
+            // A name longer than its 64-byte field is a damaged entry (FreeXL would read past it).
+            const int nameBytes = qFromLittleEndian<quint16>(e + 0x40);
+            if (nameBytes > 64)
+                return false;
             for (int i = 0; i + 1 < nameBytes; i += 2) {
                 const char16_t c = qFromLittleEndian<quint16>(e + i);
                 if (c == 0)
@@ -172,6 +175,11 @@ std::optional<QByteArray> stream(const QByteArray& bytes, const QString& name) {
     if (!e)
         return std::nullopt;
     return f.read(*e);
+}
+
+bool wellFormed(const QByteArray& bytes) {
+    File f(bytes);
+    return f.load();
 }
 
 bool hasEntry(const QByteArray& bytes, const QString& name) {

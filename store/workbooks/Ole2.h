@@ -12,6 +12,9 @@ inline constexpr char kSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
 
 // The content of the stream named `name` in the root storage; nothing when absent or damaged.
 std::optional<QByteArray> stream(const QByteArray& file, const QString& name);
+// True when the header, the FAT and the directory can be read and every directory entry's name fits
+// its field.
+bool wellFormed(const QByteArray& file);
 // True when the root storage has an entry of that name.
 bool hasEntry(const QByteArray& file, const QString& name);
 

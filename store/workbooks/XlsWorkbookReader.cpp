@@ -55,10 +55,6 @@ QString dateText(const char* text, int type, bool date1904) {
                                 kind, false);
 }
 
-QString latin1Name(const char* p, int n) {
-    return QString::fromLatin1(p, n);
-}
-
 } // namespace
 
 XlsWorkbookReader::~XlsWorkbookReader() {
@@ -81,62 +77,11 @@ bool XlsWorkbookReader::isEncryptedPackage(const QByteArray& file) {
            ole2::hasEntry(file, QStringLiteral("EncryptionInfo"));
 }
 
-std::optional<QString> XlsWorkbookReader::activeTabName(const QByteArray& file) {
-    std::optional<QByteArray> book = ole2::stream(file, QStringLiteral("Workbook"));
-    if (!book)
-        book = ole2::stream(file, QStringLiteral("Book"));
-    if (!book)
-        return std::nullopt;
-    // The workbook globals: records up to the first EOF. WINDOW1 (0x003D) names the active tab by
-    // its place among the BOUNDSHEET (0x0085) records.
-    const uchar* b = reinterpret_cast<const uchar*>(book->constData());
-    const qint64 size = book->size();
-    int activeTab = -1;
-    int biff = 8;
-    QStringList tabs;
-    for (qint64 at = 0; at + 4 <= size;) {
-        const quint16 type = qFromLittleEndian<quint16>(b + at);
-        const quint16 length = qFromLittleEndian<quint16>(b + at + 2);
-        const qint64 data = at + 4;
-        if (data + length > size)
-            break;
-        if (type == 0x0809 && at == 0 && length >= 2)
-            biff = qFromLittleEndian<quint16>(b + data) == 0x0600 ? 8 : 5;
-        else if (type == 0x003D && length >= 12 && activeTab < 0)
-            activeTab = qFromLittleEndian<quint16>(b + data + 10);
-        else if (type == 0x0085 && length >= 8) {
-            const int n = b[data + 6];
-            if (biff == 8) {
-                const bool wide = b[data + 7] & 1;
-                const qint64 chars = data + 8;
-                if (chars + (wide ? 2 * n : n) > data + length)
-                    break;
-                QString name;
-                for (int i = 0; i < n; ++i)
-                    name += wide ? QChar(char16_t(qFromLittleEndian<quint16>(b + chars + 2 * i)))
-                                 : QChar(char16_t(b[chars + i]));
-                tabs << name;
-            } else {
-                if (data + 7 + n > data + length)
-                    break;
-                tabs << latin1Name(reinterpret_cast<const char*>(b + data + 7), n);
-            }
-        } else if (type == 0x000A) {
-            break;
-        }
-        at = data + length;
-    }
-    if (activeTab < 0 || activeTab >= tabs.size())
-        return std::nullopt;
-    return tabs[activeTab];
-}
-
 namespace {
 
 // The workbook stream's records, each as (type, offset of its data, length), from `from` to the
 // substream's EOF.
-template <typename F>
-void forEachRecord(const QByteArray& book, qint64 from, F&& f) {
+template <typename F> void forEachRecord(const QByteArray& book, qint64 from, F&& f) {
     const uchar* b = reinterpret_cast<const uchar*>(book.constData());
     for (qint64 at = from; at >= 0 && at + 4 <= book.size();) {
         const quint16 type = qFromLittleEndian<quint16>(b + at);
@@ -148,58 +93,224 @@ void forEachRecord(const QByteArray& book, qint64 from, F&& f) {
     }
 }
 
-} // namespace
+// Code page 1252's characters 0x80-0x9F (the rest is Latin-1); 0 where it has none.
+constexpr char16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-QHash<qint64, QString> XlsWorkbookReader::formulaResults(const QByteArray& file, const QString& sheetName) {
-    QHash<qint64, QString> out;
+// What the workbook globals say that FreeXL does not tell: the sheets' places in the stream, the
+// active tab, and the number format of each cell format (for formula results).
+struct Globals {
+    int biff = 8;
+    int codePage = 1252;
+    bool date1904 = false;
+    int activeTab = -1;
+    QStringList sheetNames;
+    QList<qint64> sheetOffsets;
+    QVector<int> xfFormat;       // XF index -> number format index
+    QHash<int, QString> formats; // number format index -> its code (custom formats)
+
+    // An 8-bit text of a BIFF5 file, in the workbook's code page.
+    QString text8(const uchar* p, int n) const {
+        QString out;
+        out.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            const uchar c = p[i];
+            if (codePage == 1252 && c >= 0x80 && c < 0xA0 && kCp1252High[c - 0x80])
+                out += QChar(kCp1252High[c - 0x80]);
+            else
+                out += QChar(char16_t(c));
+        }
+        return out;
+    }
+
+    // A BIFF8 string's characters: 8-bit (the high bytes left out) or UTF-16. Nothing when it runs past
+    // `end`.
+    static std::optional<QString> chars(const uchar* p, const uchar* end, int n, bool wide) {
+        if (p + qint64(n) * (wide ? 2 : 1) > end)
+            return std::nullopt;
+        QString out;
+        out.reserve(n);
+        for (int i = 0; i < n; ++i)
+            out += wide ? QChar(char16_t(qFromLittleEndian<quint16>(p + 2 * i))) : QChar(char16_t(p[i]));
+        return out;
+    }
+
+    celltext::DateKind dateKind(int xf) const {
+        if (xf < 0 || xf >= xfFormat.size())
+            return celltext::DateKind::None;
+        const int id = xfFormat[xf];
+        const auto custom = formats.constFind(id);
+        return custom != formats.constEnd() ? celltext::formatCode(*custom) : celltext::builtinFormat(id);
+    }
+};
+
+std::optional<QByteArray> workbookStream(const QByteArray& file) {
     std::optional<QByteArray> book = ole2::stream(file, QStringLiteral("Workbook"));
     if (!book)
-        return out;
-    const uchar* b = reinterpret_cast<const uchar*>(book->constData());
-    // The sheet's substream: its BOUNDSHEET record (BIFF8) gives its place in the stream.
-    qint64 sheetAt = -1;
-    forEachRecord(*book, 0, [&](quint16 type, qint64 data, int length) {
-        if (type != 0x0085 || length < 8)
-            return true;
-        const int n = b[data + 6];
-        const bool wide = b[data + 7] & 1;
-        if (data + 8 + (wide ? 2 * n : n) > data + length)
-            return false;
-        QString name;
-        for (int i = 0; i < n; ++i)
-            name += wide ? QChar(char16_t(qFromLittleEndian<quint16>(b + data + 8 + 2 * i)))
-                         : QChar(char16_t(b[data + 8 + i]));
-        if (name == sheetName) {
-            sheetAt = qFromLittleEndian<quint32>(b + data);
-            return false;
+        book = ole2::stream(file, QStringLiteral("Book")); // BIFF5
+    return book;
+}
+
+Globals readGlobals(const QByteArray& book) {
+    Globals g;
+    const uchar* b = reinterpret_cast<const uchar*>(book.constData());
+    forEachRecord(book, 0, [&](quint16 type, qint64 data, int length) {
+        const uchar* d = b + data;
+        const uchar* end = d + length;
+        switch (type) {
+        case 0x0809: // BOF
+            if (data == 4 && length >= 2)
+                g.biff = qFromLittleEndian<quint16>(d) == 0x0600 ? 8 : 5;
+            break;
+        case 0x0042: // CODEPAGE
+            if (length >= 2)
+                g.codePage = qFromLittleEndian<quint16>(d);
+            break;
+        case 0x0022: // DATEMODE
+            if (length >= 2)
+                g.date1904 = qFromLittleEndian<quint16>(d) == 1;
+            break;
+        case 0x003D: // WINDOW1: the first window's active tab
+            if (length >= 12 && g.activeTab < 0)
+                g.activeTab = qFromLittleEndian<quint16>(d + 10);
+            break;
+        case 0x00E0: // XF
+            if (length >= 4 && g.xfFormat.size() < 65536)
+                g.xfFormat << qFromLittleEndian<quint16>(d + 2);
+            break;
+        case 0x041E: { // FORMAT
+            if (length < 3)
+                break;
+            const int id = qFromLittleEndian<quint16>(d);
+            std::optional<QString> code;
+            if (g.biff == 8 && length >= 5)
+                code = Globals::chars(d + 5, end, qFromLittleEndian<quint16>(d + 2), d[4] & 1);
+            else if (g.biff == 5 && 3 + d[2] <= length)
+                code = g.text8(d + 3, d[2]);
+            if (code)
+                g.formats.insert(id, *code);
+            break;
+        }
+        case 0x0085: { // BOUNDSHEET: where a sheet's substream begins, and its name
+            if (length < 8)
+                break;
+            std::optional<QString> name;
+            if (g.biff == 8)
+                name = Globals::chars(d + 8, end, d[6], d[7] & 1);
+            else if (7 + d[6] <= length)
+                name = g.text8(d + 7, d[6]);
+            if (!name)
+                return false;
+            g.sheetNames << *name;
+            g.sheetOffsets << qint64(qFromLittleEndian<quint32>(d));
+            break;
+        }
+        default:
+            break;
         }
         return true;
     });
+    return g;
+}
+
+QString errorText(int code) {
+    switch (code) {
+    case 0x00:
+        return QStringLiteral("#NULL!");
+    case 0x07:
+        return QStringLiteral("#DIV/0!");
+    case 0x0F:
+        return QStringLiteral("#VALUE!");
+    case 0x17:
+        return QStringLiteral("#REF!");
+    case 0x1D:
+        return QStringLiteral("#NAME?");
+    case 0x24:
+        return QStringLiteral("#NUM!");
+    case 0x2A:
+        return QStringLiteral("#N/A");
+    default:
+        return QStringLiteral("#N/A");
+    }
+}
+
+// Every record of the workbook stream lies within it and within the format's largest record (8224
+// bytes of data): FreeXL copies a record by its stated length (found by fuzz_xlsreader).
+bool recordsSound(const QByteArray& file) {
+    const std::optional<QByteArray> book = workbookStream(file);
+    if (!book)
+        return true; // FreeXL says what is missing
+    const uchar* b = reinterpret_cast<const uchar*>(book->constData());
+    for (qint64 at = 0; at + 4 <= book->size();) {
+        const quint16 length = qFromLittleEndian<quint16>(b + at + 2);
+        if (length > 8224 || at + 4 + length > book->size())
+            return false;
+        at += 4 + length;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QString> XlsWorkbookReader::activeTabName(const QByteArray& file) {
+    const std::optional<QByteArray> book = workbookStream(file);
+    if (!book)
+        return std::nullopt;
+    const Globals g = readGlobals(*book);
+    if (g.activeTab < 0 || g.activeTab >= g.sheetNames.size())
+        return std::nullopt;
+    return g.sheetNames[g.activeTab];
+}
+
+QHash<qint64, QString> XlsWorkbookReader::recordedValues(const QByteArray& file, const QString& sheetName) {
+    QHash<qint64, QString> out;
+    const std::optional<QByteArray> book = workbookStream(file);
+    if (!book)
+        return out;
+    const Globals g = readGlobals(*book);
+    const int sheet = g.sheetNames.indexOf(sheetName);
+    const qint64 sheetAt = sheet >= 0 ? g.sheetOffsets[sheet] : -1;
     if (sheetAt <= 0 || sheetAt >= book->size())
         return out;
-    qint64 pendingString = -1; // a string result follows in the next STRING record
+    const uchar* b = reinterpret_cast<const uchar*>(book->constData());
+    qint64 pendingString = -1; // a text result follows in the next STRING record
     forEachRecord(*book, sheetAt, [&](quint16 type, qint64 data, int length) {
-        if (type == 0x0006 && length >= 14) { // FORMULA
-            const int row = qFromLittleEndian<quint16>(b + data) + 1;
-            const int column = qFromLittleEndian<quint16>(b + data + 2) + 1;
-            const qint64 key = XlsxSheet::key(row, column);
+        const uchar* d = b + data;
+        if (type == 0x0006 && length >= 14) { // FORMULA and its last result
+            const qint64 key =
+                XlsxSheet::key(qFromLittleEndian<quint16>(d) + 1, qFromLittleEndian<quint16>(d + 2) + 1);
             pendingString = -1;
-            if (qFromLittleEndian<quint16>(b + data + 12) != 0xFFFF) {
-                out.insert(key, celltext::plainNumber(qFromLittleEndian<double>(b + data + 6)));
-            } else if (b[data + 6] == 0) {
+            if (qFromLittleEndian<quint16>(d + 12) != 0xFFFF) {
+                // A number, shown as its cell format shows it (a date formula gives a date).
+                const int xf = qFromLittleEndian<quint16>(d + 4);
+                out.insert(
+                    key, celltext::serialDate(qFromLittleEndian<double>(d + 6), g.dateKind(xf), g.date1904));
+            } else if (d[6] == 0) {
                 pendingString = key;
-            } else if (b[data + 6] == 1) {
-                out.insert(key, b[data + 8] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+            } else if (d[6] == 1) {
+                out.insert(key, d[8] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+            } else if (d[6] == 2) {
+                out.insert(key, errorText(d[8]));
             }
-        } else if (type == 0x0207 && pendingString >= 0 && length >= 3) { // STRING
-            const int n = qFromLittleEndian<quint16>(b + data);
-            const bool wide = b[data + 2] & 1;
-            QString text;
-            for (int i = 0; i < n && data + 3 + (wide ? 2 * i + 1 : i) < data + length; ++i)
-                text += wide ? QChar(char16_t(qFromLittleEndian<quint16>(b + data + 3 + 2 * i)))
-                             : QChar(char16_t(b[data + 3 + i]));
-            out.insert(pendingString, text);
+        } else if (type == 0x0207 && pendingString >= 0 && length >= 2) { // STRING
+            const int n = qFromLittleEndian<quint16>(d);
+            std::optional<QString> text;
+            if (g.biff == 8 && length >= 3)
+                text = Globals::chars(d + 3, d + length, n, d[2] & 1);
+            else if (g.biff == 5)
+                text = g.text8(d + 2, std::min(n, length - 2));
+            if (text)
+                out.insert(pendingString, *text);
             pendingString = -1;
+        } else if (type == 0x0205 && length >= 8) { // BOOLERR: FreeXL gives a boolean as 1 or 0
+            const qint64 key =
+                XlsxSheet::key(qFromLittleEndian<quint16>(d) + 1, qFromLittleEndian<quint16>(d + 2) + 1);
+            if (d[7])
+                out.insert(key, errorText(d[6]));
+            else
+                out.insert(key, d[6] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
         }
         return true;
     });
@@ -229,6 +340,12 @@ bool XlsWorkbookReader::open(const QString& path) {
         return false;
     }
 
+    // FreeXL trusts the compound file's directory (a name length beyond its field is read past the
+    // entry), so a file whose directory is not sound never reaches it.
+    if (!ole2::wellFormed(bytes) || !recordsSound(bytes)) {
+        m_error = path + ' ' + freexlError(FREEXL_CRAFTED_FILE) + '.';
+        return false;
+    }
     const void* handle = nullptr;
     const int opened = freexl_open(QFile::encodeName(path).constData(), &handle);
     if (opened != FREEXL_OK) {
@@ -239,7 +356,8 @@ bool XlsWorkbookReader::open(const QString& path) {
     }
     m_handle = handle;
     unsigned int info = 0;
-    if (freexl_get_info(m_handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
+    if (freexl_get_info(m_handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK &&
+        info == FREEXL_BIFF_OBFUSCATED) {
         closeHandle();
         m_error = QStringLiteral("%1 is protected by a password.").arg(path);
         return false;
@@ -319,12 +437,13 @@ bool XlsWorkbookReader::readSheet(int index, XlsxSheet* sheet) {
             sheet->lastColumn = std::max(sheet->lastColumn, column);
         }
     }
-    // FreeXL leaves formula cells empty; their last results are in the sheet's records.
-    const QHash<qint64, QString> formulas = formulaResults(m_bytes, sheet->name);
-    for (auto it = formulas.begin(); it != formulas.end(); ++it) {
+    // FreeXL leaves formula cells empty and gives booleans as numbers; the sheet's records say what
+    // the cells show.
+    const QHash<qint64, QString> recorded = recordedValues(m_bytes, sheet->name);
+    for (auto it = recorded.begin(); it != recorded.end(); ++it) {
         const int row = int(it.key() >> 20);
         const int column = int(it.key() & 0xFFFFF);
-        if (it.value().isEmpty() || sheet->cells.contains(it.key()) || row > int(rows) || column > int(columns))
+        if (it.value().isEmpty() || row > int(rows) || column > int(columns))
             continue;
         sheet->cells.insert(it.key(), it.value());
         sheet->lastRow = std::max(sheet->lastRow, row);

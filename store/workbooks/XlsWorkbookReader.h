@@ -29,9 +29,11 @@ public:
     // The name of the tab the workbook's WINDOW1 record marks active, read from the compound file's
     // "Workbook" (or "Book") stream. Nothing when the file has no such record or is damaged.
     static std::optional<QString> activeTabName(const QByteArray& file);
-    // The last results of the formulas of one sheet (which FreeXL does not read): key(row, column) ->
-    // text, as the .xlsx reader gives them (numbers plain, booleans "TRUE"/"FALSE", strings).
-    static QHash<qint64, QString> formulaResults(const QByteArray& file, const QString& sheetName);
+    // The cells of one sheet that FreeXL leaves out or misreads, from the sheet's own records (BIFF5 and
+    // BIFF8): formulas' last results and boolean or error constants. key(row, column) -> text, as the
+    // .xlsx reader gives the same cell: numbers plain or as dates by the cell's number format, booleans
+    // "TRUE"/"FALSE", errors "#DIV/0!" and the like, texts unchanged.
+    static QHash<qint64, QString> recordedValues(const QByteArray& file, const QString& sheetName);
     // True when the compound file holds an encrypted package (a password-protected .xlsx).
     static bool isEncryptedPackage(const QByteArray& file);
 

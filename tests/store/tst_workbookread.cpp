@@ -38,12 +38,14 @@ bool writeBytes(const QString& path, const QByteArray& bytes) {
 class WorkbookReadTest : public QObject {
     Q_OBJECT
 private slots:
-    // The same workbook saved by a spreadsheet program as .xlsx and as .xls (tests/store/fixtures):
-    // the active sheet is the second tab, and every cell reads the same from both.
+    // The same workbook saved by a spreadsheet program as .xlsx and as .xls (tests/store/fixtures), and
+    // written as an Excel 95 (BIFF5) file by a script: the active sheet is the second tab, and every
+    // cell reads the same from all three.
     void otherProgramsWorkbooks_readTheSameInBothFormats_data() {
         QTest::addColumn<QString>("file");
         QTest::newRow("xlsx") << QStringLiteral(ZOLT_FIXTURES "/made-by-spreadsheet-app.xlsx");
         QTest::newRow("xls") << QStringLiteral(ZOLT_FIXTURES "/made-by-spreadsheet-app.xls");
+        QTest::newRow("xls, Excel 95") << QStringLiteral(ZOLT_FIXTURES "/biff5-by-script.xls");
     }
     void otherProgramsWorkbooks_readTheSameInBothFormats() {
         QFETCH(QString, file);
@@ -52,26 +54,45 @@ private slots:
         QString error;
         QVERIFY2(workbookfile::readActiveSheet(file, &sheet, &error), qPrintable(error));
         QCOMPARE(sheet.name, "Sheet1");
-        QCOMPARE(sheet.lastRow, 4);
+        QCOMPARE(sheet.lastRow, 5);
         QCOMPARE(sheet.lastColumn, 9);
-        QCOMPARE(cellList(sheet).mid(9).join(' '), (QStringList{
-                                              "2,1=001",
-                                              "2,2=P1",
-                                              "2,3=5",
-                                              "2,4=100000",
-                                              "2,5=Field 7",
-                                              "2,7=7/3/2026",
-                                              "2,8=7/3/2026 9:05:07 AM",
-                                              "2,9=2:30:00 PM",
-                                              "3,1=S2",
-                                              "3,3=3",
-                                              "3,4=2.5",
-                                              "3,6=late sown",
-                                              "4,1=S3",
-                                              "4,2=P3",
-                                              "4,3=8", // a formula's last result
-                                              "4,4=-0.125",
-                                          }.join(' ')));
+        const QStringList expected{
+            "2,1=001",
+            "2,2=P1",
+            "2,3=5",
+            "2,4=100000",
+            "2,5=Field 7",
+            "2,7=7/3/2026",
+            "2,8=7/3/2026 9:05:07 AM",
+            "2,9=2:30:00 PM",
+            "3,1=S2",
+            "3,3=3",
+            "3,4=2.5",
+            "3,6=late sown",
+            "4,1=S3",
+            "4,2=P3",
+            "4,3=8", // a formula's last result
+            "4,4=-0.125",
+            "5,1=S4",
+            "5,2=TRUE", // boolean constants
+            "5,3=FALSE",
+            "5,4=TRUE",     // a formula's boolean result
+            "5,7=7/4/2026", // a formula's result in a date format
+        };
+        QCOMPARE(cellList(sheet).mid(9).join(' '), expected.join(' '));
+    }
+
+    // Formula results FreeXL does not give, from the sheet's records: a text (which follows the
+    // formula in its own record, here in the Excel 95 code page) and an error.
+    void xls_formulaTextAndErrorResults() {
+        XlsWorkbookReader reader;
+        QVERIFY2(reader.open(QStringLiteral(ZOLT_FIXTURES "/biff5-by-script.xls")),
+                 qPrintable(reader.error()));
+        QCOMPARE(reader.sheetNames(), (QStringList{"Notes", "Sheet1", "Other"}));
+        XlsxSheet sheet;
+        QVERIFY2(reader.readSheet(2, &sheet), qPrintable(reader.error()));
+        QCOMPARE(cellList(sheet), (QStringList{"1,1=third sheet", "2,1=S3-x", "3,1=#DIV/0!",
+                                               QString::fromUtf8("4,1=Crème €1")}));
     }
 
     // FreeXL's own "active" sheet is the selected one ("Notes" in the fixture); the tab the workbook
@@ -145,7 +166,8 @@ private slots:
         QTest::newRow("empty") << QByteArray() << "is not a workbook";
         QTest::newRow("zip cut short") << xlsx.left(xlsx.size() / 2) << "";
         QTest::newRow("compound file cut short") << xls.left(1024) << "";
-        QTest::newRow("compound header only") << QByteArray(ole2::kSignature, 8) + QByteArray(600, '\xff') << "";
+        QTest::newRow("compound header only")
+            << QByteArray(ole2::kSignature, 8) + QByteArray(600, '\xff') << "";
         QByteArray noWorkbook = xls;
         // The directory's stream names: "Workbook" renamed, as a compound file of another program.
         const QByteArray name("W\0o\0r\0k\0b\0o\0o\0k\0", 16);
@@ -153,6 +175,21 @@ private slots:
         if (at >= 0)
             noWorkbook.replace(at, 16, QByteArray("X\0o\0r\0k\0b\0o\0o\0k\0", 16));
         QTest::newRow("compound file without a workbook") << noWorkbook << "";
+        // A directory entry whose name length runs past its 64-byte field (found by the fuzzer: FreeXL
+        // read past the entry).
+        QByteArray longName = xls;
+        const qsizetype entry = longName.indexOf(name);
+        if (entry >= 0) {
+            longName[entry + 0x40] = '\xff';
+            longName[entry + 0x41] = '\xff';
+        }
+        QTest::newRow("directory name past its field") << longName << "is damaged";
+        // A record whose length runs past the workbook stream (also found by the fuzzer).
+        QByteArray longRecord = fileBytes(QStringLiteral(ZOLT_FIXTURES "/biff5-by-script.xls"));
+        const qsizetype window = longRecord.indexOf(QByteArray("\x3d\x00\x12\x00", 4));
+        if (window >= 0)
+            longRecord.replace(window + 2, 2, QByteArray("\xff\xff", 2));
+        QTest::newRow("record past the stream") << longRecord << "is damaged";
     }
     void notAWorkbook_refusedWithAReason() {
         QFETCH(QByteArray, bytes);
