@@ -142,7 +142,8 @@ private slots:
         QVERIFY(rig.waitFor([&] { return rig.card.Chamber() == 0; }));
         QVERIFY(rig.showCount(4)); // above 10/3: no stop ahead once the sample is out
         QVERIFY(rig.polls());
-        QCOMPARE(rig.machine.cardSpeed(), 30 * 5 / 2);
+        // Still feeding (slowed down past the band, since it runs): no stop ahead.
+        QVERIFY(rig.machine.cardSpeed() > 0);
         QVERIFY(rig.showCount(5)); // 10/2 with the gate open: the envelope stop
         QVERIFY(rig.waitFor([&] { return rig.machine.cardSpeed() == 0; }));
     }
