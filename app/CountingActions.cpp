@@ -30,13 +30,7 @@ constexpr int kStopSettleMs = 150;
 } // namespace
 
 CountingActions::CountingActions(StationScreen& screen, const ScreenControls& controls)
-    : m_screen(screen),
-      m_ui(controls),
-      m_cs(screen.state()),
-      m_cpData(&screen.cpData()),
-      m_card(&screen.mySerialCom()),
-      m_session(&screen.session()),
-      m_engine(&screen.engine()) {}
+    : StationParts(screen, controls) {}
 
 // The card's count once the feeder has stopped, shown on the count display; what the display showed
 // when the card does not answer.

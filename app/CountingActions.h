@@ -1,21 +1,15 @@
 #pragma once
 
-#include <QString>
+#include "app/StationScreen.h"
 
-class CounterCard;
-class CountingEngine;
-class CountSession;
-class StationScreen;
-struct CountState;
-struct ScreenControls;
-class cropData;
+#include <QString>
 
 // The operator's actions on the counting screen: the buttons ("Start"/"Pause", "Next Count", "Done",
 // "Dump", "More...", "Next"), the ID box a scanner types into, and the feed-speed box with its minus
 // and plus buttons. Interface thread only; the window forwards its handlers here.
 //
 // CountingActions.cpp (buttons), CountingActions_idinput.cpp (ID box), CountingActions_speed.cpp.
-class CountingActions {
+class CountingActions : private StationParts {
 public:
     // The station's parts (card, engine, session, settings) must exist already.
     CountingActions(StationScreen& screen, const ScreenControls& controls);
@@ -40,11 +34,5 @@ public:
     void btIncrease_Click();
 
 private:
-    StationScreen& m_screen;
-    const ScreenControls& m_ui;
-    CountState& m_cs;
-    cropData* m_cpData;
-    CounterCard* m_card;
-    CountSession* m_session;
-    CountingEngine* m_engine;
+    bool speedAuthorised(bool tellWrong);
 };

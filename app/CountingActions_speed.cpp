@@ -19,18 +19,26 @@ namespace {
 constexpr int kMaxSpeed = 250;
 } // namespace
 
-void CountingActions::tbFeedSpeed_MouseClick() {
+// The administrator may change the speed: asks the code unless given already.
+bool CountingActions::speedAuthorised(bool tellWrong) {
     cropData& cp = *m_cpData;
-    if (!cp.isAutho()) {
-        const std::optional<QString> code = m_screen.askCode();
-        if (!code)
-            return;
-        cropData::authoCode_input.set(*code);
-        if (!cp.isAutho()) {
-            m_screen.showMessage({kWrongAuthoCode});
-            return;
-        }
-    }
+    if (cp.isAutho())
+        return true;
+    const std::optional<QString> code = m_screen.askCode();
+    if (!code)
+        return false;
+    cropData::authoCode_input.set(*code);
+    if (cp.isAutho())
+        return true;
+    if (tellWrong)
+        m_screen.showMessage({kWrongAuthoCode});
+    return false;
+}
+
+void CountingActions::tbFeedSpeed_MouseClick() {
+    if (!speedAuthorised(true))
+        return;
+    cropData& cp = *m_cpData;
 
     const KeypadAnswer a =
         m_screen.keypadDialog(m_ui.lblSpeed->text(), 0, kMaxSpeed, m_ui.tbFeedSpeed->text());
@@ -60,15 +68,8 @@ void CountingActions::tbFeedSpeed_MouseClick() {
 }
 
 void CountingActions::stepSpeed(int delta) {
-    cropData& cp = *m_cpData;
-    if (!cp.isAutho()) {
-        const std::optional<QString> code = m_screen.askCode();
-        if (!code)
-            return;
-        cropData::authoCode_input.set(*code);
-        if (!cp.isAutho())
-            return; // a wrong code shows nothing here
-    }
+    if (!speedAuthorised(false)) // a wrong code shows nothing here
+        return;
     const int v = m_ui.tbFeedSpeed->text().trimmed().toInt() + delta;
     if (v < 0) {
         m_screen.showMessage({"Minimum valve is 0 !"});

@@ -39,13 +39,7 @@ bool withinOne(int answer, const QString& sent) {
 } // namespace
 
 SetupFlows::SetupFlows(StationScreen& screen, const ScreenControls& controls)
-    : m_screen(screen),
-      m_ui(controls),
-      m_cs(screen.state()),
-      m_cpData(&screen.cpData()),
-      m_card(&screen.mySerialCom()),
-      m_session(&screen.session()),
-      m_engine(&screen.engine()) {}
+    : StationParts(screen, controls) {}
 
 // ---- Sign-in -----------------------------------------------------------------------------------------
 

@@ -1,21 +1,15 @@
 #pragma once
 
+#include "app/StationScreen.h"
 #include "core/CountSession.h"
 
 #include <QString>
 #include <QStringList>
 
-class CounterCard;
-class CountingEngine;
-class StationScreen;
-struct CountState;
-struct ScreenControls;
-class cropData;
-
 // The count set-ups of the start screen: the sign-in, the crop list and set-up sheet, "Totalize
 // Count", "Batch Count", the packet entry of a batch plan and the arming of a plan. Interface thread
 // only; the window forwards its handlers here.
-class SetupFlows {
+class SetupFlows : private StationParts {
 public:
     // The station's parts (card, engine, session, settings) must exist already.
     SetupFlows(StationScreen& screen, const ScreenControls& controls);
@@ -37,13 +31,4 @@ public:
     void batchCount();
     // Arms a pre-arranged plan; true when the feeder confirmed the high speed.
     bool startCount_Batch(int packetNo);
-
-private:
-    StationScreen& m_screen;
-    const ScreenControls& m_ui;
-    CountState& m_cs;
-    cropData* m_cpData;
-    CounterCard* m_card;
-    CountSession* m_session;
-    CountingEngine* m_engine;
 };

@@ -146,3 +146,24 @@ public:
     virtual stationdialogs::SubstituteAnswer substituteDialog() = 0;
     virtual stationdialogs::MoreAnswer moreDialog(QChar mode, const QString& count, int valve) = 0;
 };
+
+// What a collaborator of the window works with: the screen, its controls and the station's parts
+// (which must exist before the collaborator is made).
+struct StationParts {
+    StationParts(StationScreen& screen, const ScreenControls& controls)
+        : m_screen(screen),
+          m_ui(controls),
+          m_cs(screen.state()),
+          m_cpData(&screen.cpData()),
+          m_card(&screen.mySerialCom()),
+          m_session(&screen.session()),
+          m_engine(&screen.engine()) {}
+
+    StationScreen& m_screen;
+    const ScreenControls& m_ui;
+    CountState& m_cs;
+    cropData* m_cpData;
+    CounterCard* m_card;
+    CountSession* m_session;
+    CountingEngine* m_engine;
+};

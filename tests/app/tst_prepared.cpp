@@ -5,6 +5,7 @@
 
 #include "app/PreparedFile.h"
 #include "dialogs/openSampledfile.h"
+#include "QueuedOpenDialogs.h"
 #include "platform/widgets/Services.h"
 #include "store/CountRecords.h"
 #include "store/RowLayout.h"
@@ -19,24 +20,6 @@
 #include <deque>
 
 namespace {
-
-// An open-file dialog that answers with the files a test queued (cancelled when none is left).
-class QueuedOpenDialogs : public IFileDialogs {
-public:
-    FileDialogResult openFile(const FileDialogRequest& request) override {
-        asked << request.startFolder;
-        if (files.empty())
-            return {};
-        FileDialogResult r;
-        r.accepted = true;
-        r.fileName = files.front();
-        files.pop_front();
-        return r;
-    }
-    FileDialogResult saveFile(const FileDialogRequest&) override { return {}; }
-    std::deque<QString> files;
-    QStringList asked;
-};
 
 // A workbook with one sheet; a double is written as a number, anything else as text.
 bool writeBook(const QString& path, const QString& sheet, const QList<QVariantList>& rows) {

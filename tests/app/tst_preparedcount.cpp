@@ -3,6 +3,7 @@
 // counting the file's sources one after another, every packet holding exactly its seeds.
 #include "StationDriver.h"
 
+#include "QueuedOpenDialogs.h"
 #include "platform/widgets/Services.h"
 #include "store/cropData.h"
 #include "store/spreadsheet/XlsxWorkbookWriter.h"
@@ -15,24 +16,6 @@
 #include <numeric>
 
 namespace {
-
-// The open-file dialog: answers with the files the test queued, cancelled when none is left.
-class QueuedOpenDialogs : public IFileDialogs {
-public:
-    FileDialogResult openFile(const FileDialogRequest& request) override {
-        asked << request.startFolder;
-        if (files.empty())
-            return {};
-        FileDialogResult r;
-        r.accepted = true;
-        r.fileName = files.front();
-        files.pop_front();
-        return r;
-    }
-    FileDialogResult saveFile(const FileDialogRequest&) override { return {}; }
-    std::deque<QString> files;
-    QStringList asked;
-};
 
 // A prepared workbook's "Sheet1": the title row, then source, packet, packets and seeds per packet
 // (numbers, as a spreadsheet program stores them).

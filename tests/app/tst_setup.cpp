@@ -285,7 +285,7 @@ private slots:
         for (int k = 0; k < limit; ++k)
             st.packetAnswers.push_back(StationDriver::packet(PB::Next, "1", "10"));
         st.packetAnswers.push_back(StationDriver::packet(PB::Ok, "1", "10"));
-        st.click(button(*st.form, "ID_bnBATCH"));
+        QVERIFY(st.click(button(*st.form, "ID_bnBATCH")));
         QVERIFY(st.packetAnswers.empty());
         QCOMPARE(st.state().iBatchNo.load(), limit);
         QCOMPARE(st.rowCount(), limit);
