@@ -15,6 +15,12 @@ std::optional<QByteArray> stream(const QByteArray& file, const QString& name);
 // True when the header, the FAT and the directory can be read and every directory entry's name fits
 // its field.
 bool wellFormed(const QByteArray& file);
+// The workbook stream ("Workbook", else "Book") as FreeXL reads it, which is not as `stream` does: it
+// looks only in the directory's first sector for the exact name, and takes a stream no larger than
+// the mini cutoff (none without a mini FAT) as the first bytes of the mini stream, whatever the mini
+// FAT says. `found` tells whether it finds the entry; nothing when that reading would run past the
+// file or the mini stream, or a large stream's chain does not end where its size says.
+std::optional<QByteArray> workbookAsFreexlReads(const QByteArray& file, bool& found);
 // True when the root storage has an entry of that name.
 bool hasEntry(const QByteArray& file, const QString& name);
 
