@@ -128,8 +128,8 @@ public:
     }
 
     // See workbookAsFreexlReads.
-    std::optional<QByteArray> asFreexlReads(const QStringList& names, bool& found) const {
-        found = false;
+    FreexlWorkbook asFreexlReads(const QStringList& names) const {
+        FreexlWorkbook out;
         const Entry* root = nullptr;
         for (int i = 0; i < m_entries.size() && i < m_sector / 128; ++i) {
             const Entry& e = m_entries[i];
@@ -137,33 +137,34 @@ public:
                 root = &e;
             if (!names.contains(e.name))
                 continue;
-            found = true;
+            out.found = true;
             const quint32 size = quint32(e.size); // it keeps 32 bits
             const quint32 cutoff = u32(0x40) > 0 ? m_miniCutoff : 0;
-            if (size <= cutoff) {
+            out.small = size <= cutoff;
+            if (out.small) {
                 // The first `size` bytes of the mini stream, which must hold them.
                 if (!root || quint32(root->size) < size)
-                    return std::nullopt;
+                    return out;
                 const std::optional<QByteArray> mini = chain(root->start, qint64(quint32(root->size)));
-                if (!mini)
-                    return std::nullopt;
-                return mini->left(qsizetype(size));
+                if (mini)
+                    out.bytes = mini->left(qsizetype(size));
+                return out;
             }
             // A chain of exactly the sectors the size needs: past its end FreeXL would keep reading.
             const qint64 sectors = (qint64(size) + m_sector - 1) / m_sector;
             if (sectors > qint64(m_sectorCount))
-                return std::nullopt;
-            std::optional<QByteArray> out = chain(e.start, qint64(size));
-            if (!out)
-                return std::nullopt;
+                return out;
+            std::optional<QByteArray> bytes = chain(e.start, qint64(size));
+            if (!bytes)
+                return out;
             quint32 s = e.start;
             for (qint64 k = 0; k < sectors; ++k)
                 s = m_fat[s]; // chain() has walked these
-            if (s != kEndOfChain)
-                return std::nullopt;
+            if (s == kEndOfChain)
+                out.bytes = std::move(bytes);
             return out;
         }
-        return std::nullopt;
+        return out;
     }
 
 private:
@@ -222,12 +223,11 @@ bool wellFormed(const QByteArray& bytes) {
     return f.load();
 }
 
-std::optional<QByteArray> workbookAsFreexlReads(const QByteArray& bytes, bool& found) {
-    found = false;
+FreexlWorkbook workbookAsFreexlReads(const QByteArray& bytes) {
     File f(bytes);
     if (!f.load())
-        return std::nullopt;
-    return f.asFreexlReads({QStringLiteral("Workbook"), QStringLiteral("Book")}, found);
+        return {};
+    return f.asFreexlReads({QStringLiteral("Workbook"), QStringLiteral("Book")});
 }
 
 bool hasEntry(const QByteArray& bytes, const QString& name) {

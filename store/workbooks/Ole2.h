@@ -18,9 +18,14 @@ bool wellFormed(const QByteArray& file);
 // The workbook stream ("Workbook", else "Book") as FreeXL reads it, which is not as `stream` does: it
 // looks only in the directory's first sector for the exact name, and takes a stream no larger than
 // the mini cutoff (none without a mini FAT) as the first bytes of the mini stream, whatever the mini
-// FAT says. `found` tells whether it finds the entry; nothing when that reading would run past the
-// file or the mini stream, or a large stream's chain does not end where its size says.
-std::optional<QByteArray> workbookAsFreexlReads(const QByteArray& file, bool& found);
+// FAT says. No bytes when that reading would run past the file or the mini stream, or a large
+// stream's chain does not end where its size says.
+struct FreexlWorkbook {
+    bool found = false; // the entry is there
+    bool small = false; // read from the mini stream
+    std::optional<QByteArray> bytes;
+};
+FreexlWorkbook workbookAsFreexlReads(const QByteArray& file);
 // True when the root storage has an entry of that name.
 bool hasEntry(const QByteArray& file, const QString& name);
 

@@ -311,10 +311,10 @@ public:
                 return false;
             const quint64 end = 1 + rest + m_cutTrailer;
             m_cutLength = m_cutDone = 0;
-            m_cutTrailer = end > quint64(r.size) ? end - quint64(r.size) : 0;
-            m_overshoot = 0;
+            m_cutTrailer = 0;
+            m_overshoot = 0; // FreeXL drops what runs on past this record
             ++m_index;
-            at = qint64(1 + rest);
+            at = qint64(qMin(end, quint64(r.size)));
         }
         for (; m_index < m_count; ++m_index) {
             if (at >= r.size)
@@ -362,12 +362,12 @@ private:
 // largest record (8224 bytes of data): FreeXL copies a record by its stated length (found by
 // fuzz_xlsreader). The strings inside the records FreeXL decodes lie within their records.
 bool recordsSound(const QByteArray& file) {
-    bool found = false;
-    const std::optional<QByteArray> book = ole2::workbookAsFreexlReads(file, found);
-    if (!found)
+    const ole2::FreexlWorkbook workbook = ole2::workbookAsFreexlReads(file);
+    if (!workbook.found)
         return true; // FreeXL says what is missing
-    if (!book)
+    if (!workbook.bytes)
         return false;
+    const QByteArray* book = &*workbook.bytes;
     const uchar* b = reinterpret_cast<const uchar*>(book->constData());
     int version = 0; // from the first BOF; FreeXL refuses a stream that opens otherwise
     quint16 previous = 0;
@@ -377,8 +377,8 @@ bool recordsSound(const QByteArray& file) {
         const quint16 length = qFromLittleEndian<quint16>(b + at + 2);
         if (length > 8224 || at + 4 + length > book->size())
             return false;
-        if (type == 0 && length == 0)
-            break; // FreeXL reads no further
+        if (type == 0 && length == 0 && !workbook.small)
+            break; // FreeXL reads no further in a large stream (a small one it reads to its end)
         const biff::Record r{b + at + 4, length};
         if (at == 0 && type == 0x0809 && length >= 2) {
             const quint16 v = qFromLittleEndian<quint16>(r.d);

@@ -204,6 +204,11 @@ private slots:
         QByteArray longLabel = fileBytes(QStringLiteral(ZOLT_FIXTURES "/biff5-by-script.xls"));
         QVERIFY(patchAfter(longLabel, QByteArray("\x04\x02\x10\x00", 4), 4 + 6, QByteArray("\xff\xff", 2)));
         QTest::newRow("label longer than its record") << longLabel << "is damaged";
+        // The same behind an all-zero record, which ends a large workbook stream for FreeXL but not one
+        // kept in the mini stream, as this one is (found by the fuzzer).
+        QByteArray labelAfterZero = longLabel;
+        QVERIFY(patchAfter(labelAfterZero, QByteArray("\x0a\x00\x00\x00\x09\x08", 6), 0, QByteArray(4, '\0')));
+        QTest::newRow("long label after an all-zero record") << labelAfterZero << "is damaged";
         // BIFF8 FORMAT: its number, the code's length in characters, then its option byte (two bytes a
         // character).
         QByteArray longFormat = xls;
