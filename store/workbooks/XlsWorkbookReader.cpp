@@ -280,8 +280,9 @@ std::optional<StringHead> stringHead(Record r, qint64 at) {
     return h;
 }
 
-// A character count at `countAt` followed by a BIFF8 string at `headAt`, all within the record.
-bool wideStringFits(Record r, qint64 countAt, qint64 headAt) {
+// A character count at `countAt` and a BIFF8 string (header, then its characters) at `headAt`, all
+// within the record.
+bool unicodeStringFits(Record r, qint64 countAt, qint64 headAt) {
     if (countAt + 2 > r.size)
         return false;
     const qint64 count = qFromLittleEndian<quint16>(r.d + countAt);
@@ -390,9 +391,9 @@ bool recordsSound(const QByteArray& file) {
         } else if (type == biff::kLabel) {
             if (version == 5 && (length < 8 || 8 + qint64(qFromLittleEndian<quint16>(r.d + 6)) > length))
                 return false;
-            if (version == 8 && !biff::wideStringFits(r, 6, 8))
+            if (version == 8 && !biff::unicodeStringFits(r, 6, 8))
                 return false;
-        } else if (type == biff::kFormat && version == 8 && !biff::wideStringFits(r, 2, 4)) {
+        } else if (type == biff::kFormat && version == 8 && !biff::unicodeStringFits(r, 2, 4)) {
             return false;
         }
         if (type != biff::kContinue)
