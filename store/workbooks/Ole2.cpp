@@ -1,5 +1,6 @@
 #include "store/workbooks/Ole2.h"
 
+#include <QStringList>
 #include <QVector>
 #include <QtEndian>
 #include <cstring>
@@ -126,6 +127,46 @@ public:
         return out;
     }
 
+    // See workbookAsFreexlReads.
+    FreexlWorkbook asFreexlReads(const QStringList& names) const {
+        FreexlWorkbook out;
+        const Entry* root = nullptr;
+        for (int i = 0; i < m_entries.size() && i < m_sector / 128; ++i) {
+            const Entry& e = m_entries[i];
+            if (e.name == QLatin1String("Root Entry"))
+                root = &e;
+            if (!names.contains(e.name))
+                continue;
+            out.found = true;
+            const quint32 size = quint32(e.size); // it keeps 32 bits
+            const quint32 cutoff = u32(0x40) > 0 ? m_miniCutoff : 0;
+            out.small = size <= cutoff;
+            if (out.small) {
+                // The first `size` bytes of the mini stream, which must hold them.
+                if (!root || quint32(root->size) < size)
+                    return out;
+                const std::optional<QByteArray> mini = chain(root->start, qint64(quint32(root->size)));
+                if (mini)
+                    out.bytes = mini->left(qsizetype(size));
+                return out;
+            }
+            // A chain of exactly the sectors the size needs: past its end FreeXL would keep reading.
+            const qint64 sectors = (qint64(size) + m_sector - 1) / m_sector;
+            if (sectors > qint64(m_sectorCount))
+                return out;
+            std::optional<QByteArray> bytes = chain(e.start, qint64(size));
+            if (!bytes)
+                return out;
+            quint32 s = e.start;
+            for (qint64 k = 0; k < sectors; ++k)
+                s = m_fat[s]; // chain() has walked these
+            if (s == kEndOfChain)
+                out.bytes = std::move(bytes);
+            return out;
+        }
+        return out;
+    }
+
 private:
     quint16 u16(qint64 at) const { return qFromLittleEndian<quint16>(m_b.constData() + at); }
     quint32 u32(qint64 at) const {
@@ -180,6 +221,13 @@ std::optional<QByteArray> stream(const QByteArray& bytes, const QString& name) {
 bool wellFormed(const QByteArray& bytes) {
     File f(bytes);
     return f.load();
+}
+
+FreexlWorkbook workbookAsFreexlReads(const QByteArray& bytes) {
+    File f(bytes);
+    if (!f.load())
+        return {};
+    return f.asFreexlReads({QStringLiteral("Workbook"), QStringLiteral("Book")});
 }
 
 bool hasEntry(const QByteArray& bytes, const QString& name) {

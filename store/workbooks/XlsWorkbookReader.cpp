@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QtEndian>
 #include <freexl.h>
+#include <optional>
 
 namespace {
 
@@ -236,17 +237,167 @@ QString errorText(int code) {
     }
 }
 
-// Every record of the workbook stream lies within it and within the format's largest record (8224
-// bytes of data): FreeXL copies a record by its stated length (found by fuzz_xlsreader).
+// FreeXL takes the lengths inside LABEL, FORMAT and shared-string records on trust and copies that
+// many bytes from its record buffer, past the record and past its own memory when they lie (found
+// by fuzz_xlsreader). These follow its reading of such a record and say whether it stays inside.
+namespace biff {
+
+constexpr quint16 kLabel = 0x0204;
+constexpr quint16 kFormat = 0x041E;
+constexpr quint16 kSst = 0x00FC;
+constexpr quint16 kContinue = 0x003C;
+
+struct Record {
+    const uchar* d;
+    qint64 size;
+};
+
+// A BIFF8 string's option byte and the optional run-count and extension-size fields after it.
+struct StringHead {
+    qint64 bytes = 1;   // the header's own length
+    bool wide = false;  // two bytes a character
+    quint64 trailer = 0; // formatting runs and extension data after the characters
+};
+
+std::optional<StringHead> stringHead(Record r, qint64 at) {
+    if (at + 1 > r.size)
+        return std::nullopt;
+    StringHead h;
+    const uchar options = r.d[at];
+    h.wide = options & 0x01;
+    if (options & 0x08) {
+        if (at + h.bytes + 2 > r.size)
+            return std::nullopt;
+        h.trailer += 4ull * qFromLittleEndian<quint16>(r.d + at + h.bytes);
+        h.bytes += 2;
+    }
+    if (options & 0x04) {
+        if (at + h.bytes + 4 > r.size)
+            return std::nullopt;
+        h.trailer += qFromLittleEndian<quint32>(r.d + at + h.bytes);
+        h.bytes += 4;
+    }
+    return h;
+}
+
+// A character count at `countAt` and a BIFF8 string (header, then its characters) at `headAt`, all
+// within the record.
+bool unicodeStringFits(Record r, qint64 countAt, qint64 headAt) {
+    if (countAt + 2 > r.size)
+        return false;
+    const qint64 count = qFromLittleEndian<quint16>(r.d + countAt);
+    const std::optional<StringHead> h = stringHead(r, headAt);
+    return h && headAt + h->bytes + count * (h->wide ? 2 : 1) <= r.size;
+}
+
+// The shared-string table as FreeXL walks it across the SST record and the CONTINUE records after
+// it: a string cut at a record's end resumes in the next; runs that overshoot a record are skipped
+// at the start of the next.
+class SharedStrings {
+public:
+    bool record(Record r) {
+        qint64 at = 0;
+        if (!m_started) {
+            if (r.size < 8)
+                return false;
+            m_count = qFromLittleEndian<quint32>(r.d + 4);
+            m_started = true;
+            at = 8;
+        } else if (m_cutLength > 0) {
+            // The rest of a cut string, after a fresh option byte.
+            if (r.size < 1)
+                return false;
+            const quint64 rest = quint64(m_cutLength - m_cutDone) * ((r.d[0] & 0x01) ? 2 : 1);
+            if (1 + rest > quint64(r.size))
+                return false;
+            const quint64 end = 1 + rest + m_cutTrailer;
+            m_cutLength = m_cutDone = 0;
+            m_cutTrailer = 0;
+            m_overshoot = 0; // FreeXL drops what runs on past this record
+            ++m_index;
+            at = qint64(qMin(end, quint64(r.size)));
+        }
+        for (; m_index < m_count; ++m_index) {
+            if (at >= r.size)
+                return true;
+            const quint64 start = quint64(at) + m_overshoot;
+            if (start + 3 > quint64(r.size))
+                return false;
+            at = qint64(start);
+            const quint32 count = qFromLittleEndian<quint16>(r.d + at);
+            const std::optional<StringHead> h = stringHead(r, at + 2);
+            if (!h)
+                return false;
+            at += 2 + h->bytes;
+            const qint64 need = qint64(count) * (h->wide ? 2 : 1);
+            if (need > r.size - at) { // cut: the rest follows in a CONTINUE record
+                m_cutLength = count;
+                m_cutDone = quint32(h->wide ? (r.size - at) / 2 : r.size - at);
+                m_cutTrailer = h->trailer;
+                return true;
+            }
+            if (count == 0)
+                return true; // refused by FreeXL itself
+            const quint64 end = quint64(at + need) + h->trailer;
+            m_overshoot = end > quint64(r.size) ? end - quint64(r.size) : 0;
+            if (end >= quint64(r.size))
+                return true;
+            at = qint64(end);
+        }
+        return true;
+    }
+
+private:
+    bool m_started = false;
+    quint32 m_count = 0;
+    quint32 m_index = 0;
+    quint32 m_cutLength = 0; // characters of the string cut at the last record's end
+    quint32 m_cutDone = 0;
+    quint64 m_cutTrailer = 0;
+    quint64 m_overshoot = 0; // bytes of the last string's trailer that ran into this record
+};
+
+} // namespace biff
+
+// Every record of the workbook stream, as FreeXL reads it, lies within it and within the format's
+// largest record (8224 bytes of data): FreeXL copies a record by its stated length (found by
+// fuzz_xlsreader). The strings inside the records FreeXL decodes lie within their records.
 bool recordsSound(const QByteArray& file) {
-    const std::optional<QByteArray> book = workbookStream(file);
-    if (!book)
+    const ole2::FreexlWorkbook workbook = ole2::workbookAsFreexlReads(file);
+    if (!workbook.found)
         return true; // FreeXL says what is missing
+    if (!workbook.bytes)
+        return false;
+    const QByteArray* book = &*workbook.bytes;
     const uchar* b = reinterpret_cast<const uchar*>(book->constData());
+    int version = 0; // from the first BOF; FreeXL refuses a stream that opens otherwise
+    quint16 previous = 0;
+    biff::SharedStrings strings;
     for (qint64 at = 0; at + 4 <= book->size();) {
+        const quint16 type = qFromLittleEndian<quint16>(b + at);
         const quint16 length = qFromLittleEndian<quint16>(b + at + 2);
         if (length > 8224 || at + 4 + length > book->size())
             return false;
+        if (type == 0 && length == 0 && !workbook.small)
+            break; // FreeXL reads no further in a large stream (a small one it reads to its end)
+        const biff::Record r{b + at + 4, length};
+        if (at == 0 && type == 0x0809 && length >= 2) {
+            const quint16 v = qFromLittleEndian<quint16>(r.d);
+            version = v == 0x0600 ? 8 : v == 0x0500 ? 5 : 0;
+        }
+        if (type == biff::kContinue ? previous == biff::kSst : type == biff::kSst) {
+            if (!strings.record(r)) // FreeXL walks it whatever the version
+                return false;
+        } else if (type == biff::kLabel) {
+            if (version == 5 && (length < 8 || 8 + qint64(qFromLittleEndian<quint16>(r.d + 6)) > length))
+                return false;
+            if (version == 8 && !biff::unicodeStringFits(r, 6, 8))
+                return false;
+        } else if (type == biff::kFormat && version == 8 && !biff::unicodeStringFits(r, 2, 4)) {
+            return false;
+        }
+        if (type != biff::kContinue)
+            previous = type;
         at += 4 + length;
     }
     return true;

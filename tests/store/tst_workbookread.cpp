@@ -28,6 +28,15 @@ QByteArray fileBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Overwrites bytes at `offset` past the first occurrence of `pattern`; false when it is not there.
+bool patchAfter(QByteArray& bytes, const QByteArray& pattern, qsizetype offset, const QByteArray& with) {
+    const qsizetype at = bytes.indexOf(pattern);
+    if (at < 0 || at + offset + with.size() > bytes.size())
+        return false;
+    bytes.replace(at + offset, with.size(), with);
+    return true;
+}
+
 bool writeBytes(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
@@ -190,6 +199,28 @@ private slots:
         if (window >= 0)
             longRecord.replace(window + 2, 2, QByteArray("\xff\xff", 2));
         QTest::newRow("record past the stream") << longRecord << "is damaged";
+        // Lengths inside records that FreeXL copies by, past the record (the first found by the fuzzer).
+        // BIFF5 LABEL: row, column, format, then the text's length.
+        QByteArray longLabel = fileBytes(QStringLiteral(ZOLT_FIXTURES "/biff5-by-script.xls"));
+        QVERIFY(patchAfter(longLabel, QByteArray("\x04\x02\x10\x00", 4), 4 + 6, QByteArray("\xff\xff", 2)));
+        QTest::newRow("label longer than its record") << longLabel << "is damaged";
+        // The same behind an all-zero record, which ends a large workbook stream for FreeXL but not one
+        // kept in the mini stream, as this one is (found by the fuzzer).
+        QByteArray labelAfterZero = longLabel;
+        QVERIFY(patchAfter(labelAfterZero, QByteArray("\x0a\x00\x00\x00\x09\x08", 6), 0, QByteArray(4, '\0')));
+        QTest::newRow("long label after an all-zero record") << labelAfterZero << "is damaged";
+        // BIFF8 FORMAT: its number, the code's length in characters, then its option byte (two bytes a
+        // character).
+        QByteArray longFormat = xls;
+        QVERIFY(patchAfter(longFormat, QByteArray("\x1e\x04\x0c\x00", 4), 4 + 2, QByteArray("\xff\xff\x01", 3)));
+        QTest::newRow("format code longer than its record") << longFormat << "is damaged";
+        // The shared strings' first string marked as followed by formatting runs (their count then
+        // taken from its text), and the record after the table made its CONTINUE: the runs reach far
+        // past it.
+        QByteArray longRuns = xls;
+        QVERIFY(patchAfter(longRuns, QByteArray("\xfc\x00\xbc\x00", 4), 4 + 8 + 2, QByteArray("\x08", 1)));
+        QVERIFY(patchAfter(longRuns, QByteArray("\xff\x00\x0a\x00", 4), 0, QByteArray("\x3c\x00", 2)));
+        QTest::newRow("shared-string runs past the next record") << longRuns << "is damaged";
     }
     void notAWorkbook_refusedWithAReason() {
         QFETCH(QByteArray, bytes);
