@@ -117,25 +117,30 @@ EngineRig::~EngineRig() {
         card->close();
 }
 
-void EngineRig::planRow(const QString& packets, const QString& seeds, const QString& source) {
+void planEngineRow(CountSession& session, CountState& state, cropData& store, CountingEngine& engine, CardLink& card,
+                   const QString& packets, const QString& seeds, const QString& source) {
     const int number = addPlanRow(session, source, "P" + QString::number(state.iTotal + 1), packets, seeds);
     state.iTotal = number;
     if (number == 1) {
         state.iCurbatch[0] = 1;
         session.setEntryRow(session.findRow(1));
         makeRowCurrent(session, store, engine, 1);
-        card->CloseValveAtCountAndZeroCounter(state.itNoperPacket); // as a set-up arms the first row
+        card.CloseValveAtCountAndZeroCounter(state.itNoperPacket); // as a set-up arms the first row
         store.SourceID = source;
         store.PacketNo = packets;
         state.packetNoText.set("1");
         state.batchNoText.set("1");
         state.feedSpeedText.set(store.feedSpeed_h());
-        card->OpenValve();
+        card.OpenValve();
     } else {
-        state.iCurbatch[number - 1] = number;
+        state.iCurbatch[size_t(number - 1)] = number;
     }
     state.iBatchNo = number;
     state.subBatchNo = number;
+}
+
+void EngineRig::planRow(const QString& packets, const QString& seeds, const QString& source) {
+    planEngineRow(session, state, store, engine, *card, packets, seeds, source);
 }
 
 void EngineRig::start(CountMode mode) {

@@ -60,6 +60,11 @@ void makeRowCurrent(CountSession& session, cropData& store, CountingEngine& engi
 int addPlanRow(CountSession& session, const QString& source, const QString& packetId, const QString& packets,
                const QString& seeds);
 
+// Adds a plan row as a set-up does: the first becomes current with its packets armed on the card and
+// the valve opened; a later one only joins the plan.
+void planEngineRow(CountSession& session, CountState& state, cropData& store, CountingEngine& engine, CardLink& card,
+                   const QString& packets, const QString& seeds, const QString& source);
+
 // A copy of the numbered row (an empty row when there is none).
 ResultRow sessionRow(const CountSession& session, int number);
 

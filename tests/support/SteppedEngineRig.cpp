@@ -74,24 +74,7 @@ SteppedEngineRig::~SteppedEngineRig() {
 }
 
 void SteppedEngineRig::planRow(const QString& packets, const QString& seeds, const QString& source) {
-    const int number = addPlanRow(session, source, "P" + QString::number(state.iTotal + 1), packets, seeds);
-    state.iTotal = number;
-    if (number == 1) {
-        state.iCurbatch[0] = 1;
-        session.setEntryRow(session.findRow(1));
-        makeRowCurrent(session, store, engine, 1);
-        card.CloseValveAtCountAndZeroCounter(state.itNoperPacket); // as a set-up arms the first row
-        store.SourceID = source;
-        store.PacketNo = packets;
-        state.packetNoText.set("1");
-        state.batchNoText.set("1");
-        state.feedSpeedText.set(store.feedSpeed_h());
-        card.OpenValve();
-    } else {
-        state.iCurbatch[size_t(number - 1)] = number;
-    }
-    state.iBatchNo = number;
-    state.subBatchNo = number;
+    planEngineRow(session, state, store, engine, card, packets, seeds, source);
 }
 
 void SteppedEngineRig::start(CountMode mode) {
