@@ -85,14 +85,14 @@ public:
     cropData& cpData() override { return *m_cpData; }
     CounterCard& mySerialCom() override { return *m_card; }
     CountingEngine& engine() override { return *m_engine; }
-    ResultList& list() { return *m_list; }
+    ResultList& list() override { return *m_list; }
     // The remote mode (app/RemoteMode.h), made at its first use.
     RemoteMode& remoteMode();
     CountSession& session() override { return *m_session; }
 
     // ---- Start-up (Form1_startup.cpp) ---------------------------------------------------------------
     bool initial_Counter();
-    void setCountmode();
+    void setCountmode() override;
 
     // ---- UPS link (Form1_power.cpp) ------------------------------------------------------------------
     bool initial_stups();
@@ -105,9 +105,9 @@ public:
 
     // ---- Start screen and menus (Form1_menus.cpp) ---------------------------------------------------
     void disablemenuItem() override;
-    void enablemenuItem();
+    void enablemenuItem() override;
     void hideFirstItems() override;
-    void ShowFirstItems();
+    void ShowFirstItems() override;
     // True when the feeder runs by the card's account (any answer other than 0).
     bool isfeedRun() override;
 
@@ -125,7 +125,7 @@ public:
     // ---- Result list and plan (Form1_list.cpp) ------------------------------------------------------
     void listControl() override;
     void listControlRemove();
-    void deleteListitem();
+    void deleteListitem() override;
     int getsubBatchNo(const QString& str) override;
     // False when the plan would not fit (the operator is told); nothing is built then.
     bool preArrangeID(QChar Ch) override;
@@ -137,12 +137,7 @@ public:
     int currentRowNumber() const;
     // Copies of every row, for the record writers. Any thread.
     ResultRows resultRows();
-    // Batches the remote link hands over for a remote count (modes '6' and '7').
-    struct RemoteBatch {
-        QString packets;
-        QString seeds;
-    };
-    void setRemotePlan(const QString& speed, const std::vector<RemoteBatch>& batches);
+    void setRemotePlan(const QString& speed, const std::vector<RemoteBatch>& batches) override;
 
     // ---- Return to the start screen and closing (Form1_closing.cpp) --------------------------------
     void backtoMainform() override;
@@ -150,7 +145,7 @@ public:
     // Closing while a totalize source counts: its row gets the card's count and goes with the others.
     void closeCountingTotalizeRow();
     void closeinitObject();
-    bool isClosing() const { return m_closing; }
+    bool isClosing() const override { return m_closing; }
 
     // ---- View updates (Form1_view.cpp); any thread ---------------------------------------------------
     void setCounter(const QString& text) override;
@@ -202,7 +197,7 @@ public:
     void setlstvColor(const QColor& colour);
     // Appends a row; in the local modes numbered iTotal + 1 (the caller counts it), in the remote modes
     // the remote link's rows.
-    void setlstvNewrow(const QString& text);
+    void setlstvNewrow(const QString& text) override;
     // Makes the row current and loads its plan; nothing is armed.
     void getNextItem(int rowNumber);
     // A set-up makes the plan's first row current and arms the card for it.

@@ -26,7 +26,7 @@ using countrules::wholeNumber;
 
 void Form1::listControl() {
     const CountMode mode = m_cs.fCountMode;
-    const bool noCodes = m_cpData->cMode == '0';
+    const bool noCodes = idModeFromChar(m_cpData->cMode) == IdMode::NoCodes;
     for (QWidget* w : {static_cast<QWidget*>(tbFeedSpeed), static_cast<QWidget*>(lblSpeed),
                        static_cast<QWidget*>(lblSpeedRange), static_cast<QWidget*>(lblCountNo),
                        static_cast<QWidget*>(m_list->widget()), static_cast<QWidget*>(lblCountMode),

@@ -123,7 +123,7 @@ void Form1::btnLoadfile_Click() {
     const int first = m_cs.iTotal - m_cs.iBatchNo + 1;
     m_session->scrollTo(m_session->findRow(first));
 
-    if (cp.cMode == '0') {
+    if (idModeFromChar(cp.cMode) == IdMode::NoCodes) {
         setBatchNo("1");
         setPacketNo("1");
         setCounter("0");
@@ -179,7 +179,7 @@ bool Form1::startPreparedSource(int first) {
 
 void Form1::preparedNext() {
     cropData& cp = *m_cpData;
-    if (cp.cMode == '0' && m_cs.iCountBatch != m_cs.iBatchNo) {
+    if (idModeFromChar(cp.cMode) == IdMode::NoCodes && m_cs.iCountBatch != m_cs.iBatchNo) {
         // A further source of the file loaded.
         const int first = m_cs.iCountBatch - m_cs.iBatchNo + m_cs.iTotal + 1;
         if (!startPreparedSource(first))
@@ -202,7 +202,7 @@ void Form1::preparedNext() {
         return;
     }
     const int first = m_cs.iTotal - m_cs.iBatchNo + 1;
-    if (cp.cMode == '0') {
+    if (idModeFromChar(cp.cMode) == IdMode::NoCodes) {
         if (!startPreparedSource(first))
             showMessage({"Start failed! Try again !"});
         return;
@@ -225,7 +225,7 @@ void Form1::preparedSourceCode(const QString& code) {
     if (found == 0)
         return idError(kFormatError);
     m_cs.subBatchNo = found;
-    if (cp.cMode == '2') {
+    if (idModeFromChar(cp.cMode) == IdMode::PacketCodes) {
         m_cs.iCodeinput_Flag = 1;
         m_cs.iBatch = 1;
         setIDLabel("Packet Code:");

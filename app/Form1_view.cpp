@@ -150,7 +150,7 @@ void Form1::setMore(bool enable) {
 void Form1::setDone(bool enable) {
     ui::invoke([&] {
         btDone->setEnabled(enable);
-        if (enable && m_cpData->cMode == '0')
+        if (enable && idModeFromChar(m_cpData->cMode) == IdMode::NoCodes)
             lblID->setText("Source Code");
     });
 }

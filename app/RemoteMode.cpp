@@ -1,7 +1,9 @@
 #include "app/RemoteMode.h"
 
 #include "app/EngineDialogs.h"
-#include "app/Form1.h"
+#include "app/ResultList.h"
+#include "app/StationScreen.h"
+#include "core/CountState.h"
 #include "core/CountingEngine.h"
 #include "core/CountSession.h"
 #include "devices/CounterCard.h"
@@ -17,6 +19,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -66,9 +69,9 @@ int wholeNumber(const QString& text, int fallback) {
 
 } // namespace
 
-RemoteMode::RemoteMode(Form1& form, const ScreenControls& controls, PortFactory hostPort,
+RemoteMode::RemoteMode(StationScreen& screen, const ScreenControls& controls, PortFactory hostPort,
                        std::function<void(const QStringList&)> showMessage)
-    : f(form), m_ui(controls), m_hostPort(std::move(hostPort)), m_showMessage(std::move(showMessage)) {
+    : f(screen), m_ui(controls), m_hostPort(std::move(hostPort)), m_showMessage(std::move(showMessage)) {
     m_routine = [this] { m_engine->remoteRoutine(); };
 }
 
@@ -111,7 +114,7 @@ void RemoteMode::remote_Click() {
     f.showControl(m_ui.btSignInOut, false);
     f.mySerialCom().SetCloseDelay(f.cpData().iDelaytime);
     m_ui.lblCountMode->setText("Remote Mode");
-    f.setSampleState("Waiting...", f.origColor);
+    f.setSampleState("Waiting...", f.sampleStateOrigColor());
     cs.newCount = 0;
     cs.oldCount = 0;
     if (!initial_RemoteCounter()) {
@@ -248,7 +251,7 @@ void RemoteMode::waitConnect(const QString& name) {
     lbConnect = true;
     prompt->run(
         [this, name]() -> QDialog* {
-            auto* dlg = new Remote(name, &f);
+            auto* dlg = new Remote(name, &f.mainWindow());
             dlg->setWindowModality(Qt::ApplicationModal);
             remote = dlg;
             return dlg;
@@ -332,7 +335,7 @@ void RemoteMode::setUpFirstCount() {
     CounterCard& card = f.mySerialCom();
     const auto l = link();
     const remoteprotocol::RemoteFields p = l->fields();
-    std::vector<Form1::RemoteBatch> batches;
+    std::vector<StationScreen::RemoteBatch> batches;
     for (size_t i = 0; i < p.packetNo.size(); ++i)
         batches.push_back({QString::number(p.packetNo[i]), QString::number(p.Amount[i])});
     f.setRemotePlan(p.speed, batches);
@@ -568,7 +571,7 @@ void RemoteMode::confirmConnected() {
 }
 
 void RemoteMode::newPlanRows(const remoteprotocol::RemoteFields& plan) {
-    std::vector<Form1::RemoteBatch> batches;
+    std::vector<StationScreen::RemoteBatch> batches;
     for (size_t i = 0; i < plan.packetNo.size() && i < plan.Amount.size(); ++i)
         batches.push_back({QString::number(plan.packetNo[i]), QString::number(plan.Amount[i])});
     f.setRemotePlan(plan.speed, batches);

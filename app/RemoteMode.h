@@ -12,7 +12,7 @@
 #include <mutex>
 
 class CountingEngine;
-class Form1;
+class StationScreen;
 struct ScreenControls;
 class ISerialPort;
 class Remote;
@@ -29,9 +29,9 @@ class RemoteMode : public RemoteHost {
 public:
     using PortFactory = std::function<std::unique_ptr<ISerialPort>()>;
 
-    // form: the window's operations; controls: its controls, which the remote mode lays out for the
+    // screen: the window's operations; controls: its controls, which the remote mode lays out for the
     // host's counts.
-    RemoteMode(Form1& form, const ScreenControls& controls, PortFactory hostPort,
+    RemoteMode(StationScreen& screen, const ScreenControls& controls, PortFactory hostPort,
                std::function<void(const QStringList&)> showMessage);
     ~RemoteMode() override;
     RemoteMode(const RemoteMode&) = delete;
@@ -100,7 +100,7 @@ private:
     bool closing() const;
     bool cancelled() const;
 
-    Form1& f;
+    StationScreen& f;
     const ScreenControls& m_ui;
     PortFactory m_hostPort;
     std::function<void(const QStringList&)> m_showMessage;

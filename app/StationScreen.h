@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CounterCard;
 class CountingEngine;
@@ -19,6 +20,7 @@ class QMainWindow;
 class QMenu;
 class QPushButton;
 class QWidget;
+class ResultList;
 class SingleBatch;
 class cropData;
 
@@ -145,6 +147,22 @@ public:
     virtual bool askQuestion(const QString& text1, const QString& text2) = 0;
     virtual stationdialogs::SubstituteAnswer substituteDialog() = 0;
     virtual stationdialogs::MoreAnswer moreDialog(QChar mode, const QString& count, int valve) = 0;
+
+    // ---- What the remote mode asks besides ------------------------------------------------------------
+    virtual ResultList& list() = 0;
+    virtual bool isClosing() const = 0;
+    virtual void enablemenuItem() = 0;
+    virtual void ShowFirstItems() = 0;
+    virtual void deleteListitem() = 0;
+    virtual void setCountmode() = 0;
+    // Batches the remote link hands over for a remote count (modes '6' and '7').
+    struct RemoteBatch {
+        QString packets;
+        QString seeds;
+    };
+    virtual void setRemotePlan(const QString& speed, const std::vector<RemoteBatch>& batches) = 0;
+    // Appends the plan's rows (the remote link's rows in the remote modes).
+    virtual void setlstvNewrow(const QString& text) = 0;
 };
 
 // What a collaborator of the window works with: the screen, its controls and the station's parts
