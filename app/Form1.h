@@ -5,7 +5,6 @@
 #include "app/StationDialogs.h"
 #include "core/CountSession.h"
 #include "app/StationScreen.h"
-#include "platform/Worker.h"
 #include "platform/widgets/DialogResult.h"
 
 #include <QColor>
@@ -22,6 +21,7 @@ class CounterCard;
 class CountingActions;
 class CountingEngine;
 class SetupFlows;
+class StationLifecycle;
 class EnginePrompts;
 class ISerialPort;
 class QAction;
@@ -38,18 +38,19 @@ class cropData;
 class openSampledfile;
 class sampleready;
 
-// The station's main window: start-up and closing, the start screen and menus, the counting screen
-// with its result list, and the view-update interface through which the counting engine changes the
-// screen. It owns the card link, the settings store, the shared count state and the threads.
+// The station's main window: the start screen and menus, the counting screen with its result list,
+// and the view-update interface through which the counting engine changes the screen. It owns the
+// card link, the settings store, the shared count state and the session, and the collaborators.
 //
 // Work with one job each is done by collaborators, which reach the window only through StationScreen
 // and the controls' struct (app/StationScreen.h); the window keeps its operation names and forwards
 // (Form1_collaborators.cpp): the counting-screen actions (CountingActions), the set-up flows
-// (SetupFlows). The window's own concerns: Form1_startup.cpp (start-up, card bring-up),
-// Form1_screen.cpp (controls), Form1_menus.cpp, Form1_view.cpp (view updates), Form1_prompts.cpp
-// (prompt threads), Form1_list.cpp (result list and plan), Form1_closing.cpp (return to the start
-// screen, closing), Form1_power.cpp (UPS link), Form1_prepared.cpp (prepared files),
-// Form1_pending.cpp (entries into the remote mode and the Counter State screen).
+// (SetupFlows), the start-up, closing, counting thread and power watch with the UPS link
+// (StationLifecycle, which owns the threads). The window's own concerns: Form1_startup.cpp (its
+// construction and the parts it makes for the start-up), Form1_screen.cpp (controls),
+// Form1_menus.cpp, Form1_view.cpp (view updates), Form1_prompts.cpp (prompt threads),
+// Form1_list.cpp (result list and plan), Form1_prepared.cpp (prepared files), Form1_pending.cpp
+// (entries into the remote mode and the Counter State screen).
 // The controls are a struct of their own, built here and handed to the collaborators; private, so
 // nothing else reaches them by pointer.
 class Form1 : public QMainWindow, public StationScreen, private ScreenControls {
@@ -90,15 +91,15 @@ public:
     RemoteMode& remoteMode();
     CountSession& session() override { return *m_session; }
 
-    // ---- Start-up (Form1_startup.cpp) ---------------------------------------------------------------
+    // ---- Start-up (StationLifecycle) ---------------------------------------------------------------
     bool initial_Counter();
     void setCountmode() override;
 
-    // ---- UPS link (Form1_power.cpp) ------------------------------------------------------------------
+    // ---- UPS link (StationLifecycle) -----------------------------------------------------------------
     bool initial_stups();
     bool isPowerOn() const { return m_cs.powerFlag.load(); }
     // The UPS link (none before the start-up reached it).
-    STups* Serialport_com2() { return m_ups.get(); }
+    STups* Serialport_com2();
     // The power watch's thread body: the watch, then the end path.
     void powerHandler();
     bool powerWatchRunning() const;
@@ -117,7 +118,7 @@ public:
     void showControl(QWidget* control, bool show) override;
     bool isOnScreen(const QWidget* control) const;
 
-    // ---- Counting thread -----------------------------------------------------------------------------
+    // ---- Counting thread (StationLifecycle) ----------------------------------------------------------
     // Starts a new counting thread "Send Thread" running the engine (or body); a previous one is
     // waited for first.
     void startSendThread(std::function<void()> body = {}) override;
@@ -139,13 +140,13 @@ public:
     ResultRows resultRows();
     void setRemotePlan(const QString& speed, const std::vector<RemoteBatch>& batches) override;
 
-    // ---- Return to the start screen and closing (Form1_closing.cpp) --------------------------------
+    // ---- Return to the start screen and closing (StationLifecycle) ---------------------------------
     void backtoMainform() override;
     void closeTFH();
     // Closing while a totalize source counts: its row gets the card's count and goes with the others.
     void closeCountingTotalizeRow();
     void closeinitObject();
-    bool isClosing() const override { return m_closing; }
+    bool isClosing() const override;
 
     // ---- View updates (Form1_view.cpp); any thread ---------------------------------------------------
     void setCounter(const QString& text) override;
@@ -161,7 +162,7 @@ public:
     int startFeeder(const QString& speed) override;
     // Reads the card's count for a record; engine reads from before it are not shown any more.
     int readCardCount() override;
-    QString cardCountAfterStop();
+    QString cardCountAfterStop() override;
     // Zeroes the card's count and the display; engine reads from before are not shown any more.
     void zeroCount() override;
     // The totalize entry row is finished with counted seeds: count cell, green, checked, remainder.
@@ -319,9 +320,7 @@ private:
     void buildStartScreen(QWidget* page);
     void buildCountingScreen(QWidget* page);
     void buildMenus();
-    void startUp();
     void showMessage(const QStringList& lines) override;
-    void startupWarning(const QString& text);
     QMainWindow& mainWindow() override { return *this; }
     // What the collaborators get of the controls.
     const ScreenControls& controls() const { return *this; }
@@ -331,13 +330,14 @@ private:
     // List helpers (interface thread).
     void addRemoteRows(const QString& text);
 
-    void stopThreads();
-
-    // Power watch (Form1_power.cpp).
-    void powerEndPath();
-    void offerPowerSave(const ResultRows& rows, const QString& counterNo);
-    // A hand-over of the watch thread; while it runs the window does not close beneath it.
-    bool powerHandOver(const std::function<void()>& fn);
+    // The start-up's steps that make the window's own parts, and the closing's that end their
+    // threads (StationLifecycle runs them; Form1_startup.cpp).
+    void buildScreen() override;
+    CounterCard& makeCard() override;
+    void makeEngine() override;
+    void showStartScreen() override;
+    void stopRemoteMode() override;
+    void endPromptThreads() override;
 
     Hooks m_hooks;
     CountState m_cs;
@@ -347,10 +347,9 @@ private:
     std::unique_ptr<CountingEngine> m_engine;
     std::unique_ptr<ResultList> m_list;
 
-    Worker m_sendThread;
-    Worker m_powerThread;
-    std::unique_ptr<STups> m_ups;
-    bool m_powerHandOver = false; // interface thread only
+    // Start-up, closing, the counting and power-watch threads and the UPS link. Its threads end
+    // before the parts above go.
+    std::unique_ptr<StationLifecycle> m_life;
 
     std::unique_ptr<EnginePrompts> m_prompts;
 
@@ -362,10 +361,6 @@ private:
     bool m_actionBusy = false;
     QPointer<QWidget> m_focusBeforeAction;
     QPointer<QWidget> m_focusAfterAction;
-
-    int m_closeDeferrals = 0;
-    bool m_closing = false;
-    bool m_threadsStopped = false;
 
     std::unique_ptr<StationDialogs> m_dialogs;
     // The collaborators, made once the card, engine and settings exist.

@@ -4,6 +4,7 @@
 
 #include "app/CountingActions.h"
 #include "app/SetupFlows.h"
+#include "app/StationLifecycle.h"
 
 // ---- Counting-screen actions (app/CountingActions*.cpp) ---------------------------------------------------
 
@@ -115,4 +116,54 @@ void Form1::batchCount() {
 
 bool Form1::startCount_Batch(int packetNo) {
     return m_setup->startCount_Batch(packetNo);
+}
+
+// ---- Start-up, closing, threads and the power watch (app/StationLifecycle*.cpp) ------------------------
+
+bool Form1::initial_Counter() {
+    return m_life->initial_Counter();
+}
+
+void Form1::setCountmode() {
+    m_life->setCountmode();
+}
+
+bool Form1::initial_stups() {
+    return m_life->initial_stups();
+}
+
+STups* Form1::Serialport_com2() {
+    return m_life->ups();
+}
+
+void Form1::powerHandler() {
+    m_life->powerHandler();
+}
+
+bool Form1::powerWatchRunning() const {
+    return m_life->powerWatchRunning();
+}
+
+void Form1::startSendThread(std::function<void()> body) {
+    m_life->startSendThread(std::move(body));
+}
+
+void Form1::backtoMainform() {
+    m_life->backtoMainform();
+}
+
+void Form1::closeTFH() {
+    m_life->closeTFH();
+}
+
+void Form1::closeCountingTotalizeRow() {
+    m_life->closeCountingTotalizeRow();
+}
+
+void Form1::closeinitObject() {
+    m_life->closeinitObject();
+}
+
+bool Form1::isClosing() const {
+    return m_life->isClosing();
 }

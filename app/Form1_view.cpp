@@ -58,7 +58,7 @@ bool Form1::stopFeeder() {
 
 int Form1::startFeeder(const QString& speed) {
     // A closing that ran inside one of the action's waits has stopped the feeder for good.
-    if (m_closing || ui::closing())
+    if (isClosing() || ui::closing())
         return -1;
     m_cs.feeder.allow();
     int answer = -1;

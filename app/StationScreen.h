@@ -148,6 +148,23 @@ public:
     virtual stationdialogs::SubstituteAnswer substituteDialog() = 0;
     virtual stationdialogs::MoreAnswer moreDialog(QChar mode, const QString& count, int valve) = 0;
 
+    // ---- Start-up and closing (StationLifecycle) -----------------------------------------------------------
+    // The window's own parts, made at start-up and kept by the window: the count's rows, the controls
+    // and menus, the settings store, the engine's prompts and the dialogs.
+    virtual void buildScreen() = 0;
+    // The card link on the card's port, not opened yet.
+    virtual CounterCard& makeCard() = 0;
+    // The engine and the collaborators, once the card and the settings store exist.
+    virtual void makeEngine() = 0;
+    // The start screen back: the counting screen's controls and rows gone, start buttons and menus on.
+    virtual void showStartScreen() = 0;
+    // The card's count once the feeder has stopped, shown on the count display.
+    virtual QString cardCountAfterStop() = 0;
+    // The threads of the window's parts, ended at closing: the remote mode's first, the engine
+    // prompts' once the counting thread has ended.
+    virtual void stopRemoteMode() = 0;
+    virtual void endPromptThreads() = 0;
+
     // ---- What the remote mode asks besides ------------------------------------------------------------
     virtual ResultList& list() = 0;
     virtual bool isClosing() const = 0;

@@ -330,6 +330,27 @@ private slots:
         QVERIFY(!form->mySerialCom().isOpen());
     }
 
+    // A counting thread that sends a speed on its way out does not leave the feeder running: the
+    // closing stops it once more after the thread has ended.
+    void closing_stopsTheFeederAgainAfterTheCountingThreadEnded() {
+        FormSandbox box;
+        CardFixture card;
+        QVERIFY2(card.ok(), qPrintable(card.error()));
+        auto form = box.makeForm();
+        CountState& s = form->state();
+        std::atomic<int> sentAtEnd{-2};
+        s._sendContinue = true;
+        form->startSendThread([&] {
+            while (s._sendContinue)
+                QThread::msleep(5);
+            sentAtEnd = form->mySerialCom().SetSpeed("40");
+        });
+        QVERIFY(form->close());
+        QCOMPARE(sentAtEnd.load(), 40);
+        QCOMPARE(card.machine().cardSpeed(), 0);
+        QVERIFY(!form->mySerialCom().isOpen());
+    }
+
     // One of the engine's own windows ("Adjust parameters", a notice) is up when the window closes:
     // closing takes it down, so the thread waiting for it ends and so does the closing.
     void closing_withAnEngineWindowUpFinishes() {

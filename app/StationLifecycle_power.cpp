@@ -1,10 +1,12 @@
 // The UPS link, its power watch, and the end path that follows a power loss or the window closing:
 // results and inventory written first, then the save offer (it closes itself unanswered), then the
 // UPS told to cut the power and the computer shut down.
-#include "app/Form1.h"
+#include "app/StationLifecycle.h"
 
 #include "app/JournalRecovery.h"
 #include "app/SaveResults.h"
+#include "core/CountState.h"
+#include "core/CountSession.h"
 #include "devices/CounterCard.h"
 #include "devices/STups.h"
 #include "devices/UpsWatch.h"
@@ -25,7 +27,7 @@ constexpr int kSaveOfferMs = 30000;
 
 } // namespace
 
-bool Form1::initial_stups() {
+bool StationLifecycle::initial_stups() {
     auto fail = [this](const QString& text) {
         startupWarning(text);
         return false;
@@ -48,11 +50,11 @@ bool Form1::initial_stups() {
     return true;
 }
 
-bool Form1::powerWatchRunning() const {
+bool StationLifecycle::powerWatchRunning() const {
     return m_powerThread.running();
 }
 
-void Form1::powerHandler() {
+void StationLifecycle::powerHandler() {
     UpsWatch watch(*m_ups);
     while (m_cs.bPowerFlag) {
         if (watch.pass()) {
@@ -65,7 +67,7 @@ void Form1::powerHandler() {
     powerEndPath();
 }
 
-bool Form1::powerHandOver(const std::function<void()>& fn) {
+bool StationLifecycle::powerHandOver(const std::function<void()>& fn) {
     return ui::invoke([&] {
         m_powerHandOver = true;
         fn();
@@ -73,8 +75,8 @@ bool Form1::powerHandOver(const std::function<void()>& fn) {
     });
 }
 
-void Form1::powerEndPath() {
-    const bool lost = !isPowerOn();
+void StationLifecycle::powerEndPath() {
+    const bool lost = !m_cs.powerFlag.load();
     ResultRows rows;
     QString counterNo;
     bool counting = false;
@@ -84,22 +86,22 @@ void Form1::powerEndPath() {
         // on disk. A closing window has written them already.
         if (lost && !m_closing) {
             m_cs._sendContinue = false;
-            if (m_card->isOpen())
-                stopFeeder();
+            if (m_screen.mySerialCom().isOpen())
+                m_screen.stopFeeder();
             closeCountingTotalizeRow();
-            m_cpData->writeInventory(cropData::filePath("Inventory_TS.txt"));
-            if (!records::writeCount(m_session->rows(), results::recordMode(m_cs), m_cs.iTotal))
+            m_screen.cpData().writeInventory(cropData::filePath("Inventory_TS.txt"));
+            if (!records::writeCount(m_screen.session().rows(), results::recordMode(m_cs), m_cs.iTotal))
                 results::dataFileFailedAtClose(); // logged: nobody may be there
         }
-        rows = m_session->rows();
-        counterNo = m_cpData->Counter_No;
+        rows = m_screen.session().rows();
+        counterNo = m_screen.cpData().Counter_No;
     });
 
     // 1. The save offer, only with the rows in hand: a hand-over dropped while the window began
     // closing is asked for again once the closing waits for this thread.
     const bool haveRows = secured || powerHandOver([&] {
-        rows = m_session->rows();
-        counterNo = m_cpData->Counter_No;
+        rows = m_screen.session().rows();
+        counterNo = m_screen.cpData().Counter_No;
     });
     if (haveRows && !m_cs.iFile_Save && m_cs.iTotal > 0)
         offerPowerSave(rows, counterNo);
@@ -121,7 +123,7 @@ void Form1::powerEndPath() {
             // The count was closed above (its row finished), yet the screen still leaves it.
             if (counting && m_cs.fCountMode != CountMode::Idle)
                 backtoMainform();
-            setClose(true);
+            m_screen.setClose(true);
         });
     }
     // 5-6. Power off in 60 s, and the computer down now; an unanswered UPS does not stop that. The
@@ -131,7 +133,7 @@ void Form1::powerEndPath() {
     m_hooks.shutdown();
 }
 
-void Form1::offerPowerSave(const ResultRows& rows, const QString& counterNo) {
+void StationLifecycle::offerPowerSave(const ResultRows& rows, const QString& counterNo) {
     FileDialogRequest request;
     request.title = QStringLiteral("Save As");
     request.startFolder = cropData::Path_Data();

@@ -1,18 +1,13 @@
 // Return to the start screen, and closing: feeder stopped, inventory and counting data written,
 // threads ended, ports closed.
-#include "app/Form1.h"
-#include "app/CountingActions.h"
-#include "app/SetupFlows.h"
-#include "app/EnginePrompts.h"
+#include "app/StationLifecycle.h"
+
 #include "app/JournalRecovery.h"
 #include "app/SaveResults.h"
-#include "app/RemoteMode.h"
-
-#include "core/CountingEngine.h"
+#include "core/CountState.h"
+#include "core/CountSession.h"
 #include "devices/CounterCard.h"
 #include "devices/STups.h"
-#include "dialogs/DigitkeyBoard1.h"
-#include "dialogs/Keyboard.h"
 #include "platform/UiCall.h"
 #include "platform/widgets/WorkerPrompt.h"
 #include "store/CountRecords.h"
@@ -21,18 +16,17 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QMainWindow>
 #include <QTimer>
 
-void Form1::backtoMainform() {
+void StationLifecycle::backtoMainform() {
     m_cs.iDone = true;
-    listControlRemove();
-    ShowFirstItems();
-    enablemenuItem();
-    deleteListitem();
-    m_cpData->Location = "";
-    m_cpData->Remark = "";
-    m_cpData->NoperPacket = "";
-    m_cpData->PacketNo = "";
+    m_screen.showStartScreen();
+    cropData& cp = m_screen.cpData();
+    cp.Location = "";
+    cp.Remark = "";
+    cp.NoperPacket = "";
+    cp.PacketNo = "";
     setCountmode();
     m_cs.iTotal = 0;
     m_cs.iCurrentNo = 0;
@@ -44,7 +38,8 @@ void Form1::backtoMainform() {
     m_cs.fCountMode = CountMode::Idle;
 }
 
-void Form1::closeEvent(QCloseEvent* event) {
+void StationLifecycle::closeEvent(QCloseEvent* event) {
+    QWidget* window = &m_screen.mainWindow();
     if (m_threadsStopped) {
         event->accept();
         return;
@@ -57,7 +52,7 @@ void Form1::closeEvent(QCloseEvent* event) {
     // thread: close once it has returned.
     if (m_powerHandOver) {
         event->ignore();
-        QTimer::singleShot(20, this, &QWidget::close);
+        QTimer::singleShot(20, window, &QWidget::close);
         return;
     }
     // Closing from inside an action's wait (a stop signal while a button waits for the card) would
@@ -65,7 +60,7 @@ void Form1::closeEvent(QCloseEvent* event) {
     // it (an action waiting for a notice nobody answers).
     if (ui::actionRunning() && !QApplication::activeModalWidget() && m_closeDeferrals++ < 100) {
         event->ignore();
-        QTimer::singleShot(50, this, &QWidget::close);
+        QTimer::singleShot(50, window, &QWidget::close);
         return;
     }
     // A modal window runs its own loop beneath this call, and whoever waits for it (the engine,
@@ -76,45 +71,47 @@ void Form1::closeEvent(QCloseEvent* event) {
         else
             modal->hide();
         event->ignore();
-        QTimer::singleShot(0, this, &QWidget::close);
+        QTimer::singleShot(0, window, &QWidget::close);
         return;
     }
     m_closing = true;
 
     // 1. Feeder stopped, and a totalize source still counting closed with the card's count.
-    if (m_card->isOpen())
-        stopFeeder();
+    if (m_screen.mySerialCom().isOpen())
+        m_screen.stopFeeder();
     closeCountingTotalizeRow();
     // 2. Inventory.
-    m_cpData->writeInventory(cropData::filePath("Inventory_TS.txt"));
+    m_screen.cpData().writeInventory(cropData::filePath("Inventory_TS.txt"));
     // 3. Counting data file.
     // During a dump the rows still have the layout of the mode the dump returns to.
     const CountMode mode =
         m_cs.fCountMode == CountMode::Dumping ? m_cs.oldfCountMode.load() : m_cs.fCountMode.load();
     // Nobody may be there to answer a notice, except an operator who left for the desktop.
-    if (!records::writeCount(m_session->rows(), toChar(mode), m_cs.iTotal))
-        results::dataFileFailedAtClose(m_cs.ExittoDesk ? [this](const QString& t) { showMessage({t}); }
-                                                       : std::function<void(const QString&)>());
+    if (!records::writeCount(m_screen.session().rows(), toChar(mode), m_cs.iTotal))
+        results::dataFileFailedAtClose(m_cs.ExittoDesk
+                                           ? [this](const QString& t) { m_screen.showMessage({t}); }
+                                           : std::function<void(const QString&)>());
     // 4. Threads and ports.
     closeTFH();
     event->accept();
 }
 
-void Form1::closeCountingTotalizeRow() {
+void StationLifecycle::closeCountingTotalizeRow() {
+    CounterCard& card = m_screen.mySerialCom();
     // A lost card port still closes the row, with the last count shown.
-    if (m_cs.fCountMode != CountMode::Totalize || m_cs.iDone || m_session->entryRow() == CountSession::kNoRow ||
-        (!m_card->isOpen() && !m_card->linkLost()))
+    if (m_cs.fCountMode != CountMode::Totalize || m_cs.iDone ||
+        m_screen.session().entryRow() == CountSession::kNoRow || (!card.isOpen() && !card.linkLost()))
         return;
     m_cs.iDone = true;
-    const QString counted = cardCountAfterStop();
-    finishTotalizeRow(counted);
+    const QString counted = m_screen.cardCountAfterStop();
+    m_screen.finishTotalizeRow(counted);
 }
 
-void Form1::closeTFH() {
+void StationLifecycle::closeTFH() {
     closeinitObject();
 }
 
-void Form1::closeinitObject() {
+void StationLifecycle::closeinitObject() {
     m_cs._sendContinue = false;
     ui::sleepMs(100);
     // The engine's own windows go first: the threads waiting for them must be able to end.
@@ -126,21 +123,21 @@ void Form1::closeinitObject() {
     // The journal's last lines are on the disk before the program ends.
     journalrecovery::flush();
     // Whatever the engine sent before it ended, the feeder is left stopped.
-    if (m_card->isOpen())
-        m_card->SetSpeed("0");
-    m_card->close(); // a lost port stops looking for its device too
+    CounterCard& card = m_screen.mySerialCom();
+    if (card.isOpen())
+        card.SetSpeed("0");
+    card.close(); // a lost port stops looking for its device too
     if (m_ups)
         m_ups->close();
 }
 
-void Form1::stopThreads() {
+void StationLifecycle::stopThreads() {
     if (m_threadsStopped)
         return;
     m_cs._sendContinue = false;
-    if (m_remoteMode)
-        m_remoteMode->stop();
+    m_screen.stopRemoteMode();
     m_sendThread.join();
-    m_prompts->endThreads();
+    m_screen.endPromptThreads();
     m_cs.bPowerFlag = false;
     ui::sleepMs(100);
     // The watch's end path may still offer to save: its hand-overs must run, and the threads that
@@ -152,14 +149,12 @@ void Form1::stopThreads() {
     m_threadsStopped = true;
 }
 
-Form1::~Form1() {
-    ui::setActionBusyHook({});
-    // A window destroyed without closing still ends its threads before the state they use goes.
-    if (!m_threadsStopped) {
-        m_cs._sendContinue = false;
-        WorkerPrompt::closeAll();
-        ui::setClosing(true);
-        stopThreads();
-        ui::setClosing(false);
-    }
+void StationLifecycle::endWithoutClosing() {
+    if (m_threadsStopped)
+        return;
+    m_cs._sendContinue = false;
+    WorkerPrompt::closeAll();
+    ui::setClosing(true);
+    stopThreads();
+    ui::setClosing(false);
 }
