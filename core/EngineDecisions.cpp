@@ -16,7 +16,9 @@ bool stopAhead(const CycleState& s) {
 }
 
 int stopAheadLimit(const CycleState& s) {
-    return s.sensorActive ? envelopeLimit(s) - 1 : s.n / 3;
+    // With the gate open on the sample, at half a sample: past the stop ahead's N/3, short of the
+    // envelope stop's N-5, which a feeder sped up by a host's low speed could pass within a poll.
+    return s.sensorActive ? s.n / 2 - 1 : s.n / 3;
 }
 
 int envelopeLimit(const CycleState& s) {

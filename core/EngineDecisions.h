@@ -49,7 +49,7 @@ bool risingStepsApply(const CycleState& s);
 // seeds behind the valve under N.
 bool stopAhead(const CycleState& s);
 // The count the stop ahead waits to pass: N/3, or with the gate seen open on the sample (it goes out in
-// this poll) the envelope stop's, which a stop at N/3 would only make the feeder rest until the re-open.
+// this poll) half a sample less one: a stop at N/3 would only make the feeder rest until the re-open.
 int stopAheadLimit(const CycleState& s);
 // The stop ahead latches the slow-down only while the sample still waits: after the discharge nothing
 // would clear the latch before the next sample is counted.

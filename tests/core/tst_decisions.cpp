@@ -152,9 +152,9 @@ private slots:
         QTest::newRow("prepared file, N=50, gate open, half behind the shut valve: envelope stop")
             << at(kPrepared, 25, 50, Shut | Sensor) << false << true << false << false;
         QTest::newRow("N=50, gate open on a waiting sample past a third: it goes out, no stop ahead")
-            << at(kMultiple, 30, 50, Waits | Shut | Sensor) << false << false << false << false;
-        QTest::newRow("N=50, gate open on a waiting sample, N-5 behind the shut valve: stop ahead")
-            << at(kMultiple, 45, 50, Waits | Shut | Sensor) << true << false << false << false;
+            << at(kMultiple, 20, 50, Waits | Shut | Sensor) << false << false << false << false;
+        QTest::newRow("N=50, gate open on a waiting sample, half behind the shut valve: stop ahead")
+            << at(kMultiple, 25, 50, Waits | Shut | Sensor) << true << false << false << false;
         QTest::newRow("gate open on a waiting sample, half behind the shut valve: stop ahead")
             << at(kMultiple, 5, 10, Waits | Shut | Sensor) << true << false << false << false;
         QTest::newRow("gate open on a waiting sample: no envelope stop")
