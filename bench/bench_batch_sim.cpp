@@ -90,7 +90,7 @@ void run(char mode, int packets, int operatorDelayMs, int gateOpenMs) {
     (void)done;
 
     if (qEnvironmentVariableIsSet("ZOLT_TRACE"))
-        for (const QString& e : card.log().mid(0, 400))
+        for (const QString& e : card.log().mid(0, qEnvironmentVariableIntValue("ZOLT_TRACE") > 1 ? 100000 : 400))
             std::printf("%s\n", qPrintable(e));
     const std::vector<int> made = machine.packets();
     int exact = 0;

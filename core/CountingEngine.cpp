@@ -67,39 +67,27 @@ qint64 CountingEngine::nowMs() const {
     return m_msClock();
 }
 
-// The seeds a speed unit feeds per millisecond, learnt from intervals between count reads that the
-// feeder ran through at one speed the engine sent; it carries over to the next speed at once.
 void CountingEngine::noteFeedRate(qint64 readAtMs, int count) {
-    if (m_readAtMs >= 0 && readAtMs > m_readAtMs) {
-        const qint64 interval = readAtMs - m_readAtMs;
-        // A lower count is a packet completed (the card restarted its count): the rate stays as it was.
-        // The slower of the last two intervals: a single jump (a burst, a count set by hand) is no rate.
-        if (count >= m_readCount && m_speedSent > 0 && m_speedSentAtMs <= m_readAtMs) {
-            const double perUnit = double(count - m_readCount) / double(interval) / double(m_speedSent);
-            m_seedsPerUnitMs = std::min(perUnit, m_lastPerUnit);
-            m_lastPerUnit = perUnit;
-        }
-        m_pollMs = interval;
-    }
-    m_readAtMs = readAtMs;
-    m_readCount = count;
+    m_rate.countRead(count, readAtMs);
 }
 
-void CountingEngine::noteSpeedSent(int speed) {
-    m_speedSent = speed;
-    m_speedSentAtMs = nowMs();
+void CountingEngine::noteSpeedSent(int speed, qint64 sentAtMs) {
+    m_rate.speedSent(speed, sentAtMs);
 }
 
 int CountingEngine::seedsBy(qint64 msFromNow) const {
-    if (m_readAtMs < 0)
-        return 0;
-    const qint64 since = std::max<qint64>(0, nowMs() - m_readAtMs);
-    return int(m_seedsPerUnitMs * double(std::max(0, m_speedSent)) * double(since + std::max<qint64>(0, msFromNow)));
+    return m_rate.seedsSinceRead(nowMs() + std::max<qint64>(0, msFromNow));
 }
 
 int CountingEngine::seedsAhead(qint64 nextChanceMs) const {
     // A long gap between reads (a window, a pause) says nothing about the next one.
-    return seedsBy(std::clamp<qint64>(nextChanceMs, 0, 200) / 2);
+    return seedsBy(std::clamp<qint64>(nextChanceMs, 0, kMaxChanceMs));
+}
+
+void CountingEngine::untilPast(int threshold, qint64 nextChanceMs) {
+    const qint64 ms = m_rate.msUntilPast(threshold, nowMs());
+    if (ms > 0)
+        pause(int(std::min<qint64>(ms, std::clamp<qint64>(nextChanceMs, 0, kMaxChanceMs))));
 }
 
 bool CountingEngine::keepGoing() const {
@@ -144,9 +132,10 @@ void CountingEngine::pause(int ms) {
 bool CountingEngine::feed(const QString& speed) {
     if (speed.trimmed() == QLatin1String("0")) {
         m_view.setFeedSpeed(speed);
+        const qint64 at = nowMs();
         const bool stopped = m_card.SetSpeed(speed) == 0;
         if (stopped)
-            noteSpeedSent(0);
+            noteSpeedSent(0, at);
         return stopped;
     }
     // The box shows a speed only once it was sent: the engine reads the box to know the feeder runs.
@@ -170,8 +159,10 @@ bool CountingEngine::resumeFeeder(const QString& speed) {
     if (m_needsArm && m_s.fCountMode != CountMode::Dumping && !arm(m_s.itNoperPacket))
         return false;
     return m_s.feeder.run([&] {
+        // The card takes a speed as the request arrives: the exchange's wait comes after.
+        const qint64 at = nowMs();
         if (m_card.SetSpeed(speed) >= 0)
-            noteSpeedSent(countrules::wholeNumber(speed).value_or(0));
+            noteSpeedSent(countrules::wholeNumber(speed).value_or(0), at);
     });
 }
 
@@ -229,10 +220,8 @@ void CountingEngine::beginRun() {
     m_quietOn = false;
     m_sampleRowPos = -1;
     m_codeRecorded = false;
-    m_readAtMs = -1;
-    m_seedsPerUnitMs = 0;
-    m_lastPerUnit = 0;
-    noteSpeedSent(countrules::wholeNumber(m_s.feedSpeedText.get()).value_or(0));
+    m_rate.clear();
+    noteSpeedSent(countrules::wholeNumber(m_s.feedSpeedText.get()).value_or(0), nowMs());
     m_doubt = false;
     m_needsArm = false;
     m_linkDown = false;
@@ -420,7 +409,7 @@ CycleState CountingEngine::cycle(const Poll& p) const {
     s.slowLatch = m_slowLatch;
     s.lastPacket = m_lastPacket;
     s.done = m_s.iDone;
-    s.ahead = seedsAhead(m_pollMs);
+    s.ahead = seedsAhead(m_rate.lastIntervalMs());
     return s;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/CountMode.h"
 #include "core/EngineDialogs.h"
+#include "core/FeedRate.h"
 
 #include <QChar>
 #include <QString>
@@ -87,13 +88,16 @@ private:
     bool withStore(const std::function<void(cropData&)>& fn);
     void pause(int ms);
     qint64 nowMs() const;
-    // Seeds expected past the sensor since the last count read and until a speed sent now would be
-    // sent again at the engine's next chance, nextChanceMs later (half of it: the nearer of the two).
+    // Seeds expected past the sensor from the last count read until the engine's next chance to send a
+    // command, nextChanceMs from now.
     int seedsAhead(qint64 nextChanceMs) const;
+    // A stop or slow-down due before the next chance goes out as the count is expected to pass its
+    // threshold: the poll waits until then (the feeder runs on meanwhile), never past that chance.
+    void untilPast(int threshold, qint64 nextChanceMs);
     // Seeds expected past the sensor from the last count read until msFromNow from now.
     int seedsBy(qint64 msFromNow) const;
     void noteFeedRate(qint64 readAtMs, int count);
-    void noteSpeedSent(int speed);
+    void noteSpeedSent(int speed, qint64 sentAtMs);
     // The low speed, sent when the count expected by the next chance to send it passes the band.
     void slowDownOnTime(Poll& p, qint64 nextChanceMs);
     // Shows a feed speed and sends it; a non-zero speed only while no operator stop holds.
@@ -206,14 +210,8 @@ private:
     qint64 m_quietStart = 0;
     int m_sampleRowPos = -1;     // plan position of the row whose sample waits in the chamber
     bool m_codeRecorded = false; // the packet code of this opening of the gate has been recorded
-    // The feed rate between the last two count reads, for judging the bands on time.
-    qint64 m_readAtMs = -1; // when the last count read was sent
-    int m_readCount = 0;
-    double m_seedsPerUnitMs = 0; // seeds per millisecond for each unit of feed speed
-    double m_lastPerUnit = 0;    // over the last interval alone
-    int m_speedSent = 0;         // the speed the engine last sent (the set-up's at the start)
-    qint64 m_speedSentAtMs = 0;
-    qint64 m_pollMs = 100; // between the last two count reads
+    // The feed rate the count reads show, for judging the bands on time.
+    FeedRate m_rate;
     // Also reached from the interface thread through Dump(), hence atomics.
     std::atomic<bool> m_doubt{false};    // an exchange failed: the card's state is read again first
     std::atomic<bool> m_needsArm{false}; // the card refused the arm: nothing feeds until it takes it
@@ -225,6 +223,7 @@ private:
     // Opening the valve: its exchange and the digital output's.
     static constexpr int kOpenValveMs = 100;
     static constexpr int kLinkWaitMs = 200; // between two looks at a lost port
+    static constexpr qint64 kMaxChanceMs = 200; // a longer gap between chances is no guide
     // Seeds of doubt in a count guessed over a few exchanges: within them of the band, it is read again.
     static constexpr int kBandMargin = 6;
 };

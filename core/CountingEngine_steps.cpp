@@ -219,6 +219,9 @@ void CountingEngine::countRising(Poll& p) {
     if (decide::risingStepsApply(cycle(p))) {
         bool stoppedAhead = false;
         if (decide::stopAhead(cycle(p))) {
+            // On time at N/3; with the gate open it guards as the envelope stop does, at once.
+            if (!p.sensorActive)
+                untilPast(decide::stopAheadLimit(cycle(p)), m_rate.lastIntervalMs());
             rest();
             stoppedAhead = true;
             if (decide::stopAheadLatches(cycle(p)))
@@ -242,12 +245,10 @@ void CountingEngine::countRising(Poll& p) {
         }
         if (p.mode == CountMode::RemoteMultipleBatch && p.sensorActive)
             toHost("Empty");
-        const CycleState s = cycle(p);
-        // The host's low speed is a third of its high one, which the cap for small packets may put below
-        // it: the slow-down lowers a running feeder, it never restarts one resting behind the shut valve.
-        const bool restingBehindValve = remote(p) && s.valveClosed && s.feederStopped;
-        if (!restingBehindValve && decide::slowDown(s, stoppedAhead, envelopeStopped))
+        if (decide::slowDown(cycle(p), stoppedAhead, envelopeStopped)) {
+            untilPast(slowDownThreshold(p.kind, p.n), m_rate.lastIntervalMs());
             sendLowSpeed(p);
+        }
     }
     if (decide::stopAfterLast(cycle(p)))
         feed("0");
@@ -268,8 +269,10 @@ void CountingEngine::sendLowSpeed(Poll& p) {
 void CountingEngine::slowDownOnTime(Poll& p, qint64 nextChanceMs) {
     CycleState s = cycle(p);
     s.ahead = seedsAhead(nextChanceMs);
-    if (decide::slowDown(s, false, false))
+    if (decide::slowDown(s, false, false)) {
+        untilPast(slowDownThreshold(p.kind, p.n), nextChanceMs);
         sendLowSpeed(p);
+    }
 }
 
 void CountingEngine::discharge(Poll& p) {
@@ -454,15 +457,15 @@ void CountingEngine::feedAfterArm(Poll& p) {
         // The count read before the re-open is a few exchanges old by now: near the band it is read
         // again, so the band is judged on a fresh count rather than a long guess.
         if (!m_slowLatch && !m_lastPacket &&
-            p.count + seedsBy(m_pollMs) + kBandMargin > slowDownThreshold(p.kind, p.n))
+            p.count + seedsBy(m_rate.lastIntervalMs()) + kBandMargin > slowDownThreshold(p.kind, p.n))
             readCountAgain(p);
-        slowDownOnTime(p, m_pollMs);
+        slowDownOnTime(p, m_rate.lastIntervalMs());
         return;
     }
     if (p.kind == BatchKind::Multiple)
         m_slowLatch = false;
     CycleState s = cycle(p);
-    s.ahead = seedsAhead(m_pollMs);
+    s.ahead = seedsAhead(m_rate.lastIntervalMs());
     if (decide::slowDown(s, false, false)) {
         m_resumeSpeed = p.store.feedL;
         m_slowLatch = true;

@@ -12,23 +12,35 @@ bool risingStepsApply(const CycleState& s) {
 }
 
 bool stopAhead(const CycleState& s) {
-    return s.sampleWaits && s.valveClosed && s.count + s.ahead > s.n / 3 && !s.feederStopped;
+    return s.sampleWaits && s.valveClosed && s.count + s.ahead > stopAheadLimit(s) && !s.feederStopped;
+}
+
+int stopAheadLimit(const CycleState& s) {
+    // With the gate open on the sample, at half a sample: past the stop ahead's N/3, short of the
+    // envelope stop's N-5, which a feeder sped up by a host's low speed could pass within a poll.
+    return s.sensorActive ? s.n / 2 - 1 : s.n / 3;
+}
+
+int envelopeLimit(const CycleState& s) {
+    // A prepared file stops at N/2.
+    return s.kind == BatchKind::Prepared ? s.n / 2 : std::max(s.n / 2, s.n - kOverfillMargin);
 }
 
 bool envelopeStop(const CycleState& s) {
-    // Twice the seeds expected: the gate may stay open for ever, and the feeder must be at rest before N.
-    // A prepared file reads its count before the gate, so its count is older when judged: it stops at N/2.
-    const int limit = s.kind == BatchKind::Prepared ? s.n / 2 : std::max(s.n / 2, s.n - kOverfillMargin);
-    return s.sensorActive && s.count + 2 * s.ahead >= limit && !s.sampleWaits && s.valveClosed &&
+    // At once on the seeds expected by the next chance: the gate may stay open for ever, and the feeder
+    // must be at rest before N.
+    return s.sensorActive && s.count + s.ahead >= envelopeLimit(s) && !s.sampleWaits && s.valveClosed &&
            !s.feederStopped;
 }
 
 bool slowDown(const CycleState& s, bool stoppedAhead, bool envelopeStopped) {
     // With the gate open the seeds gather behind the shut valve and pass the band there just the same:
     // a running feeder slows down (a prepared file unless the envelope stop was made); one at rest is
-    // not started by it.
+    // not started by it. Nor is one resting behind the shut valve: the re-open resumes it, at the low
+    // speed once past the band (started here, it would feed on towards N behind the valve).
     const bool skip = s.kind == BatchKind::Prepared ? envelopeStopped : s.sensorActive && s.feederStopped;
-    return !s.slowLatch && !skip && !stoppedAhead && !s.lastPacket &&
+    const bool restsBehindValve = s.valveClosed && s.feederStopped;
+    return !s.slowLatch && !skip && !restsBehindValve && !stoppedAhead && !s.lastPacket &&
            s.count + s.ahead > countrules::slowDownThreshold(s.kind, s.n);
 }
 

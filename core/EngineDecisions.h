@@ -22,9 +22,10 @@ struct CycleState {
     bool slowLatch = false;     // the feeder was already slowed or stopped for this sample
     bool lastPacket = false;    // the plan's last packet has been counted
     bool done = false;          // iDone: the count has ended
-    // Seeds expected past the sensor, at the feed rate last measured, between the count read and the
-    // moment a speed sent now takes effect (half-way to the engine's next chance to send it). The bands
-    // and the stops are judged on count + ahead, so they land on their thresholds and not a poll late.
+    // Seeds expected past the sensor, at the feed rate measured, between the count read and the engine's
+    // next chance to send a command. A stop ahead or a slow-down due before that chance goes out as the
+    // count is expected to pass its threshold (the engine waits for that moment), so it lands on the
+    // threshold rather than up to a poll early or late; the envelope stop, a guard, goes out at once.
     int ahead = 0;
 };
 
@@ -47,18 +48,24 @@ bool risingStepsApply(const CycleState& s);
 // Once the chamber has been emptied the envelope stop (gate open) and the re-open's own guard hold the
 // seeds behind the valve under N.
 bool stopAhead(const CycleState& s);
+// The count the stop ahead waits to pass: N/3, or with the gate seen open on the sample (it goes out in
+// this poll) half a sample less one: a stop at N/3 would only make the feeder rest until the re-open.
+int stopAheadLimit(const CycleState& s);
 // The stop ahead latches the slow-down only while the sample still waits: after the discharge nothing
 // would clear the latch before the next sample is counted.
 inline bool stopAheadLatches(const CycleState& s) {
     return s.sampleWaits;
 }
-// The gate is open on an emptied chamber and the seeds behind the shut valve near a packet: N/2 for
+// The gate is open on an emptied chamber and the seeds behind the shut valve near a packet (from
+// envelopeLimit on): N/2 for
 // small packets, N-5 from N = 10 up (the valve stays shut for as long as the gate is open; a stop at
 // N/2 would stop the feeder for every normal opening of the gate, and exactness needs only that the
 // count stays under N, which the re-open's own guard keeps while the card is armed).
 bool envelopeStop(const CycleState& s);
+int envelopeLimit(const CycleState& s);
 // The feeder drops to the low speed past the slow-down band of N, with the gate open too (seeds behind
-// the shut valve pass the band all the same), but never starts a feeder at rest while the gate is open.
+// the shut valve pass the band all the same), but never starts a feeder at rest while the gate is open
+// or behind the shut valve.
 // Never after the plan's last packet: its feeder stopped with it, and the low speed would start it again.
 bool slowDown(const CycleState& s, bool stoppedAhead, bool envelopeStopped);
 // A prepared file's middle band runs at a low speed of 7 at most ("7" replaces anything above 10).

@@ -140,11 +140,13 @@ private slots:
         QVERIFY(rig.waitFor([&] { return rig.machine.cardSpeed() == 30 * 5 / 2; }));
         QVERIFY(rig.gate(true));
         QVERIFY(rig.waitFor([&] { return rig.card.Chamber() == 0; }));
-        QVERIFY(rig.showCount(4)); // above 10/3: no stop ahead once the sample is out
+        QVERIFY(rig.showCount(2)); // under 10/3
         QVERIFY(rig.polls());
-        // Still feeding (slowed down past the band, since it runs): no stop ahead.
+        // Still feeding (slowed down past the band, since it runs).
         QVERIFY(rig.machine.cardSpeed() > 0);
-        QVERIFY(rig.showCount(5)); // 10/2 with the gate open: the envelope stop
+        // 10/2 with the gate open: the envelope stop, taken on the count expected by the next poll (4
+        // read and the two a poll that the reads show).
+        QVERIFY(rig.showCount(4));
         QVERIFY(rig.waitFor([&] { return rig.machine.cardSpeed() == 0; }));
     }
 

@@ -53,9 +53,9 @@ private slots:
         QTest::addColumn<int>("gateOpenMs");
         for (char mode : {'1', '2', '3'})
             for (int speed : {20, 50, 100, 200}) {
-                // A prepared file at 100 and above still overfills behind the shut valve (see the
-                // overfill warning): its poll reads the gate before the count, and stops ahead late.
-                if (mode == '3' && speed > 50)
+                // A prepared file at 200 still overfills behind the shut valve (the overfill warning):
+                // its poll judges the count after the gate read, a poll of 20 seeds late at that speed.
+                if (mode == '3' && speed > 100)
                     continue;
                 for (int delay : {100, 400, 2000})
                     for (int gate : {200, 400, 1000, 3000})

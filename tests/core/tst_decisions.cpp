@@ -123,8 +123,12 @@ private slots:
             << at(kSingle, 4, 10, Waits | Shut) << true << false << false << false;
         QTest::newRow("emptied chamber, gate closed: no stop ahead (the re-open guards), slows")
             << at(kMultiple, 4, 10, Shut) << false << false << true << false;
-        QTest::newRow("feeder already at rest")
-            << at(kSingle, 9, 10, Waits | Shut | Stopped) << false << false << true << false;
+        QTest::newRow("feeder at rest behind the shut valve: stays at rest (the re-open resumes it)")
+            << at(kSingle, 9, 10, Waits | Shut | Stopped) << false << false << false << false;
+        QTest::newRow("emptied chamber, feeder at rest behind the shut valve, gate closed: stays at rest")
+            << at(kSingle, 7, 8, Shut | Stopped) << false << false << false << false;
+        QTest::newRow("prepared file, feeder at rest behind the shut valve: stays at rest")
+            << at(kPrepared, 9, 10, Shut | Stopped) << false << false << false << false;
         QTest::newRow("valve open: counting, slows past N-8")
             << at(kSingle, 3, 10, Open) << false << false << true << false;
         QTest::newRow("valve open at N-8 exactly")
@@ -137,14 +141,22 @@ private slots:
             << at(kMultiple, 25, 50, Shut | Sensor) << false << false << false << false;
         QTest::newRow("N=50, gate open, N-5 behind the shut valve: envelope stop")
             << at(kMultiple, 45, 50, Shut | Sensor) << false << true << false << false;
-        QTest::newRow("N=50, gate open, 35 read, 5 ahead: envelope stop")
-            << ahead(at(kMultiple, 35, 50, Shut | Sensor), 5) << false << true << false << false;
+        QTest::newRow("N=50, gate open, 35 read, 10 ahead: envelope stop")
+            << ahead(at(kMultiple, 35, 50, Shut | Sensor), 10) << false << true << false << false;
+        QTest::newRow("N=50, gate open, 35 read, 9 ahead: slows, no envelope stop yet")
+            << ahead(at(kMultiple, 35, 50, Shut | Sensor), 9) << false << false << true << false;
         QTest::newRow("gate open, a third behind the shut valve: no stop, slows past the band")
             << at(kSingle, 4, 10, Shut | Sensor) << false << false << true << false;
         QTest::newRow("gate open, under half")
             << at(kMultiple, 4, 10, Shut | Sensor | Stopped) << false << false << false << false;
         QTest::newRow("prepared file, N=50, gate open, half behind the shut valve: envelope stop")
             << at(kPrepared, 25, 50, Shut | Sensor) << false << true << false << false;
+        QTest::newRow("N=50, gate open on a waiting sample past a third: it goes out, no stop ahead")
+            << at(kMultiple, 20, 50, Waits | Shut | Sensor) << false << false << false << false;
+        QTest::newRow("N=50, gate open on a waiting sample, half behind the shut valve: stop ahead")
+            << at(kMultiple, 25, 50, Waits | Shut | Sensor) << true << false << false << false;
+        QTest::newRow("gate open on a waiting sample, half behind the shut valve: stop ahead")
+            << at(kMultiple, 5, 10, Waits | Shut | Sensor) << true << false << false << false;
         QTest::newRow("gate open on a waiting sample: no envelope stop")
             << at(kMultiple, 5, 10, Waits | Shut | Sensor | Stopped) << false << false << false << false;
         QTest::newRow("gate open: a running feeder slows down past the band")
