@@ -10,7 +10,6 @@
 
 #include "core/CountingEngine.h"
 #include "devices/CounterCard.h"
-#include "devices/STups.h"
 #include "dialogs/Messageframe.h"
 #include "dialogs/authoDialog.h"
 #include "platform/SerialPort.h"
@@ -19,7 +18,6 @@
 #include "store/cropData.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QMenuBar>
 #include <QLabel>
 #include <QPalette>
