@@ -174,6 +174,7 @@ public:
     void setNext(bool enable) override;
     void setNextVH(bool enableAndShow) override;
     void setStart(bool enable) override;
+    void offerStart() override;
     void setExit(bool show) override;
     void setMore(bool enable) override;
     void setDone(bool enable) override;

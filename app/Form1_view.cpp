@@ -139,6 +139,14 @@ void Form1::setStart(bool enable) {
     ui::invoke([&] { btStart->setEnabled(enable); });
 }
 
+void Form1::offerStart() {
+    ui::invoke([&] {
+        btStart->setText("Start");
+        btStart->setEnabled(true);
+        showControl(btStart, true);
+    });
+}
+
 void Form1::setExit(bool show) {
     ui::invoke([&] { showControl(btExit, show); });
 }

@@ -148,12 +148,18 @@ bool StationLifecycle::initial_Counter() {
     if (card.SetSpeed("0") != 0)
         return fail("Turntable not stop!");
 
-    // 10. Count zeroed.
+    // 10. Count zeroed. Seeds the speed test fed lie in the chamber: they must not go into the first
+    // packet, so the operator is asked to empty it first.
+    const int leftByCheck = card.GetCount();
     card.SetCount(0);
     m_cs.newCount = 0;
     m_cs.oldCount = 0;
     if (card.GetCount() != 0)
         return fail("Initial counter number to zero failed!");
+    if (leftByCheck > 0)
+        m_screen.showMessage({QStringLiteral("%1 seeds passed the counter during the start-up check and lie in the "
+                                             "bottom chamber. Empty the chamber into the waste before the first count.")
+                                  .arg(leftByCheck)});
     return true;
 }
 

@@ -30,6 +30,7 @@ public:
     void setNext(bool) override {}
     void setNextVH(bool) override {}
     void setStart(bool) override {}
+    void offerStart() override {}
     void setExit(bool) override {}
     void setMore(bool) override {}
     void setDone(bool) override {}

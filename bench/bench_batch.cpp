@@ -87,6 +87,7 @@ public:
     void setNext(bool) override { nothing(); }
     void setNextVH(bool) override { nothing(); }
     void setStart(bool) override { nothing(); }
+    void offerStart() override { nothing(); }
     void setExit(bool) override { nothing(); }
     void setMore(bool) override { nothing(); }
     void setDone(bool) override { nothing(); }

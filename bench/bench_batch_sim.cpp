@@ -62,7 +62,9 @@ void run(char mode, int packets, int operatorDelayMs, int gateOpenMs) {
             stopAt.push_back(machine.count());
     };
     qint64 lastPacketAt = -1;
+    int mostBehindValve = 0;
     card.afterAdvance = [&] {
+        mostBehindValve = std::max(mostBehindValve, machine.seedsAboveValve());
         // The last packet is made once its discharge is over.
         if (lastPacketAt < 0 && int(machine.packets().size()) >= packets && !machine.gateOpen())
             lastPacketAt = card.nowMs();
@@ -115,7 +117,8 @@ void run(char mode, int packets, int operatorDelayMs, int gateOpenMs) {
     std::printf("\n  stop-ahead threshold %d; stops sent behind the shut valve at counts:", kSeeds / 3);
     for (int v : stopAt)
         std::printf(" %d", v);
-    std::printf("\n  wall time of the run       %.1f ms\n", wallMs);
+    std::printf("\n  most seeds behind the shut valve %d\n", mostBehindValve);
+    std::printf("  wall time of the run       %.1f ms\n", wallMs);
 }
 } // namespace
 

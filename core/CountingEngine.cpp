@@ -15,6 +15,7 @@
 #include <QLoggingCategory>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 Q_LOGGING_CATEGORY(lcEngine, "zolt.engine")
 
@@ -158,12 +159,53 @@ bool CountingEngine::resumeFeeder(const QString& speed) {
     // Never feed a packet the card is not armed for.
     if (m_needsArm && m_s.fCountMode != CountMode::Dumping && !arm(m_s.itNoperPacket))
         return false;
-    return m_s.feeder.run([&] {
-        // The card takes a speed as the request arrives: the exchange's wait comes after.
-        const qint64 at = nowMs();
-        if (m_card.SetSpeed(speed) >= 0)
-            noteSpeedSent(countrules::wholeNumber(speed).value_or(0), at);
+    if (batchKind(m_s.fCountMode.load()) && !decide::feederMayStart(feederState())) {
+        qCInfo(lcEngine) << "feeder not started:" << m_s.newCount.load() << "seeds wait behind the shut valve";
+        return false;
+    }
+    bool taken = false;
+    const bool sent = m_s.feeder.run([&] {
+        // The card takes a speed as the request arrives: the exchange's wait comes after. A speed the card
+        // did not confirm goes out again: a lost start would leave the screen counting a still feeder.
+        for (int attempt = 0; attempt < kCommandTries && !taken; ++attempt) {
+            const qint64 at = nowMs();
+            if (m_card.SetSpeed(speed) >= 0) {
+                noteSpeedSent(countrules::wholeNumber(speed).value_or(0), at);
+                taken = true;
+            } else if (!keepGoing()) {
+                break;
+            }
+        }
     });
+    if (sent && !taken)
+        qCWarning(lcEngine) << "the card did not confirm speed" << speed;
+    return sent;
+}
+
+CycleState CountingEngine::feederState() const {
+    Poll p;
+    p.mode = m_s.fCountMode.load();
+    p.kind = batchKind(p.mode).value_or(BatchKind::Single);
+    // The seeds counted since the last read count too.
+    p.count = m_s.newCount + seedsBy(0);
+    p.n = m_s.itNoperPacket;
+    return cycle(p);
+}
+
+int CountingEngine::seedsByNextChanceAt(const QString& speed) const {
+    const qint64 reach = kExchangeMs + std::clamp<qint64>(m_rate.lastIntervalMs(), 0, kMaxChanceMs);
+    return int(std::lround(m_rate.seedsPerMsAt(countrules::wholeNumber(speed).value_or(0)) * double(reach)));
+}
+
+void CountingEngine::feedBehindValve(Poll& p, const QString& speed) {
+    // Nothing learnt yet (the first packet of a small sample at a high speed leaves no interval at one
+    // speed): the speed is not risked behind the shut valve, the feeder goes on as it is.
+    const int seeds = m_rate.learnt() ? seedsByNextChanceAt(speed) : p.n;
+    if (!decide::speedsUpBehindValve(cycle(p), seeds)) {
+        qCDebug(lcEngine) << "speed" << speed << "would pass the stop ahead behind the shut valve";
+        return;
+    }
+    feed(speed);
 }
 
 void CountingEngine::getNextItem(int rowNumber) {
@@ -227,6 +269,7 @@ void CountingEngine::beginRun() {
     m_linkDown = false;
     m_linkHeld = false;
     m_linkReturns = m_card.linkReturns();
+    m_countMovedAtMs = nowMs();
 }
 
 void CountingEngine::sendRoutine() {
@@ -322,9 +365,13 @@ bool CountingEngine::readCount(Poll& p) {
         return false;
     }
     noteFeedRate(at, p.count);
+    if (p.count != m_s.newCount.load())
+        m_countMovedAtMs = at;
     m_s.newCount = p.count;
-    if (m_doubt)
-        resynchronise(p);
+    // A close found after a silence was taken with the operator: what this poll read before is stale.
+    if (m_doubt && resynchronise(p))
+        return false;
+    watchFeeder();
     // Every batch kind: seeds fed behind the shut valve must not pass a packet.
     overfillGuard(p);
     return true;
@@ -332,15 +379,48 @@ bool CountingEngine::readCount(Poll& p) {
 
 // After exchanges failed the card may have closed on a sample and restarted its count unseen: the
 // count alone does not tell (it may have risen past its old value again). The valve tells.
-void CountingEngine::resynchronise(Poll& p) {
+bool CountingEngine::resynchronise(Poll& p) {
     const int valve = m_card.GetValveState();
     if (valve == CardLink::ValveUnknown)
-        return; // still no answer: try again next poll
+        return false; // still no answer: try again next poll
     m_doubt = false;
-    if (decide::missedClose(cycle(p), valve)) {
-        qCWarning(lcEngine) << "the card closed on a sample while it did not answer; count now" << p.count;
-        packetComplete(p);
+    if (!decide::missedClose(cycle(p), valve))
+        return false;
+    qCWarning(lcEngine) << "the card closed on a sample while it did not answer; count now" << p.count;
+    closedUnseen(p);
+    return true;
+}
+
+// The card closed on a sample while it did not answer, and the operator may or may not have emptied
+// the chamber meanwhile: nothing on the card tells. The feeder rests and the operator is asked to make
+// sure the packet is out before the count goes on; the seeds behind the valve then start the next one.
+void CountingEngine::closedUnseen(Poll& p) {
+    const int packet = packetDisplay();
+    const int row = m_s.iCurrentNo + 1;
+    // The close may have come after this poll's count was read: the count read now is the one the card
+    // restarted, or the next poll would take the same close for another packet.
+    const qint64 at = nowMs();
+    if (const int now = m_card.GetCount(); now >= 0) {
+        noteFeedRate(at, now);
+        p.count = now;
+        m_s.newCount = now;
     }
+    packetComplete(p);
+    rest();
+    m_slowLatch = true;
+    if (!keepGoing())
+        return;
+    m_dialogs->notice(QStringLiteral("Packet %1 of row %2 was completed while the counter card did not answer. "
+                                     "If it is still in the bottom chamber, discharge it into its envelope now; "
+                                     "tap Exit once the chamber is empty.")
+                          .arg(packet)
+                          .arg(row),
+                      [this] { return keepGoing(); });
+    if (!keepGoing())
+        return;
+    // The operator has seen to it: the sample is out.
+    p.sensorActive = true;
+    discharge(p);
 }
 
 bool CountingEngine::linkDown() {
@@ -349,17 +429,29 @@ bool CountingEngine::linkDown() {
     if (!m_linkDown) {
         m_linkDown = true;
         m_doubt = true;
+        m_lastProbeMs = nowMs();
         // Nothing reaches the card now, and it may feed on: the stop is taken at once (sent when the
         // card answers again), and only the operator's start lifts it.
-        m_s.feeder.stop([&] { m_card.SetSpeed("0"); });
+        m_s.feeder.stop([&] { stopOnCard(); });
+        // In a batch the engine resumes the feeder itself once the operator has started it again, from
+        // what the card says then: the box shows it stopped.
+        if (batchKind(m_s.fCountMode.load()) && !feedBoxStopped()) {
+            m_resumeSpeed = m_s.feedSpeedText.get();
+            m_view.setFeedSpeed("0");
+        }
         qCWarning(lcEngine) << "counter card connection lost; last count" << m_s.oldCount.load();
         if (m_remoteRun)
             remoteHoldForLostCard();
-        m_dialogs->notice("counter card connection lost",
-                          [this] { return keepGoing() && !(m_remoteRun && remoteLeaving()); });
+        else
+            m_view.offerStart();
+        m_dialogs->notice("counter card connection lost", [this] {
+            probeLostCard();
+            return keepGoing() && !(m_remoteRun && remoteLeaving());
+        });
         if (m_remoteRun && m_linkHeld && !remoteLeaving())
             m_host->showWaiting("Waiting for Re-Start...");
     }
+    probeLostCard();
     if (m_card.linkLost())
         return true;
     m_linkDown = false;
@@ -368,10 +460,26 @@ bool CountingEngine::linkDown() {
     return false;
 }
 
+// A card that stopped answering hears nothing until it answers again, and it may be feeding on at the
+// speed it had: the stop goes out again on every look, and the card's answer to it is its return. A
+// port that is gone fails the request at once.
+void CountingEngine::probeLostCard() {
+    if (!m_card.linkLost() || nowMs() - m_lastProbeMs < kLinkWaitMs)
+        return;
+    m_lastProbeMs = nowMs();
+    stopOnCard();
+}
+
+void CountingEngine::stopOnCard() {
+    // The feed rate must not take the still count that follows for the speed the box shows.
+    noteSpeedSent(0, nowMs());
+    m_card.SetSpeed("0");
+}
+
 void CountingEngine::linkBack() {
     qCInfo(lcEngine) << "counter card connection back";
     // The card may have fed on while nothing reached it.
-    m_s.feeder.stop([&] { m_card.SetSpeed("0"); });
+    m_s.feeder.stop([&] { stopOnCard(); });
     // The next poll reads the card's state again before it acts (resynchronise).
     m_doubt = true;
     if (m_s.fCountMode == CountMode::Totalize || m_s.fCountMode == CountMode::RemoteTotalize) {
@@ -381,6 +489,21 @@ void CountingEngine::linkBack() {
         if (count >= 0 && count < known && m_card.SetCount(known))
             qCWarning(lcEngine) << "the card restarted its count; set back to" << known;
     }
+}
+
+// A speed the card never took (its request or the reply lost, and the start made outside the engine
+// not sent again) leaves the screen counting a still feeder: a count that stands still while the box
+// shows the feeder running into an open valve is checked against the card, and the speed sent again.
+void CountingEngine::watchFeeder() {
+    if (feedBoxStopped() || m_s.feeder.stopped() || !valveOpen() || !chamberEmpty() || m_lastPacket ||
+        nowMs() - m_countMovedAtMs < kStillFeederMs)
+        return;
+    m_countMovedAtMs = nowMs();
+    if (m_card.GetSpeed() != 0)
+        return;
+    qCWarning(lcEngine) << "the card's feeder is stopped while the screen shows" << m_s.feedSpeedText.get()
+                        << "; sent again";
+    resumeFeeder(m_s.feedSpeedText.get());
 }
 
 // Whatever happened on the link, the feeder never feeds on past a packet: more than N behind the
@@ -429,14 +552,20 @@ bool CountingEngine::valveClosed() const {
 bool CountingEngine::pollBatch(Poll& p) {
     // A remote single batch closes an overfill warning raised in an earlier poll: the host restarts it.
     const bool warnedBefore = p.mode == CountMode::RemoteSingleBatch && m_view.messFrameOpen();
-    const bool gateOpened = m_card.GetEnvelopeSensorState() == CardLink::GateOpened;
+    const int gate = m_card.GetEnvelopeSensorState();
+    const bool gateOpened = gate == CardLink::GateOpened;
     if (!readCount(p))
         return m_s.iDone;
+    // A gate that did not answer may be open: nothing that lets seeds through is decided on it.
+    if (gate == CardLink::GateNoAnswer) {
+        m_doubt = true;
+        return m_s.iDone;
+    }
+    p.sensorActive = gateOpened;
     if (decide::finishDue(cycle(p))) {
         batchFinish(p);
         return true;
     }
-    p.sensorActive = gateOpened;
     countChanged(p);
     if (gateOpened) {
         catchUpWithCard(p);
@@ -491,10 +620,18 @@ void CountingEngine::catchUpWithCard(Poll& p) {
     countChanged(p);
 }
 
+// As a batch poll: the gate first, then the count, so the count the stops judge is fresh (at high speed
+// a gate read between them is a fifth of a stop-ahead late).
 bool CountingEngine::pollPrepared(Poll& p) {
+    const int gate = m_card.GetEnvelopeSensorState();
+    const bool gateOpened = gate == CardLink::GateOpened;
     if (!readCount(p))
         return m_s.iDone;
-    if (m_card.GetEnvelopeSensorState() == CardLink::GateOpened) {
+    if (gate == CardLink::GateNoAnswer) {
+        m_doubt = true;
+        return m_s.iDone;
+    }
+    if (gateOpened) {
         p.sensorActive = true;
         if (m_view.messFrameOpen()) {
             if (!overfillRecovery(p))

@@ -102,8 +102,11 @@ private:
     void slowDownOnTime(Poll& p, qint64 nextChanceMs);
     // Shows a feed speed and sends it; a non-zero speed only while no operator stop holds.
     bool feed(const QString& speed);
-    // Sends a non-zero speed without showing it, unless a stop holds.
+    // Sends a non-zero speed without showing it, unless a stop holds or seeds wait behind the shut valve
+    // past the stop-ahead limit; sent again when the card does not confirm it.
     bool resumeFeeder(const QString& speed);
+    // The cycle as the last count read left it, for a start of the feeder outside a poll.
+    CycleState feederState() const;
     // Stops the feeder for the engine's own reasons, keeping the speed shown to resume at later.
     // False when the card did not take the stop.
     bool rest();
@@ -117,8 +120,15 @@ private:
     bool openValve();
     bool openValveForNextSample();
     bool armForNextSample(int n);
-    void resynchronise(Poll& p);
+    // After failed exchanges: reads the valve; true when it found a close the engine had missed (then
+    // taken with the operator, so the rest of the poll is stale).
+    bool resynchronise(Poll& p);
+    void closedUnseen(Poll& p);
+    void probeLostCard();
+    // Sends the feeder's stop, outside the feeder gate's own (its caller holds the gate).
+    void stopOnCard();
     void overfillGuard(Poll& p);
+    void watchFeeder();
     // True while the card's port is gone: the operator is told once, the feeder's stop holds, and the
     // poll waits. Once the port is back the count goes on from what the card says (linkBack).
     bool linkDown();
@@ -140,6 +150,13 @@ private:
     void packetCompleteSingle(Poll& p);
     void packetCompleteMultiple(Poll& p);
     void packetCompletePrepared(Poll& p);
+    void stopAheadWithinPoll(Poll& p);
+    // After a close: the feeder runs on behind the shut valve at speed, unless the seeds it would feed
+    // before the stop ahead can go out would pass it.
+    void feedBehindValve(Poll& p, const QString& speed);
+    // Seeds expected at speed from now until the engine's next chance to send a command (the speed's own
+    // exchange included); 0 while nothing was learnt.
+    int seedsByNextChanceAt(const QString& speed) const;
     void countRising(Poll& p);
     void sendLowSpeed(Poll& p);
     void discharge(Poll& p);
@@ -218,12 +235,16 @@ private:
     bool m_linkDown = false; // the port's loss was taken (counting thread only)
     bool m_linkHeld = false; // a remote count held by a lost port waits for the host's "Start"
     int m_linkReturns = 0;   // the port's returns already taken
+    qint64 m_lastProbeMs = 0; // the last stop sent to a card that does not answer
+    qint64 m_countMovedAtMs = 0; // when a count read last differed from the one before
 
     static constexpr int kCommandTries = 3;
     // Opening the valve: its exchange and the digital output's.
     static constexpr int kOpenValveMs = 100;
     static constexpr int kLinkWaitMs = 200; // between two looks at a lost port
+    static constexpr qint64 kStillFeederMs = 1500; // a running feeder's count stands still this long
     static constexpr qint64 kMaxChanceMs = 200; // a longer gap between chances is no guide
+    static constexpr qint64 kExchangeMs = 50;   // one exchange with the card, its pause included
     // Seeds of doubt in a count guessed over a few exchanges: within them of the band, it is read again.
     static constexpr int kBandMargin = 6;
 };

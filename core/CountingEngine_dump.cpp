@@ -10,6 +10,9 @@
 #include "store/cropData.h"
 
 #include <QDateTime>
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcEngine)
 
 using namespace countrules;
 
@@ -60,6 +63,12 @@ void CountingEngine::pollDump() {
     const int count = m_card.GetCount();
     if (count == -1)
         return;
+    // While a stop holds (a lost card, a pause) the feeder stands still and the count with it: that is
+    // no end of the seeds, and the remainder would be short. The dump goes on once the feeder is started.
+    if (m_s.feeder.stopped())
+        m_quietOn = false;
+    else if (feedBoxStopped())
+        feed("200"); // the dump began while a stop held: it feeds once the operator has started again
     const bool moved = count != m_s.oldCount;
     const decide::DumpPass pass =
         decide::dumpPass(count, m_s.oldCount, m_quietOn, m_quietStart, moved ? 0 : m_secondsClock());
@@ -71,7 +80,15 @@ void CountingEngine::pollDump() {
         m_view.setCounter(QString::number(count));
         if (m_remoteRun)
             countToHost(count, 1);
-    } else if (pass.ended) {
+    } else if (pass.ended && !m_s.feeder.stopped()) {
+        // A still count ends the dump only with the feeder running: a start the card never took (its
+        // request refused or lost) would leave the remainder short.
+        if (m_card.GetSpeed() == 0) {
+            qCWarning(lcEngine) << "the dump's feeder is stopped on the card; started again";
+            feed("200");
+            m_quietOn = false;
+            return;
+        }
         if (m_remoteRun)
             finishRemoteDump();
         else

@@ -9,7 +9,10 @@
 #include "devices/CardLink.h"
 #include "store/cropData.h"
 
+#include <QLoggingCategory>
 #include <algorithm>
+
+Q_DECLARE_LOGGING_CATEGORY(lcEngine)
 
 using namespace countrules;
 
@@ -80,6 +83,24 @@ void CountingEngine::packetComplete(Poll& p) {
         packetCompletePrepared(p);
         break;
     }
+    stopAheadWithinPoll(p);
+}
+
+// After the close the feeder runs on behind the shut valve at the high speed. At a high speed the next
+// poll comes a third of a sample or more too late for the stop ahead, so it goes out in this one, as the
+// count is expected to pass its limit.
+void CountingEngine::stopAheadWithinPoll(Poll& p) {
+    if (m_lastPacket || m_s.iDone || feedBoxStopped())
+        return;
+    const qint64 nextChance = m_rate.lastIntervalMs();
+    CycleState s = cycle(p);
+    s.ahead = seedsAhead(nextChance);
+    if (!decide::stopAhead(s))
+        return;
+    untilPast(decide::stopAheadLimit(s), nextChance);
+    rest();
+    if (decide::stopAheadLatches(s))
+        m_slowLatch = true;
 }
 
 void CountingEngine::packetCompleteSingle(Poll& p) {
@@ -87,7 +108,7 @@ void CountingEngine::packetCompleteSingle(Poll& p) {
     if (packet <= m_s.itPacketNo) {
         m_view.setPacketNo(QString::number(packet));
         m_session.setlstvPackNo(p.store.packetNo + "| " + QString::number(packet));
-        feed(p.store.feedH);
+        feedBehindValve(p, p.store.feedH);
     } else {
         feed("0");
         m_lastPacket = true;
@@ -105,7 +126,7 @@ void CountingEngine::packetCompleteMultiple(Poll& p) {
         m_view.setPacketNo(QString::number(packet));
         if (p.store.id == IdMode::NoCodes || remote(p))
             m_session.setlstvPackNo(p.store.packetNo + "| " + QString::number(packet));
-        feed(p.store.feedH);
+        feedBehindValve(p, p.store.feedH);
         return;
     }
     const int next = ++m_s.iCurrentNo;
@@ -128,7 +149,7 @@ void CountingEngine::packetCompleteMultiple(Poll& p) {
         m_session.setlstvColor(colours::red());
         if (p.store.id == IdMode::NoCodes || remote(p))
             m_session.setlstvPackNo(packetNo + "| 1");
-        feed(feedH);
+        feedBehindValve(p, feedH);
         if (remote(p))
             toHost("BatchF");
     } else {
@@ -147,7 +168,7 @@ void CountingEngine::packetCompletePrepared(Poll& p) {
         // The card closed and restarted its count: the next sample waits behind the shut valve and
         // the re-open arms for it. Armed now, the card would close again on seeds it cannot let through.
         m_view.setPacketNo(QString::number(packet));
-        feed(p.store.feedH);
+        feedBehindValve(p, p.store.feedH);
         return;
     }
     m_session.setlstvColor(colours::green());
@@ -172,7 +193,7 @@ void CountingEngine::packetCompletePrepared(Poll& p) {
         QString feedH;
         withStore([&](cropData& cp) { feedH = cp.feedSpeed_h(); });
         m_session.setlstvColor(colours::red());
-        feed(feedH);
+        feedBehindValve(p, feedH);
     } else {
         feed("0");
         if (batch >= m_s.subBatchNo) {
@@ -439,7 +460,11 @@ bool CountingEngine::reopenPrepared(Poll& p) {
     if (!armForNextSample(p.n))
         return true;
     if (feedBoxStopped()) {
-        feed(p.store.feedH);
+        // Past the band by the next poll at the high speed: the low speed at once.
+        if (!m_slowLatch && p.count + seedsByNextChanceAt(p.store.feedH) > slowDownThreshold(p.kind, p.n))
+            sendLowSpeed(p);
+        else
+            feed(p.store.feedH);
     } else if (m_s.bEnvelopFlag && m_s.iPacket > m_s.itPacketNo) {
         m_s.bEnvelopFlag = false;
         m_view.setSampleState("Waiting...", m_view.sampleStateOrigColor());
@@ -465,7 +490,8 @@ void CountingEngine::feedAfterArm(Poll& p) {
     if (p.kind == BatchKind::Multiple)
         m_slowLatch = false;
     CycleState s = cycle(p);
-    s.ahead = seedsAhead(m_rate.lastIntervalMs());
+    // Judged on the seeds the resumed speed would feed by the next poll (the feeder is still now).
+    s.ahead = std::max(seedsAhead(m_rate.lastIntervalMs()), seedsByNextChanceAt(m_resumeSpeed));
     if (decide::slowDown(s, false, false)) {
         m_resumeSpeed = p.store.feedL;
         m_slowLatch = true;

@@ -16,14 +16,15 @@ bool stopAhead(const CycleState& s) {
 }
 
 int stopAheadLimit(const CycleState& s) {
-    // With the gate open on the sample, at half a sample: past the stop ahead's N/3, short of the
-    // envelope stop's N-5, which a feeder sped up by a host's low speed could pass within a poll.
+    // With the gate open on the sample, at half a sample less one: past the stop ahead's N/3, where the
+    // envelope stop holds the seeds once the sample is out.
     return s.sensorActive ? s.n / 2 - 1 : s.n / 3;
 }
 
 int envelopeLimit(const CycleState& s) {
-    // A prepared file stops at N/2.
-    return s.kind == BatchKind::Prepared ? s.n / 2 : std::max(s.n / 2, s.n - kOverfillMargin);
+    // A prepared file stops at N/2; the batches where the stop ahead stops with the gate open on a
+    // waiting sample, so the seeds behind the shut valve never near a packet.
+    return s.kind == BatchKind::Prepared ? s.n / 2 : std::max(1, s.n / 2 - 1);
 }
 
 bool envelopeStop(const CycleState& s) {
@@ -51,6 +52,14 @@ bool capsPreparedLowSpeed(const CycleState& s, int lowSpeed) {
 bool stopAfterLast(const CycleState& s) {
     return s.kind != BatchKind::Single && !s.done && s.lastPacket && s.count > s.n / 3 && s.valveClosed &&
            s.sampleWaits;
+}
+
+bool feederMayStart(const CycleState& s) {
+    if (s.n <= 0)
+        return true;
+    if (!s.valveClosed)
+        return s.count <= s.n + kOverfillMargin;
+    return s.count < (s.sampleWaits ? s.n / 3 : envelopeLimit(s));
 }
 
 Overfill overfill(const CycleState& s) {
@@ -83,6 +92,9 @@ BatchStep batchStep(const CycleState& s) {
 }
 
 bool finishDue(const CycleState& s) {
+    // Never with the gate open: the dump that follows would feed through it into the last packet.
+    if (s.sensorActive)
+        return false;
     if (s.kind == BatchKind::Prepared)
         return !s.sampleWaits && s.lastPacket;
     return !s.sampleWaits && s.valveOpen && s.lastPacket;

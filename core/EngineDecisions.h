@@ -56,11 +56,10 @@ int stopAheadLimit(const CycleState& s);
 inline bool stopAheadLatches(const CycleState& s) {
     return s.sampleWaits;
 }
-// The gate is open on an emptied chamber and the seeds behind the shut valve near a packet (from
-// envelopeLimit on): N/2 for
-// small packets, N-5 from N = 10 up (the valve stays shut for as long as the gate is open; a stop at
-// N/2 would stop the feeder for every normal opening of the gate, and exactness needs only that the
-// count stays under N, which the re-open's own guard keeps while the card is armed).
+// The gate is open on an emptied chamber and the seeds behind the shut valve reach half a sample less
+// one (envelopeLimit; a prepared file half a sample): the valve stays shut for as long as the gate is
+// open, and seeds piled towards a packet behind it would leave the re-open no room for a lost reply.
+// A normal opening of the gate (well under a second) stays under it at the usual speeds.
 bool envelopeStop(const CycleState& s);
 int envelopeLimit(const CycleState& s);
 // The feeder drops to the low speed past the slow-down band of N, with the gate open too (seeds behind
@@ -73,6 +72,18 @@ bool capsPreparedLowSpeed(const CycleState& s, int lowSpeed);
 // After the plan's last packet the feeder stops once a third of a sample more has come (not a single
 // batch: its feeder stopped with the last packet).
 bool stopAfterLast(const CycleState& s);
+
+// After the close the feeder runs on behind the shut valve at the high speed towards the stop ahead,
+// unless the seeds it would feed before the engine can send the stop (seedsBeforeStop, at that speed)
+// would pass the limit: then it goes on as it is.
+inline bool speedsUpBehindValve(const CycleState& s, int seedsBeforeStop) {
+    return s.count + seedsBeforeStop < stopAheadLimit(s);
+}
+
+// Seeds already behind the shut valve at or past the stop-ahead limit (a third of a sample while one
+// waits, the envelope limit once it is out): no speed may start the feeder, or they would pile on
+// towards a packet the card is not armed for. The re-open lets them through first.
+bool feederMayStart(const CycleState& s);
 
 // Whatever happened on the link, the feeder never feeds on past a packet.
 enum class Overfill { None, Stop, StopAndWarn };
@@ -92,7 +103,7 @@ enum class BatchStep {
 };
 BatchStep batchStep(const CycleState& s);
 
-// The plan is done: its last sample went out. Single and multiple batches also wait for the valve to be
+// The plan is done: its last sample went out and the gate is closed again. Single and multiple batches also wait for the valve to be
 // seen open (a single batch opens it at LastSampleOut); a prepared file finishes at once.
 bool finishDue(const CycleState& s);
 // At LastSampleOut a multiple batch finishes; a single batch opens the valve and finishes next poll.

@@ -66,6 +66,36 @@ double FeedRate::seedsPerMs() const {
     return m_speed > 0 ? perUnit(m_speed) * double(m_speed) : 0.0;
 }
 
+double FeedRate::seedsPerMsAt(int speed) const {
+    if (speed <= 0)
+        return 0.0;
+    const auto found = m_pools.find(speed);
+    if (found != m_pools.end() && found->second.ms >= kSettledMs)
+        return perUnit(speed) * double(speed);
+    double unit = m_speed > 0 ? perUnit(m_speed) : 0.0;
+    if (unit <= 0)
+        unit = m_learntPerUnit;
+    if (unit <= 0) {
+        // Whatever any speed showed: the feeder's rate grows with its speed.
+        double seeds = 0, unitMs = 0;
+        for (const auto& [at, pool] : m_pools) {
+            seeds += pool.seeds;
+            unitMs += double(pool.ms) * at;
+        }
+        unit = unitMs > 0 ? seeds / unitMs : 0.0;
+    }
+    return unit * double(speed);
+}
+
+bool FeedRate::learnt() const {
+    if (m_learntPerUnit > 0)
+        return true;
+    for (const auto& [speed, pool] : m_pools)
+        if (pool.ms > 0)
+            return true;
+    return false;
+}
+
 int FeedRate::seedsSinceRead(qint64 atMs) const {
     if (m_readAtMs < 0)
         return 0;

@@ -28,6 +28,12 @@ public:
 
     // Seeds a millisecond at the speed in force; 0 before anything was learnt or while stopped.
     double seedsPerMs() const;
+    // Seeds a millisecond expected at another speed: its own pool once settled, else the rate per unit
+    // of the speed in force (or learnt at any speed); 0 while nothing was learnt.
+    double seedsPerMsAt(int speed) const;
+    // Something was learnt: some interval at one speed (if only of a still count, as an empty hopper
+    // gives) or a rate carried over.
+    bool learnt() const;
     // Seeds expected past the sensor from the last count read until atMs.
     int seedsSinceRead(qint64 atMs) const;
     // Time from nowMs until the count is expected to have passed threshold (to read threshold + 1, the

@@ -26,6 +26,8 @@ public:
     virtual void setNext(bool enable) = 0;
     virtual void setNextVH(bool enableAndShow) = 0;
     virtual void setStart(bool enable) = 0;
+    // The feeder was stopped for the operator to start again (a lost card): "Start" shows, enabled.
+    virtual void offerStart() = 0;
     virtual void setExit(bool show) = 0;
     virtual void setMore(bool enable) = 0;
     virtual void setDone(bool enable) = 0;

@@ -55,6 +55,24 @@ bool isWholeFrame(const QByteArray& bytes) {
     return checksum(bytes, n - 1) == quint8(bytes[n - 1]);
 }
 
+FrameScan findFrame(const QByteArray& bytes) {
+    const int n = int(bytes.size());
+    int partial = -1;
+    for (int i = 0; i < n; ++i) {
+        const int length = quint8(bytes[i]);
+        if (length < 4 || length > kMaxFrameLength)
+            continue;
+        if (i + length > n) {
+            if (partial < 0)
+                partial = i;
+            continue;
+        }
+        if (checksum(bytes.mid(i, length), length - 1) == quint8(bytes[i + length - 1]))
+            return {i, length};
+    }
+    return {partial < 0 ? n : partial, 0};
+}
+
 qint32 int32At(const QByteArray& frame, int index) {
     if (index < 0 || index + 4 > frame.size())
         return 0;

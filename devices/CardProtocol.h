@@ -41,6 +41,16 @@ quint8 checksum(const QByteArray& bytes, int count);
 // True when bytes hold exactly one frame: length byte agrees and the checksum closes it.
 bool isWholeFrame(const QByteArray& bytes);
 
+// Where the first whole frame lies in bytes received so far: skip bytes before it, then length bytes
+// (0 when none is whole yet: skip then passes over what can no longer start one, and the rest may be a
+// frame still arriving). A frame's length byte is 4..kMaxFrameLength and its checksum closes it.
+inline constexpr int kMaxFrameLength = 16;
+struct FrameScan {
+    int skip = 0;
+    int length = 0;
+};
+FrameScan findFrame(const QByteArray& bytes);
+
 qint32 int32At(const QByteArray& frame, int index);
 void putInt32(QByteArray& frame, int index, qint32 value);
 

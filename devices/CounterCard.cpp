@@ -67,6 +67,18 @@ bool CounterCard::InitCom() {
     return true;
 }
 
+bool CounterCard::linkLost() const {
+    if (mySerialPort && mySerialPort->lost())
+        return true;
+    std::lock_guard lock(m_silenceMutex);
+    return m_silence.lost();
+}
+
+int CounterCard::linkReturns() const {
+    std::lock_guard lock(m_silenceMutex);
+    return (mySerialPort ? mySerialPort->returns() : 0) + m_silence.returns();
+}
+
 bool CounterCard::isOpen() const {
     return mySerialPort && mySerialPort->isOpen();
 }
@@ -154,17 +166,28 @@ bool CounterCard::ReadData() {
         timeOut("bytesAvailable");
         return false;
     }
-    if (waiting == 0)
-        return false;
-    const QByteArray bytes = mySerialPort->readAvailable(4096);
     std::lock_guard lock(m_bufMutex);
-    buf1 = bytes;
-    // A reply in pieces, or two replies together, do not match their length byte: dropped whole.
-    if (!isWholeFrame(bytes)) {
-        qCDebug(lcCard) << "dropped" << hex(bytes);
+    if (waiting > 0)
+        m_rx += mySerialPort->readAvailable(4096);
+    // A loaded adapter hands a reply over in pieces: the bytes gather until the frame's own length and
+    // checksum close it. Bytes before a whole frame (a cut or corrupted copy) are passed over.
+    const cardprotocol::FrameScan scan = cardprotocol::findFrame(m_rx);
+    if (scan.skip > 0)
+        qCDebug(lcCard) << "passed over" << hex(m_rx.left(scan.skip));
+    if (scan.length == 0) {
+        m_rx.remove(0, scan.skip);
         return false;
     }
+    buf1 = m_rx.mid(scan.skip, scan.length);
+    m_rx.remove(0, scan.skip + scan.length);
     return true;
+}
+
+void CounterCard::dropPartialReply() {
+    std::lock_guard lock(m_bufMutex);
+    if (!m_rx.isEmpty())
+        qCDebug(lcCard) << "dropped" << hex(m_rx);
+    m_rx.clear();
 }
 
 bool CounterCard::waitForReply(qint64 deadlineMs) {
@@ -195,6 +218,8 @@ bool CounterCard::exchange(const std::function<QByteArray(int)>& build, int firs
     m_seq.store(s);
     const QByteArray request = build(s);
     bool ok = false;
+    bool answered = false; // a valid reply came, whatever its status
+    dropPartialReply();
     qCDebug(lcCard) << "->" << hex(request);
     // The pause runs from the moment the request goes out, the hand-over to the port included.
     const auto sent = std::chrono::steady_clock::now();
@@ -233,13 +258,22 @@ bool CounterCard::exchange(const std::function<QByteArray(int)>& build, int firs
                 if (frame.size() < 5 || quint8(frame[3]) > ValveClosed)
                     continue;
             } else if (frame[2] != 0) {
+                answered = true; // refused, but the card hears
                 break;
             }
+            answered = true;
             if (reply)
                 *reply = frame;
             ok = true;
             break;
         }
+    }
+    if (isOpen()) {
+        std::lock_guard lock(m_silenceMutex);
+        const bool wasLost = m_silence.lost();
+        m_silence.noteExchange(answered, monotonicMs());
+        if (m_silence.lost() != wasLost)
+            qCWarning(lcCard) << (wasLost ? "the card answers again" : "the card gives no valid reply: taken as lost");
     }
     giveLock();
     return ok;

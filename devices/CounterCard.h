@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/CardLink.h"
+#include "devices/CardSilence.h"
 #include "platform/SerialPort.h"
 
 #include <QByteArray>
@@ -46,9 +47,10 @@ public:
     void releaseExchangeLock();
     bool isOpen() const;
     void close();
-    // The port lost its device; it reopens the same port by itself once the device is back.
-    bool linkLost() const override { return mySerialPort && mySerialPort->lost(); }
-    int linkReturns() const override { return mySerialPort ? mySerialPort->returns() : 0; }
+    // The port lost its device (it reopens the same port by itself once the device is back), or the card
+    // has given no valid reply for a while (CardSilence: back with its next answer).
+    bool linkLost() const override;
+    int linkReturns() const override;
 
     // Command table.
     bool GetDIOState();                                     // 3
@@ -86,7 +88,8 @@ public:
     QByteArray MsgToBytes_ADC_DAC(int cmd, int seque, quint8 adc_Index, int date);
     int cmdSend() const { return m_cmdSend.load(); }
 
-    // Takes one whole reply frame from the bytes waiting into the receive buffer (replyFrame()).
+    // Takes the next whole reply frame from the bytes received so far into replyFrame(); a frame that
+    // arrives in pieces is gathered over several calls.
     bool ReadData();
     QByteArray replyFrame() const;
 
@@ -108,6 +111,8 @@ private:
     void giveLock();
     void timeOut(const char* what);
     bool waitForReply(qint64 deadlineMs);
+    // Forgets the bytes of an earlier reply that never came whole.
+    void dropPartialReply();
 
     std::unique_ptr<ISerialPort> mySerialPort;
     QString m_portName;
@@ -119,9 +124,14 @@ private:
     bool m_lockBusy = false;
     bool m_screenExchange = false; // the interface thread is inside an exchange (its thread only)
 
+    // Exchanges without a valid reply; guarded by m_silenceMutex (read by any thread).
+    mutable std::mutex m_silenceMutex;
+    CardSilence m_silence;
+
     std::atomic<int> m_cmdSend{0};
-    mutable std::mutex m_bufMutex; // guards buf1
+    mutable std::mutex m_bufMutex; // guards buf1 and m_rx
     QByteArray buf1;
+    QByteArray m_rx; // bytes received and not yet taken as a frame
     std::atomic<int> m_seq{0};
     std::atomic<int> m_replyTimeoutMs{1000};
 

@@ -11,6 +11,8 @@ struct CardFaults {
     bool badLength = false;      // a copy with a wrong length byte goes out before each reply
     bool corruptOnly = false;    // with badChecksum/badLength: the bad copy replaces the reply
     bool splitReply = false;     // each reply goes out in two writes, far enough apart to be read apart
+    int splitAt = -1;            // bytes in the first write (-1: half the frame)
+    int splitGapMs = 75;         // between the two writes
     int staleReplies = 0;        // replies carrying the previous sequence number sent before each reply
     std::set<int> errorCommands; // these command codes are answered with errorStatus
     int errorStatus = 3;

@@ -23,33 +23,49 @@ void MachineCard::setPortGone(bool gone) {
     m_portGone = gone;
 }
 
-bool MachineCard::exchange(Command cmd, const QString& name, const QString& value, bool* acts) {
+MachineCard::Exchange MachineCard::exchange(Command cmd, const QString& name, const QString& value) {
     const QString entry = QString("t=%1 %2(%3)").arg(m_nowMs).arg(name, value);
     if (beforeCommand)
         beforeCommand(entry);
     m_log << entry;
+    Exchange x;
     if (m_portGone) {
         m_log.last() += " port gone";
-        if (acts)
-            *acts = false;
+        return x;
+    }
+    const bool hears = !silent;
+    x.acts = hears && !refused.count(cmd);
+    // A refused command is answered too, with an error.
+    x.answered = hears;
+    if (hears && staleReplies > 0) {
+        x.waitMs += std::min(staleReplies, 5) * 50;
+        x.answered = staleReplies < 5;
+    }
+    if (hears && badChecksum) {
+        x.waitMs += 75;
+        x.answered = x.answered && !corruptOnly;
+    }
+    if (hears && splitReplies)
+        x.waitMs += splitGapMs;
+    x.waitMs += lateReplyMs;
+    if (!hears || repliesLost || x.waitMs >= replyTimeoutMs) {
+        // No whole reply: the link waits for its reply timeout.
+        x.waitMs = replyTimeoutMs;
+        x.answered = false;
+    }
+    if (!x.answered)
+        m_log.last() += " no reply";
+    return x;
+}
+
+bool MachineCard::finish(const Exchange& x, int pauses) {
+    if (m_portGone && !x.acts && !x.answered && x.waitMs == 0) {
+        advance(pauses * m_exchangeMs);
         return false;
     }
-    // The request reaches the card at once; the reply is read after the pause.
-    const bool takes = !silent && !refused.count(cmd);
-    if (acts)
-        *acts = takes;
-    bool answered = takes;
-    if (silent || (takes && splitReplies)) {
-        // No whole reply: the link waits for its reply timeout.
-        advance(replyTimeoutMs);
-        answered = false;
-    } else if (staleReplies > 0) {
-        advance(std::min(staleReplies, 5) * 50);
-        answered = answered && staleReplies < 5;
-    }
-    if (answered && badChecksum)
-        advance(75);
-    return answered;
+    advance(x.waitMs + pauses * m_exchangeMs);
+    m_silence.noteExchange(x.answered, m_nowMs);
+    return x.answered && x.acts;
 }
 
 void MachineCard::noteAnswer(int value) {
@@ -62,90 +78,82 @@ int MachineCard::SetSpeed(const QString& sSpeed) {
     const int speed = sSpeed.trimmed().toInt(&number);
     if (!number || speed < 0)
         return -1;
-    bool acts = false;
-    const bool ok = exchange(SetSpeedCmd, "SetSpeed", QString::number(speed), &acts);
-    if (acts)
+    const Exchange x = exchange(SetSpeedCmd, "SetSpeed", QString::number(speed));
+    if (x.acts)
         m_machine.setCardSpeed(toCardSpeed(speed));
-    advance(m_exchangeMs);
+    const bool ok = finish(x);
     return ok ? toScreenSpeed(m_machine.cardSpeed()) : -1;
 }
 
 int MachineCard::GetSpeed() {
-    const bool ok = exchange(GetSpeedCmd, "GetSpeed");
-    advance(m_exchangeMs);
-    return ok ? toScreenSpeed(m_machine.cardSpeed()) : -1;
+    const Exchange x = exchange(GetSpeedCmd, "GetSpeed");
+    const int speed = toScreenSpeed(m_machine.cardSpeed());
+    const bool ok = finish(x);
+    return ok ? speed : -1;
 }
 
 int MachineCard::GetCount() {
-    const bool ok = exchange(GetCountCmd, "GetCount");
+    const Exchange x = exchange(GetCountCmd, "GetCount");
     // The card answers with the count when the request arrives.
     const int count = m_machine.count();
-    advance(m_exchangeMs);
+    const bool ok = finish(x);
     noteAnswer(ok ? count : -1);
     return ok ? count : -1;
 }
 
 bool MachineCard::SetCount(int desiredPulseCount) {
-    bool acts = false;
-    const bool ok = exchange(SetCountCmd, "SetCount", QString::number(desiredPulseCount), &acts);
-    if (acts)
+    const Exchange x = exchange(SetCountCmd, "SetCount", QString::number(desiredPulseCount));
+    if (x.acts)
         m_machine.setCount(desiredPulseCount);
-    advance(m_exchangeMs);
-    return ok;
+    return finish(x);
 }
 
 bool MachineCard::CloseValve() {
-    bool acts = false;
-    const bool ok = exchange(CloseValveCmd, "CloseValve", QString(), &acts);
-    if (acts)
+    const Exchange x = exchange(CloseValveCmd, "CloseValve");
+    if (x.acts)
         m_machine.closeValve();
-    advance(2 * m_exchangeMs); // and the digital output follow-up
+    const bool ok = finish(x, 2); // and the digital output follow-up
     if (ok)
         m_valveState = ValveClosed;
     return ok;
 }
 
 bool MachineCard::CloseValveAtCountAndZeroCounter(int desiredCount) {
-    bool acts = false;
-    const bool ok = exchange(ArmCmd, "CloseValveAtCountAndZeroCounter", QString::number(desiredCount), &acts);
-    if (acts)
+    const Exchange x = exchange(ArmCmd, "CloseValveAtCountAndZeroCounter", QString::number(desiredCount));
+    if (x.acts)
         m_machine.armClose(desiredCount, true);
-    advance(2 * m_exchangeMs);
-    return ok;
+    return finish(x, 2);
 }
 
 bool MachineCard::OpenValve() {
-    bool acts = false;
-    const bool ok = exchange(OpenValveCmd, "OpenValve", QString(), &acts);
-    if (acts)
+    const Exchange x = exchange(OpenValveCmd, "OpenValve");
+    if (x.acts)
         m_machine.openValve();
-    advance(2 * m_exchangeMs);
+    const bool ok = finish(x, 2);
     if (ok)
         m_valveState = ValveOpen;
     return ok;
 }
 
 int MachineCard::GetValveState() {
-    const bool ok = exchange(GetValveStateCmd, "GetValveState");
+    const Exchange x = exchange(GetValveStateCmd, "GetValveState");
     const int state = m_machine.valveState();
-    advance(m_exchangeMs);
+    const bool ok = finish(x);
     noteAnswer(ok ? state : 0);
     return ok ? state : 0;
 }
 
 int MachineCard::GetEnvelopeSensorState() {
-    const bool ok = exchange(GetEnvelopeCmd, "GetEnvelopeSensorState");
+    const Exchange x = exchange(GetEnvelopeCmd, "GetEnvelopeSensorState");
     const int state = m_machine.envelopeSensor();
-    advance(m_exchangeMs);
+    const bool ok = finish(x);
     noteAnswer(ok ? (state & 1) : GateNoAnswer);
     return ok ? (state & 1) : GateNoAnswer;
 }
 
 int MachineCard::SetCloseDelay(int delayMs) {
-    bool acts = false;
-    const bool ok = exchange(SetCloseDelayCmd, "SetCloseDelay", QString::number(delayMs), &acts);
-    if (acts)
+    const Exchange x = exchange(SetCloseDelayCmd, "SetCloseDelay", QString::number(delayMs));
+    if (x.acts)
         m_machine.setCloseDelay(delayMs);
-    advance(m_exchangeMs);
-    return ok ? 1 : 0;
+    return finish(x) ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/CardLink.h"
+#include "devices/CardSilence.h"
 #include "sim/CardMachine.h"
 
 #include <QStringList>
@@ -23,22 +24,29 @@ public:
     void advance(int ms);
     qint64 nowMs() const { return m_nowMs; }
 
-    // Faults: refused commands fail with their failure result; a silent card fails them all.
+    // Faults: refused commands fail with their failure result (the card answers with an error); a
+    // silent card hears no request (it never acts) and answers nothing.
     std::set<Command> refused;
     bool silent = false;
     int replyTimeoutMs = 1000;
     // Faults of the replies on the wire, as the card link meets them. The card takes each request
     // and acts on it; only its answer suffers.
-    int staleReplies = 0;     // replies to the previous request arrive first, 50 ms apart; the link
-                              // passes over four, the fifth fails the exchange
-    bool splitReplies = false; // each reply in two pieces read apart: both dropped, no answer
-    bool badChecksum = false;  // a corrupted copy 75 ms before each reply: dropped, the reply is taken
+    bool repliesLost = false;  // no reply arrives: the exchange fails after its timeout
+    int lateReplyMs = 0;       // each reply arrives this much later; at or past the timeout it is lost
+    int staleReplies = 0;      // replies to the previous request arrive first, 50 ms apart; the link
+                               // passes over four, the fifth fails the exchange
+    bool splitReplies = false; // each reply in two pieces, splitGapMs apart: the link joins them
+    int splitGapMs = 100;
+    bool badChecksum = false;  // a corrupted copy 75 ms before each reply: passed over, the reply is taken
+    bool corruptOnly = false;  // with badChecksum: the corrupted copy is all that comes
 
     // The port gone (unplugged): nothing reaches the card and every exchange fails at once.
     // Clearing it counts as the port's return.
     void setPortGone(bool gone);
-    bool linkLost() const override { return m_portGone; }
-    int linkReturns() const override { return m_returns; }
+    // Also lost while the card gives no valid reply for a while (CardSilence), back with its next answer.
+    bool linkLost() const override { return m_portGone || m_silence.lost(); }
+    int linkReturns() const override { return m_returns + m_silence.returns(); }
+    bool portGone() const { return m_portGone; }
 
     // Runs before each command (with its log entry), e.g. to land an operator action between two
     // exchanges of a poll.
@@ -69,9 +77,16 @@ public:
     CardMachine& machine() { return m_machine; }
 
 private:
-    // Logs the command and moves time on as the wire faults make it last; false when the link gets no
-    // answer. *acts tells whether the card took the request (it may take it and the answer be lost).
-    bool exchange(Command cmd, const QString& name, const QString& value = QString(), bool* acts = nullptr);
+    // Logs the command and decides what the wire faults make of it: whether the card takes the request
+    // (acts: it may take it and its answer be lost) and whether the link gets an answer. The card acts as
+    // the request arrives; finish() then moves time on by the exchange as the faults make it last.
+    struct Exchange {
+        bool acts = false;
+        bool answered = false;
+        int waitMs = 0; // beyond the card's own pause
+    };
+    Exchange exchange(Command cmd, const QString& name, const QString& value = QString());
+    bool finish(const Exchange& x, int pauses = 1);
     void noteAnswer(int value);
 
     CardMachine& m_machine;
@@ -82,4 +97,5 @@ private:
     int m_chamber = 0;
     bool m_portGone = false;
     int m_returns = 0;
+    CardSilence m_silence;
 };

@@ -210,10 +210,10 @@ void SimCard::handle(const QByteArray& frame, qint64 now) {
     bool first = true;
     for (const QByteArray& fr : frames) {
         if (f.splitReply) {
-            const int half = int(fr.size()) / 2;
-            m_out.push_back({fr.left(half), due});
-            due += kFirstFollowUpMs;
-            m_out.push_back({fr.mid(half), due});
+            const int cut = f.splitAt < 0 ? int(fr.size()) / 2 : std::clamp(f.splitAt, 1, int(fr.size()) - 1);
+            m_out.push_back({fr.left(cut), due});
+            due += f.splitGapMs;
+            m_out.push_back({fr.mid(cut), due});
         } else {
             m_out.push_back({fr, due});
         }

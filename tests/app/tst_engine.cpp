@@ -53,12 +53,16 @@ private slots:
         QVERIFY(rig.showCount(8));
         QVERIFY(rig.showCount(0)); // the card closed the valve at 10 and restarted its count
         QVERIFY(rig.waitFor([&] { return rig.view.has("samready(Discharge Sample !)"); }));
-        // Back to the high speed (40 capped to 30 for N = 10 at sensitivity 6).
-        QVERIFY(rig.waitFor([&] { return rig.machine.cardSpeed() == 30 * 5 / 2; }));
+        // It runs on behind the shut valve at the speed it had: counts set by hand teach the engine no
+        // feed rate to judge the high speed by (40 capped to 30 for N = 10 at sensitivity 6), and an
+        // unknown rate is not risked behind the shut valve.
+        QVERIFY(rig.waitFor([&] { return rig.machine.cardSpeed() > 0; }));
         QVERIFY(rig.view.has("setPacketNo(2)"));
 
+        // (The stop goes out as the count is expected past N/3 by the next poll: at the rate these counts
+        // set by hand show, one seed is well short of it.)
         const int mark = rig.view.log().size();
-        QVERIFY(rig.showCount(3));
+        QVERIFY(rig.showCount(1));
         QVERIFY(rig.polls());
         QVERIFY(!fedAt(rig.view, "0", mark));
         QVERIFY(rig.showCount(4));
@@ -137,7 +141,7 @@ private slots:
         QVERIFY(rig.showCount(8));
         QVERIFY(rig.showCount(0));
         QVERIFY(rig.waitFor([&] { return rig.view.sprdOpen(); }));
-        QVERIFY(rig.waitFor([&] { return rig.machine.cardSpeed() == 30 * 5 / 2; }));
+        QVERIFY(rig.waitFor([&] { return rig.machine.cardSpeed() > 0; })); // runs on behind the valve
         QVERIFY(rig.gate(true));
         QVERIFY(rig.waitFor([&] { return rig.card.Chamber() == 0; }));
         QVERIFY(rig.showCount(2)); // under 10/3

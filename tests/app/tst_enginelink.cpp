@@ -69,6 +69,59 @@ private slots:
 
         QVERIFY(rig.stop(10000));
     }
+
+    // The card falls silent for 5 s as packet 2 nears its close: meanwhile it closes at N and restarts its
+    // count, the operator discharges the packet, and the feeder feeds on at the low speed behind the shut
+    // valve. Once the card answers again the station has stopped the feeder and told the operator which
+    // packet was completed unseen; after the operator's answer and start every packet is exact.
+    void silenceOverCloseAndDischarge_stopsTellsAndStaysExact() {
+        CardMachine::Config c;
+        c.simulatedOperator = true;
+        c.opensOnShutValve = true;
+        c.operatorDelayMs = 1500;
+        c.gateOpenMs = 500;
+        c.idleEmptyMs = 600'000;
+        c.hopperSeeds = 6 * 30 + 40;
+        EngineRig rig(c);
+        QVERIFY(rig.ok());
+        rig.store.setfeedSpeed_h("50");
+        rig.store.setfeedSpeed_l("16");
+        rig.planRow("6", "30");
+        rig.card->SetSpeed("50"); // as the set-up starts the feeder
+        CardMachine& m = rig.fixture.machine();
+        rig.dialogs->onNotice = [&](const QString& text) {
+            // Told to, the operator empties a chamber that still holds the packet.
+            if (text.contains("completed while the counter card did not answer") && m.chamberSeeds() > 0) {
+                m.setGateOpen(true);
+                m.setGateOpen(false);
+            }
+        };
+        rig.start(CountMode::SingleBatch);
+
+        QVERIFY(rig.waitFor([&] { return m.packets().size() == 1 && m.valveState() == CardMachine::Open && m.count() >= 24; },
+                            30000));
+        CardFaults silent;
+        silent.silent = true;
+        rig.fixture.sim().setFaults(silent);
+        QVERIFY(rig.waitFor([&] { return m.packets().size() == 2; }, 10000)); // discharged while silent
+        QTest::qWait(2500);
+        rig.fixture.sim().setFaults({});
+
+        // Back: the feeder stopped, the operator told, "Start" offered; the operator starts it again.
+        QVERIFY(rig.waitFor([&] { return rig.view.has("offerStart(true)") && !rig.card->linkLost(); }, 10000));
+        QVERIFY(rig.waitFor([&] { return m.cardSpeed() == 0; }, 5000));
+        QVERIFY(rig.waitFor([&] {
+            return rig.dialogs->shown().filter("completed while the counter card did not answer").size() == 1;
+        }, 10000));
+        QVERIFY2(m.seedsAboveValve() <= 30, qPrintable(QString::number(m.seedsAboveValve())));
+        rig.state.feeder.allow();
+
+        QVERIFY2(rig.waitFor([&] { return rig.state.fCountMode == CountMode::Dumping; }, 60000),
+                 qPrintable(rig.dialogs->shown().join(" / ")));
+        QCOMPARE(m.packets(), (std::vector<int>(6, 30)));
+        QCOMPARE(rig.dialogs->shown().count("counter card connection lost"), 1);
+        QVERIFY(rig.stop());
+    }
 };
 
 QTEST_MAIN(EngineLinkTest)

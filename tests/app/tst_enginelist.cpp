@@ -49,7 +49,7 @@ private slots:
         QVERIFY(rig.showCount(0)); // row 1's only packet: row 2 becomes current
         QVERIFY(rig.waitFor([&] { return rig.currentRow() == 2; }));
         QCOMPARE(rig.view.lastPromptName(), QString("Verify Packet Code !"));
-        QVERIFY(rig.waitFor([&] { return rig.view.has("setFeedSpeed(30)"); }));
+        QVERIFY(rig.polls()); // the poll that saw the close has ended
         rig.store.PacketID = scanned; // what the prompt's scan left in the store
 
         QVERIFY(rig.showCount(2));

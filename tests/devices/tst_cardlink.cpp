@@ -240,16 +240,69 @@ private slots:
         QCOMPARE(card->GetCount(), -1);
     }
 
-    void replyInPieces_isDroppedWhole() {
+    // A loaded adapter hands a reply over in two reads: the frame's length and checksum decide, wherever
+    // the cut falls and however long the pause, up to the reply's time limit.
+    void replyInPieces_isJoinedWhereverItIsCut_data() {
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<int>("gapMs");
+        for (int cut : {1, 4, 7})
+            for (int gap : {10, 100, 250})
+                QTest::addRow("cut after %d bytes, %d ms apart", cut, gap) << cut << gap;
+    }
+    void replyInPieces_isJoinedWhereverItIsCut() {
+        QFETCH(int, cut);
+        QFETCH(int, gapMs);
         fixture->machine().setCount(5);
         CardFaults f;
         f.splitReply = true;
+        f.splitAt = cut;
+        f.splitGapMs = gapMs;
+        sim().setFaults(f);
+        card->setReplyTimeoutMs(300);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(card->GetCount(), 5);
+        QVERIFY(!card->linkLost());
+    }
+
+    // A reply whose second half comes after the time limit is no answer; its late half is passed over,
+    // and the next exchange takes its own reply.
+    void replyInPieces_pastTheLimitIsNoAnswer() {
+        fixture->machine().setCount(5);
+        CardFaults f;
+        f.splitReply = true;
+        f.splitGapMs = 600;
         sim().setFaults(f);
         card->setReplyTimeoutMs(300);
         QCOMPARE(card->GetCount(), -1);
         sim().setFaults({});
-        QTest::qWait(200); // let the late half go by
+        QTest::qWait(400); // the late half arrives
         QCOMPARE(card->GetCount(), 5);
+    }
+
+    // No valid reply for a second over two exchanges or more is a lost card, as an unplugged one is; its
+    // next answer is its return.
+    void noValidReplyForASecond_isALostCardUntilItAnswers() {
+        CardFaults f;
+        f.silent = true;
+        sim().setFaults(f);
+        card->setReplyTimeoutMs(300);
+        const int returns = card->linkReturns();
+        QCOMPARE(card->GetCount(), -1);
+        QVERIFY(!card->linkLost()); // one failure is not a loss
+        for (int i = 0; i < 4; ++i)
+            card->GetCount();
+        QVERIFY(card->linkLost());
+        sim().setFaults({});
+        QCOMPARE(card->SetSpeed("0"), 0);
+        QVERIFY(!card->linkLost());
+        QCOMPARE(card->linkReturns(), returns + 1);
+        // A refused command is an answer: the card hears.
+        CardFaults refusing;
+        refusing.errorCommands = {CmdGetCount};
+        sim().setFaults(refusing);
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(card->GetCount(), -1);
+        QVERIFY(!card->linkLost());
     }
 
     void staleReplies_fifthEndsTheExchange_data() {

@@ -31,6 +31,8 @@ void ScriptedEngineDialogs::notice(const QString& text, const KeepWaiting& keepW
         std::lock_guard l(m_mutex);
         m_shown << text;
     }
+    if (onNotice)
+        onNotice(text);
     hold(keepWaiting);
 }
 

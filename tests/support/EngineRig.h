@@ -42,6 +42,8 @@ public:
     // Set by a rig on simulated time: a held window calls it over and over (the machine's time moves
     // on there). Unset, a held window waits on a condition for release() or wake().
     std::function<void()> heldStep;
+    // The operator's answer to a notice, before it is dismissed (on the engine's thread).
+    std::function<void(const QString& text)> onNotice;
 
 private:
     void hold(const KeepWaiting& keepWaiting);

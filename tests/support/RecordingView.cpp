@@ -18,6 +18,7 @@ void RecordingView::onUi(const std::function<void()>& fn) const {
 void RecordingView::record(const QString& op, const QString& arg) {
     std::lock_guard l(m_mutex);
     m_log.push_back(op + "(" + arg + ")");
+    ++m_counts[op];
 }
 
 QStringList RecordingView::log() const {
@@ -28,6 +29,12 @@ QStringList RecordingView::log() const {
 void RecordingView::clearLog() {
     std::lock_guard l(m_mutex);
     m_log.clear();
+    m_counts.clear();
+}
+
+int RecordingView::recorded(const QString& op) const {
+    std::lock_guard l(m_mutex);
+    return m_counts.value(op);
 }
 
 QStringList RecordingView::args(const QString& op) const {

@@ -4,6 +4,7 @@
 #include "core/ViewUpdate.h"
 
 #include <QColor>
+#include <QHash>
 #include <QStringList>
 #include <atomic>
 #include <functional>
@@ -30,6 +31,8 @@ public:
     // Arguments of every call of one operation, in order.
     QStringList args(const QString& op) const;
     int count(const QString& op) const;
+    // As count, without going through the log (for checks made at every step of a long run).
+    int recorded(const QString& op) const;
     bool has(const QString& entry) const { return log().contains(entry); }
     // Index of the first log entry equal to entry at or after from; -1 when none.
     int indexOf(const QString& entry, int from = 0) const;
@@ -52,6 +55,7 @@ public:
     void setNext(bool enable) override { record("setNext", enable); }
     void setNextVH(bool v) override { record("setNextVH", v); }
     void setStart(bool v) override { record("setStart", v); }
+    void offerStart() override { record("offerStart", true); }
     void setExit(bool v) override { record("setExit", v); }
     void setMore(bool v) override { record("setMore", v); }
     void setDone(bool v) override { record("setDone", v); }
@@ -87,6 +91,7 @@ private:
 
     mutable std::mutex m_mutex; // guards the log and the prompt name
     QStringList m_log;
+    QHash<QString, int> m_counts;
     QString m_promptName;
     std::atomic<bool> m_sprdOpen{false};
     std::atomic<bool> m_messOpen{false};

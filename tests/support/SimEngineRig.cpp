@@ -45,7 +45,8 @@ void SimEngineRig::startPlan(const std::vector<Batch>& batches, const QString& h
     machine.setHopperSeeds(seeds + 200);
     state.iBatchNo = int(batches.size());
     state.subBatchNo = int(batches.size());
-    state.iCurrentNo = 0;
+    // A prepared file counts its rows from the first (iCurrentNo 1), a batch plan from 0.
+    state.iCurrentNo = mode == CountMode::PreparedFile ? 1 : 0;
     session.setEntryRow(session.findRow(1));
     makeRowCurrent(session, store, engine, 1);
     store.SourceID = "S1";
