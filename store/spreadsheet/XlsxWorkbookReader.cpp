@@ -1,5 +1,6 @@
 #include "store/spreadsheet/XlsxWorkbookReader.h"
 
+#include "store/TextFile.h"
 #include "store/spreadsheet/CellText.h"
 
 #include <QFile>
@@ -362,7 +363,9 @@ bool XlsxWorkbookReader::readSheet(int index, XlsxSheet* sheet) {
             int r = row;
             int c = column + 1;
             if (attrs.hasAttribute("r") && !parseCellRef(attrs.value("r").toString(), &r, &c)) {
-                m_error = QStringLiteral("Bad cell reference %1 in %2.").arg(attrs.value("r"), sheet->name);
+                // The reference is the file's text, of any length: the message shows its start only.
+                m_error = QStringLiteral("Bad cell reference %1 in %2.")
+                              .arg(textfile::excerpt(attrs.value("r").toString(), 20), sheet->name);
                 return false;
             }
             if (r > kMaxRows || c > kMaxColumns) {
