@@ -57,7 +57,8 @@ bool Form1::appendPreparedRows(const QString& path, const QString& sheetName) {
     prepared::SheetRows sheet;
     QString why;
     // A sheet larger than any plan is refused before a row is built.
-    switch (prepared::readRows(path, sheetName, &sheet, &why, {CountState::kMaxPlanRows, kMaxPreparedColumns})) {
+    switch (
+        prepared::readRows(path, sheetName, &sheet, &why, {CountState::kMaxPlanRows, kMaxPreparedColumns})) {
     case prepared::Read::Ok:
         break;
     case prepared::Read::WrongSheet:

@@ -102,9 +102,8 @@ int main(int argc, char** argv) {
     ft.start();
     prepared::SheetRows farRows;
     QString farWhy;
-    const bool farRefused =
-        prepared::readRows(far, QStringLiteral("Sheet1"), &farRows, &farWhy, {kRows, 256}) ==
-        prepared::Read::Unreadable;
+    const bool farRefused = prepared::readRows(far, QStringLiteral("Sheet1"), &farRows, &farWhy,
+                                               {kRows, 256}) == prepared::Read::Unreadable;
     const double farMs = ft.nsecsElapsed() / 1e6;
 
     std::printf("workbook save, %d rows x 8: first %.1f ms, median %.1f ms, max %.1f ms (target < 50 ms)\n",

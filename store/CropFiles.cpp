@@ -41,14 +41,12 @@ struct ValueRange {
     int high;
 };
 constexpr ValueRange kCropRanges[] = {
-    {1, "sensitivity", 1, 10},          {2, "feed speed", 3, 250},
-    {3, "valve close delay", 50, 250}, {4, "horizontal gate gap", 1, 20},
-    {5, "vertical gate gap", 1, 20},
+    {1, "sensitivity", 1, 10},         {2, "feed speed", 3, 250},       {3, "valve close delay", 50, 250},
+    {4, "horizontal gate gap", 1, 20}, {5, "vertical gate gap", 1, 20},
 };
 constexpr ValueRange kProgramRanges[] = {
-    {1, "sensitivity", 1, 10},         {2, "high feed speed", 3, 250},
-    {3, "low feed speed", 3, 250},     {4, "valve close delay", 50, 250},
-    {5, "horizontal gate gap", 1, 20}, {6, "vertical gate gap", 1, 20},
+    {1, "sensitivity", 1, 10},         {2, "high feed speed", 3, 250},    {3, "low feed speed", 3, 250},
+    {4, "valve close delay", 50, 250}, {5, "horizontal gate gap", 1, 20}, {6, "vertical gate gap", 1, 20},
 };
 // A message lists this many refused values; the rest are counted.
 constexpr int kListedRefusals = 8;

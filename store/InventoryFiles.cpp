@@ -82,7 +82,8 @@ bool cropData::readInventory() {
             storediag::line(QStringLiteral("Read inventoryStr file failed: %1").arg(error));
     }
     if (bad > kReportedLines)
-        storediag::line(QStringLiteral("Read inventoryStr file failed: %1 more lines").arg(bad - kReportedLines));
+        storediag::line(
+            QStringLiteral("Read inventoryStr file failed: %1 more lines").arg(bad - kReportedLines));
     if (bad > 0) {
         keepUnreadCopy(path);
         return false;

@@ -66,8 +66,8 @@ private slots:
         QTest::newRow("four commas fail, earlier rows stay")
             << QByteArray("A,1,20,250,4,5\r\nB,1,20,250,4\r\nC,1,20,250,4,5\r\n") << false << 1
             << QStringList{"A", "1", "20", "250", "4", "5", ""};
-        QTest::newRow("empty line fails") << QByteArray("A,1,20,250,4,5\r\n\r\nC,1,20,250,4,5\r\n") << false << 1
-                                          << QStringList{"A", "1", "20", "250", "4", "5", ""};
+        QTest::newRow("empty line fails") << QByteArray("A,1,20,250,4,5\r\n\r\nC,1,20,250,4,5\r\n") << false
+                                          << 1 << QStringList{"A", "1", "20", "250", "4", "5", ""};
     }
     void readCropFile() {
         QFETCH(QByteArray, body);
@@ -167,9 +167,9 @@ private slots:
                            "SeedPara_TS.txt line 1: valve close delay 49 is outside 50-250; 250 is used",
                            "SeedPara_TS.txt line 1: horizontal gate gap 0 is outside 1-20; 15 is used",
                            "SeedPara_TS.txt line 1: vertical gate gap 21 is outside 1-20; 15 is used"};
-        QTest::newRow("the limits themselves pass") << kCrop << QByteArray("Rye,10, 250 ,50,1,20\r\n") << true
-                                                    << QStringList{"Rye", "10", " 250 ", "50", "1", "20", ""}
-                                                    << QStringList{};
+        QTest::newRow("the limits themselves pass")
+            << kCrop << QByteArray("Rye,10, 250 ,50,1,20\r\n") << true
+            << QStringList{"Rye", "10", " 250 ", "50", "1", "20", ""} << QStringList{};
         QTest::newRow("program speeds: the low one follows the high one")
             << kStored << QByteArray("P,6,300,2,250,15,15\r\n") << true
             << QStringList{"P", "6", "50", "16", "250", "15", "15"}
@@ -217,7 +217,8 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("no bytes") << QByteArray();
         QTest::newRow("header only") << crlf(expected::cropHeader());
-        QTest::newRow("a comment starting with one slash") << QByteArray("/ not data, even with commas,,,,,\r\n");
+        QTest::newRow("a comment starting with one slash")
+            << QByteArray("/ not data, even with commas,,,,,\r\n");
     }
     void cropFileWithoutCrops_warnsAndCountsWithTheDefaults() {
         QFETCH(QByteArray, body);
@@ -228,7 +229,8 @@ private slots:
         QCOMPARE(s.m_iSize, 5);
         QCOMPARE(rowCells(s, 0, 6), QStringList({"Corn", "6", "50", "250", "15", "15"}));
         QCOMPARE(int(sb.boxes.box().shown.size()), 1);
-        QCOMPARE(sb.boxes.box().shown[0].text, QString("SeedPara_TS.txt holds no crop; the default crops are used"));
+        QCOMPARE(sb.boxes.box().shown[0].text,
+                 QString("SeedPara_TS.txt holds no crop; the default crops are used"));
         QCOMPARE(sb.read(kCrop), body);
     }
 

@@ -104,7 +104,8 @@ private slots:
         cropData s;
         QVERIFY(!s.readInventory()); // the start-up warns
         QCOMPARE(s.myInventory.size(), 1000);
-        QVERIFY(sb.diagnostics.first().startsWith(QString("Read inventoryStr file failed: line %1").arg(position + 2)));
+        QVERIFY(sb.diagnostics.first().startsWith(
+            QString("Read inventoryStr file failed: line %1").arg(position + 2)));
 
         // Closing writes the inventory: every line comes back, in its place.
         QVERIFY(s.writeInventory(sb.path(kInventory)));
