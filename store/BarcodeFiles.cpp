@@ -232,8 +232,7 @@ bool cropData::readCountmode() {
             }
             const QChar mode = line.at(at);
             if (mode != u'0' && mode != u'1' && mode != u'2') {
-                errors.append(
-                    QStringLiteral("CountMode must be 0, 1 or 2: %1").arg(textfile::excerpt(line)));
+                errors.append(QStringLiteral("CountMode must be 0, 1 or 2: %1").arg(textfile::excerpt(line)));
                 m_refusedCountLines[field] = RefusedLine{QString(), line};
                 continue;
             }

@@ -255,11 +255,13 @@ private slots:
         QTest::newRow("prepared, XFD1048576")
             << "Sheet1" << 1048576 << 16384 << "far.xlsx has 16384 columns in use; at most 256 can be read.";
         QTest::newRow("prepared, far row")
-            << "Sheet1" << 1048576 << 2 << "far.xlsx has 1048575 rows below its titles; at most 1020 can be read.";
+            << "Sheet1" << 1048576 << 2
+            << "far.xlsx has 1048575 rows below its titles; at most 1020 can be read.";
         QTest::newRow("saved, XFD1048576")
             << "zolt" << 1048576 << 16384 << "far.xlsx has 16384 columns in use; at most 64 can be read.";
         QTest::newRow("saved, far row")
-            << "zolt" << 1048576 << 2 << "far.xlsx has 1048575 rows below its titles; at most 4096 can be read.";
+            << "zolt" << 1048576 << 2
+            << "far.xlsx has 1048575 rows below its titles; at most 4096 can be read.";
     }
     void farCell_sheetIsRefusedWithItsSize() {
         QFETCH(QString, sheet);

@@ -116,7 +116,8 @@ private slots:
     void hostEndsTheWait_data() {
         QTest::addColumn<QByteArray>("frame");
         QTest::addColumn<QStringList>("message");
-        const QStringList abnormal{"Warning !", "Received abnormal data", "Check the data format in Excel file !"};
+        const QStringList abnormal{"Warning !", "Received abnormal data",
+                                   "Check the data format in Excel file !"};
         QTest::newRow("malformed parameters") << parametersFrame({}).replace("0", "x") << abnormal;
         // A plan longer than the station's plan is refused, whatever its length in bytes; the host
         // hears of it.

@@ -113,7 +113,8 @@ private slots:
             << QByteArray("CountMode=x\r\nDelayTime=250\r\nBatch_No=2\r\nPacket_No=1\r\nNo_Per_Packet=90\r\n")
             << "Failed to Load Counting Mode file !";
         QTest::newRow("crop speed far out of range")
-            << "SeedPara_TS.txt" << QByteArray("Corn,6,100000,250,15,15\r\n") << "Failed to Load Crop Parameter file !";
+            << "SeedPara_TS.txt" << QByteArray("Corn,6,100000,250,15,15\r\n")
+            << "Failed to Load Crop Parameter file !";
         QTest::newRow("crop file without crops")
             << "SeedPara_TS.txt" << QByteArray() << "Failed to Load Crop Parameter file !";
         QTest::newRow("delay out of range")

@@ -229,7 +229,8 @@ private slots:
         QTest::newRow("ENQ and ACK in one read, before the answer went out")
             << QList<QByteArray>{F("<ENQ><ACK>")} << false;
         QTest::newRow("noise with both") << QList<QByteArray>{F("~<ENQ>zz<ACK>k")} << false;
-        QTest::newRow("noise between the answer and ACK") << QList<QByteArray>{F("<ENQ>"), F("x<ACK>")} << false;
+        QTest::newRow("noise between the answer and ACK")
+            << QList<QByteArray>{F("<ENQ>"), F("x<ACK>")} << false;
         QTest::newRow("noise after the answer, then ACK alone")
             << QList<QByteArray>{F("<ENQ>"), F("x"), F("<ACK>")} << false;
     }

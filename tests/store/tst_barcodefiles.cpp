@@ -207,18 +207,21 @@ private slots:
         QTest::newRow("mode line without '='")
             << QByteArray("CountMode 1\r\nDelayTime=10\r\n") << false << QChar('x') << QList<int>{10, -7, -7, -7};
         QTest::newRow("counts that are not numbers leave only those fields")
-            << QByteArray("CountMode=2\r\nDelayTime=300\r\nBatch_No=abc\r\nPacket_No=4\r\nNo_Per_Packet=5x\r\n")
+            << QByteArray(
+                   "CountMode=2\r\nDelayTime=300\r\nBatch_No=abc\r\nPacket_No=4\r\nNo_Per_Packet=5x\r\n")
             << false << QChar('2') << QList<int>{300, 20, 4, 90};
         // The delay goes to the card and the counts into the plan: only what the station's own
         // screens accept is taken, anything else gives way to the field's default.
         QTest::newRow("out of range: the defaults")
-            << QByteArray("CountMode=1\r\nDelayTime=100000\r\nBatch_No=1021\r\nPacket_No=-1\r\nNo_Per_Packet=4\r\n")
+            << QByteArray(
+                   "CountMode=1\r\nDelayTime=100000\r\nBatch_No=1021\r\nPacket_No=-1\r\nNo_Per_Packet=4\r\n")
             << false << QChar('1') << QList<int>{250, 20, 1, 90};
         QTest::newRow("the lower limits pass")
-            << QByteArray("CountMode=0\r\nDelayTime=10\r\nBatch_No=0\r\nPacket_No=0\r\nNo_Per_Packet=5\r\n") << true
-            << QChar('0') << QList<int>{10, 0, 0, 5};
+            << QByteArray("CountMode=0\r\nDelayTime=10\r\nBatch_No=0\r\nPacket_No=0\r\nNo_Per_Packet=5\r\n")
+            << true << QChar('0') << QList<int>{10, 0, 0, 5};
         QTest::newRow("the upper limits pass")
-            << QByteArray("CountMode=2\r\nDelayTime=1000\r\nBatch_No=1020\r\nPacket_No=200\r\nNo_Per_Packet=6500\r\n")
+            << QByteArray("CountMode=2\r\nDelayTime=1000\r\nBatch_No=1020\r\nPacket_No=200\r\nNo_Per_Packet="
+                          "6500\r\n")
             << true << QChar('2') << QList<int>{1000, 1020, 200, 6500};
     }
     void readCountmode() {
@@ -241,7 +244,8 @@ private slots:
     void longLine_isShownAsAShortExcerpt_data() {
         QTest::addColumn<QByteArray>("before");
         QTest::addColumn<QString>("start");
-        QTest::newRow("mode line") << QByteArray("CountMode=") << QString("CountMode must be 0, 1 or 2: CountMode=xxx");
+        QTest::newRow("mode line") << QByteArray("CountMode=")
+                                   << QString("CountMode must be 0, 1 or 2: CountMode=xxx");
         QTest::newRow("delay line") << QByteArray("CountMode=1\r\nDelayTime=")
                                     << QString("count mode.txt line 2: DelayTime=xxx");
     }
@@ -273,8 +277,10 @@ private slots:
             << 0 << QStringList{"CountMode=7", "DelayTime=300", "Batch_No=1", "Packet_No=4", "No_Per_Packet=5"}
             << false;
         QTest::newRow("a delay saved by the operator replaces the refused one")
-            << QByteArray("CountMode=1\r\nDelayTime=fast\r\nBatch_No=2\r\nPacket_No=3\r\nNo_Per_Packet=40\r\n")
-            << 320 << QStringList{"CountMode=1", "DelayTime=320", "Batch_No=2", "Packet_No=3", "No_Per_Packet=40"}
+            << QByteArray(
+                   "CountMode=1\r\nDelayTime=fast\r\nBatch_No=2\r\nPacket_No=3\r\nNo_Per_Packet=40\r\n")
+            << 320
+            << QStringList{"CountMode=1", "DelayTime=320", "Batch_No=2", "Packet_No=3", "No_Per_Packet=40"}
             << true;
     }
     void refusedCountModeValues_surviveLaterSaves() {
