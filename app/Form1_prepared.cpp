@@ -20,6 +20,12 @@ namespace {
 
 const rowlayout::Columns& kRow = rowlayout::batch();
 constexpr const char* kFormatError = "BarCode format does not match !";
+// Far more columns than a prepared row uses (6, or 8 with substitute and remainder), few enough that a
+// full plan of rows that wide stays small.
+constexpr int kMaxPreparedColumns = 256;
+// The viewer shows every cell of the used range: the station's own workbooks have 1,020 rows and 8
+// columns at most, these limits leave room for hand-made ones and keep the viewer quick.
+constexpr prepared::Limits kViewerLimits{4096, 64};
 
 bool withinOne(int answer, const QString& sent) {
     const auto v = countrules::wholeNumber(sent);
@@ -50,7 +56,9 @@ bool Form1::openEFile(const QString& sheetName) {
 bool Form1::appendPreparedRows(const QString& path, const QString& sheetName) {
     prepared::SheetRows sheet;
     QString why;
-    switch (prepared::readRows(path, sheetName, &sheet, &why)) {
+    // A sheet larger than any plan is refused before a row is built.
+    switch (
+        prepared::readRows(path, sheetName, &sheet, &why, {CountState::kMaxPlanRows, kMaxPreparedColumns})) {
     case prepared::Read::Ok:
         break;
     case prepared::Read::WrongSheet:
@@ -308,7 +316,7 @@ void Form1::viewSampledData_Click() {
         return;
     prepared::SheetRows sheet;
     QString why;
-    switch (prepared::readRows(chosen.fileName, prepared::kSavedSheet, &sheet, &why)) {
+    switch (prepared::readRows(chosen.fileName, prepared::kSavedSheet, &sheet, &why, kViewerLimits)) {
     case prepared::Read::Ok:
         break;
     case prepared::Read::WrongSheet:

@@ -175,6 +175,8 @@ void RemoteMode::remote_Click() {
             l->clearCommand(cmd.serial);
             closeWaitingDialog();
             stopRemoteThread();
+            // The host hears that its frame was refused: the station leaves the remote mode.
+            l->sendData("Disconnect", "", 0);
             releaseLink();
             m_showMessage({"Warning !", "Received abnormal data", "Check the data format in Excel file !"});
             leaveBeforeCount();

@@ -3,6 +3,7 @@
 #include "app/PreparedFile.h"
 #include "store/CountRecords.h"
 #include "store/spreadsheet/XlsxWorkbookReader.h"
+#include "store/spreadsheet/XlsxWorkbookWriter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
             const std::clock_t c0 = std::clock();
             prepared::SheetRows rows;
             QString why;
-            if (prepared::readRows(path, QStringLiteral("Sheet1"), &rows, &why) != prepared::Read::Ok) {
+            if (prepared::readRows(path, QStringLiteral("Sheet1"), &rows, &why, {kRows, 256}) !=
+                prepared::Read::Ok) {
                 std::fprintf(stderr, "load of %s failed: %s\n", qPrintable(path), qPrintable(why));
                 return 1e9;
             }
@@ -88,6 +90,22 @@ int main(int argc, char** argv) {
     const double xlsxMs = load(fixtures + QStringLiteral("/prepared-1020.xlsx"), &xlsxRows, &xlsxCpu);
     const double xlsMs = load(fixtures + QStringLiteral("/prepared-1020.xls"), &xlsRows, &xlsCpu);
 
+    // A prepared sheet stretched to XFD1048576 by one stray cell: refused, and how soon.
+    const QString far = dir.filePath(QStringLiteral("far.xlsx"));
+    {
+        XlsxWorkbookWriter book(far);
+        if (!book.addSheet(QStringLiteral("Sheet1")) || !book.setText(2, 1, QStringLiteral("S1")) ||
+            !book.setText(1048576, 16384, QStringLiteral("stray")) || !book.close())
+            return 1;
+    }
+    QElapsedTimer ft;
+    ft.start();
+    prepared::SheetRows farRows;
+    QString farWhy;
+    const bool farRefused = prepared::readRows(far, QStringLiteral("Sheet1"), &farRows, &farWhy,
+                                               {kRows, 256}) == prepared::Read::Unreadable;
+    const double farMs = ft.nsecsElapsed() / 1e6;
+
     std::printf("workbook save, %d rows x 8: first %.1f ms, median %.1f ms, max %.1f ms (target < 50 ms)\n",
                 kRows, first, rest[rest.size() / 2], rest.back());
     std::printf("  processor time: first %.1f ms, median %.1f ms\n", cpu.front(),
@@ -96,6 +114,8 @@ int main(int argc, char** argv) {
     std::printf("prepared load, median: .xlsx %.1f ms (%d rows), .xls %.1f ms (%d rows) (target < 50 ms)\n",
                 xlsxMs, xlsxRows, xlsMs, xlsRows);
     std::printf("  processor time: .xlsx %.1f ms, .xls %.1f ms\n", xlsxCpu, xlsCpu);
-    const bool fast = rest[rest.size() / 2] < 50.0 && xlsxMs < 50.0 && xlsMs < 50.0;
-    return fast && read && xlsxRows == kRows && xlsRows == kRows ? 0 : 2;
+    std::printf("prepared sheet stretched to XFD1048576: %s in %.1f ms (target < 100 ms)\n",
+                farRefused ? "refused" : "NOT refused", farMs);
+    const bool fast = rest[rest.size() / 2] < 50.0 && xlsxMs < 50.0 && xlsMs < 50.0 && farMs < 100.0;
+    return fast && read && farRefused && xlsxRows == kRows && xlsRows == kRows ? 0 : 2;
 }

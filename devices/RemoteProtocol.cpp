@@ -162,18 +162,27 @@ Gatherer::Result Gatherer::take(const QByteArray& bytes) {
     Result r;
     if (!m_connected) {
         // Before the connection only the handshake counts; nothing else is kept.
-        if (bytes.contains(ENQ))
-            r.sendAck = true;
         m_buf.clear();
-        const int ack = bytes.indexOf(ACK);
-        if (ack < 0)
-            return r;
-        m_connected = true;
-        r.connected = true;
-        // A host may send its first frame right behind its ACK: that frame is kept.
-        const Result rest = take(bytes.mid(ack + 1));
-        r.frame = rest.frame;
-        r.dropped = rest.dropped;
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            const char b = bytes[i];
+            if (b == ENQ) {
+                r.sendAck = true;
+                m_answered = true;
+            } else if (b == ACK && m_answered && !r.sendAck) {
+                m_connected = true;
+                r.connected = true;
+                // A host may send its first frame right behind its ACK: that frame is kept.
+                const Result rest = take(bytes.mid(i + 1));
+                r.frame = rest.frame;
+                r.dropped = rest.dropped;
+                r.refused = rest.refused;
+                return r;
+            } else {
+                // An ACK that arrived before the station's answer went out (with the ENQ), or anything
+                // between the answer and the host's ACK: noise.
+                m_answered = false;
+            }
+        }
         return r;
     }
     for (const char b : bytes) {
@@ -186,6 +195,11 @@ Gatherer::Result Gatherer::take(const QByteArray& bytes) {
             r.frame = m_buf;
             m_buf.clear();
         } else if (m_buf.size() >= kMaxGather) {
+            // A command or parameter frame this long is no frame the station can take: it is refused,
+            // so the host hears of it, rather than lost without a word.
+            const char kind = m_buf.size() > 1 ? m_buf[1] : 0;
+            if (kind == 'C' || kind == 'c' || kind == 'P' || kind == 'p')
+                r.refused = true;
             m_buf.clear();
             r.dropped = true;
         } else {

@@ -24,10 +24,13 @@ constexpr char ENQ = 0x05;
 constexpr char ACK = 0x06;
 constexpr char US = 0x1F;
 
-// Longest gathering kept without an ETX; more drops it.
-constexpr int kMaxGather = 4096;
 // The plan array holds at most this many rows, one per batch.
 constexpr int kMaxBatches = 1020;
+// Longest gathering kept without an ETX; more drops it. A plan of kMaxBatches batches whose numbers
+// take 11 characters each (a signed 32-bit value) fits, with room for the crop name, the other fields
+// and the command: a frame is refused by its number of batches, never cut by its length.
+constexpr int kMaxGather = 32 * 1024;
+static_assert(kMaxGather >= kMaxBatches * 2 * 12 + 4096);
 
 // What the host's frames set. eCommand is "" when nothing is pending.
 struct RemoteFields {
@@ -51,7 +54,11 @@ std::optional<int> parseNumber(const QByteArray& text);
 // their new values.
 bool prepareData(const QByteArray& gathered, RemoteFields& fields);
 
-// Gathers the host's characters into frames. Before the connection only ENQ and ACK matter.
+// Gathers the host's characters into frames. Before the connection only the handshake matters, and
+// only in the protocol's order: the host's ENQ, the station's ACK (sent once the bytes holding the ENQ
+// are taken), then the host's ACK as the first byte after them. Anything else after an ENQ (an ACK in
+// the same bytes came before the station's answer) is line noise: the handshake waits for the next
+// ENQ.
 class Gatherer {
 public:
     struct Result {
@@ -59,6 +66,7 @@ public:
         bool connected = false;              // the host's ACK made the connection now
         std::optional<QByteArray> frame;     // the last frame closed by ETX in these bytes
         bool dropped = false;                // a gathering outgrew kMaxGather
+        bool refused = false;                // ... and it was a command or parameter frame
     };
 
     Result take(const QByteArray& bytes);
@@ -68,6 +76,7 @@ public:
 
 private:
     bool m_connected = false;
+    bool m_answered = false; // the station has answered an ENQ and waits for the host's ACK
     QByteArray m_buf;
 };
 

@@ -57,6 +57,11 @@ void RemoteStd::readData(const QByteArray& bytes) {
             m_dropped.fetch_add(1);
             qCWarning(lcHost) << "dropped a gathering of more than" << kMaxGather << "characters without ETX";
         }
+        if (r.refused) {
+            // Longer than any plan the station takes: refused like a frame that does not parse.
+            ++m_commandSerial;
+            m_fields.eCommand = QStringLiteral("Error");
+        }
         if (r.frame) {
             RemoteFields next = m_fields;
             if (prepareData(*r.frame, next)) {

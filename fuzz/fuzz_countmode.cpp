@@ -1,5 +1,6 @@
-// readCountmode on any bytes: never crashes; a save writes the values it read and keeps the lines it
-// refused as they were, so reading the saved file gives the same values and the same verdict.
+// readCountmode on any bytes: never crashes; every number lies within what the station's screens
+// accept; a save writes the values it read and keeps the lines it refused as they were, so reading the
+// saved file gives the same values and the same verdict.
 #include "FuzzStation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -9,6 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cropData s;
     s.defaultCountmode();
     const bool ok = s.readCountmode();
+    fuzzstation::require(s.iDelaytime >= 10 && s.iDelaytime <= 1000 && s.iBacNo >= 0 && s.iBacNo <= 1020 &&
+                         s.iPacNo >= 0 && s.iPacNo <= 200 && s.iNoPac >= 5 && s.iNoPac <= 6500);
     if (s.cMode.isNull() || s.cMode.isSurrogate())
         return 0;
 

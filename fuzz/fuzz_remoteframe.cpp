@@ -31,8 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Half the inputs start before the handshake, so ENQ, ACK and what follows them are fuzzed too.
     Gatherer g;
-    if (data[0] & 0x80)
+    if (data[0] & 0x80) {
+        g.take(QByteArray(1, ENQ));
         g.take(QByteArray(1, ACK));
+        if (!g.connected())
+            std::abort();
+    }
     RemoteFields f;
     for (qsizetype at = 0; at < bytes.size(); at += piece) {
         const Gatherer::Result r = g.take(bytes.mid(at, piece));

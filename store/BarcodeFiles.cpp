@@ -83,6 +83,20 @@ template <size_t N> bool readLayout(const ValueLine& v, std::array<int, N>& layo
     return true;
 }
 
+// The count mode's numbers: the valve delay as the valve delay screens take it, the batch defaults as
+// the plan and the packet entry form take them.
+struct CountRange {
+    int low;
+    int high;
+    int byDefault;
+};
+constexpr CountRange kCountRanges[] = {
+    {10, 1000, 250}, // DelayTime
+    {0, 1020, 20},   // Batch_No
+    {0, 200, 1},     // Packet_No
+    {5, 6500, 90},   // No_Per_Packet
+};
+
 bool parseCount(const QString& line, int* value) {
     const qsizetype eq = line.indexOf(QLatin1Char('='));
     bool ok = false;
@@ -180,6 +194,8 @@ void cropData::defaultCountmode() {
     iPacNo = 1;
     iNoPac = 90;
     m_refusedCountLines = {};
+    static_assert(kCountRanges[0].byDefault == 250 && kCountRanges[1].byDefault == 20 &&
+                  kCountRanges[2].byDefault == 1 && kCountRanges[3].byDefault == 90);
 }
 
 bool cropData::readCountmode() {
@@ -197,8 +213,11 @@ bool cropData::readCountmode() {
         errors.append(file.error);
     int valueNo = 0;
     int* const numbers[] = {&iDelaytime, &iBacNo, &iPacNo, &iNoPac};
+    const QString fileName = QStringLiteral("count mode.txt");
+    int lineNo = 0;
     // A refused value does not stop the read: the values after it are still good for counting.
     for (const QString& line : file.lines) {
+        ++lineNo;
         if (!isValueLine(line))
             continue;
         if (++valueNo > 5)
@@ -213,20 +232,30 @@ bool cropData::readCountmode() {
             }
             const QChar mode = line.at(at);
             if (mode != u'0' && mode != u'1' && mode != u'2') {
-                errors.append(QStringLiteral("CountMode must be 0, 1 or 2: %1").arg(line));
+                errors.append(QStringLiteral("CountMode must be 0, 1 or 2: %1").arg(textfile::excerpt(line)));
                 m_refusedCountLines[field] = RefusedLine{QString(), line};
                 continue;
             }
             cMode = mode;
             continue;
         }
+        const CountRange& range = kCountRanges[valueNo - 2];
         int value = 0;
-        if (!parseCount(line, &value)) {
-            errors.append(QStringLiteral("Value line %1 is not a decimal integer: %2").arg(valueNo).arg(line));
-            m_refusedCountLines[field] = RefusedLine{QString(), line};
+        const bool number = parseCount(line, &value);
+        if (number && value >= range.low && value <= range.high) {
+            *numbers[valueNo - 2] = value;
             continue;
         }
-        *numbers[valueNo - 2] = value;
+        // Whatever reaches the card or the plan stays within what the station's own dialogs accept.
+        *numbers[valueNo - 2] = range.byDefault;
+        errors.append(QStringLiteral("%1 line %2: %3 %4; %5 is used")
+                          .arg(fileName)
+                          .arg(lineNo)
+                          .arg(textfile::excerpt(line),
+                               number ? QStringLiteral("is outside %1-%2").arg(range.low).arg(range.high)
+                                      : QStringLiteral("is not a decimal integer"))
+                          .arg(range.byDefault));
+        m_refusedCountLines[field] = RefusedLine{QString(), line};
     }
     if (!errors.isEmpty()) {
         const QStringList written = countModeValueLines();

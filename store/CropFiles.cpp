@@ -2,6 +2,7 @@
 #include "store/cropData.h"
 
 #include "platform/HostPaths.h"
+#include "platform/widgets/Services.h"
 #include "store/FileHeaders.h"
 #include "store/StoreDiag.h"
 #include "store/TextFile.h"
@@ -32,13 +33,115 @@ int rowsInUse(int size) {
     return qBound(0, size, cropData::kMaxRows);
 }
 
+// The values the crop dialogs accept; a file may hold anything, but only these reach the card.
+struct ValueRange {
+    int cell;
+    const char* what;
+    int low;
+    int high;
+};
+constexpr ValueRange kCropRanges[] = {
+    {1, "sensitivity", 1, 10},         {2, "feed speed", 3, 250},       {3, "valve close delay", 50, 250},
+    {4, "horizontal gate gap", 1, 20}, {5, "vertical gate gap", 1, 20},
+};
+constexpr ValueRange kProgramRanges[] = {
+    {1, "sensitivity", 1, 10},         {2, "high feed speed", 3, 250},    {3, "low feed speed", 3, 250},
+    {4, "valve close delay", 50, 250}, {5, "horizontal gate gap", 1, 20}, {6, "vertical gate gap", 1, 20},
+};
+// A message lists this many refused values; the rest are counted.
+constexpr int kListedRefusals = 8;
+
+// The default crop of the same name, or the first default crop.
+const DefaultCrop& defaultFor(const QString& name) {
+    for (const DefaultCrop& crop : kDefaultCrops)
+        if (name.trimmed().compare(QLatin1String(crop.cells[0]), Qt::CaseInsensitive) == 0)
+            return crop;
+    return kDefaultCrops[0];
+}
+
+// The set-up sheet's rule for the low speed that goes with a high speed, kept within 3 and the high
+// speed.
+int lowSpeedFor(int high) {
+    return qBound(3, high <= 10 ? 4 : high / 3, qMax(3, high));
+}
+
+// The default of one cell of a row: a crop row's from the default crop table; a program row's from its
+// crop's, the low speed following the high one.
+QString defaultCell(const std::array<QString, cropData::kCells>& row, int cell, bool program) {
+    const DefaultCrop& crop = defaultFor(row[0]);
+    if (!program)
+        return QString::fromLatin1(crop.cells[cell]);
+    switch (cell) {
+    case 1:
+        return QString::fromLatin1(crop.cells[1]);
+    case 2:
+        return QString::fromLatin1(crop.cells[2]);
+    case 3: {
+        bool ok = false;
+        const int high = row[2].trimmed().toInt(&ok);
+        return QString::number(lowSpeedFor(ok ? high : QString::fromLatin1(crop.cells[2]).toInt()));
+    }
+    default:
+        return QString::fromLatin1(crop.cells[cell - 1]);
+    }
+}
+
+// Replaces each number of the row that lies outside its field's range with the field's default and
+// says so.
+void refuseOutOfRange(std::array<QString, cropData::kCells>& row, bool program, const QString& fileName,
+                      int lineNo, QStringList* refusals) {
+    const auto check = [&](const ValueRange& range) {
+        QString& value = row[size_t(range.cell)];
+        bool ok = false;
+        const int v = value.trimmed().toInt(&ok, 10);
+        // Text that is no number never reaches the card (the card link refuses it) and stays as read.
+        if (!ok)
+            return;
+        const bool low = program && range.cell == 3;
+        int high = range.high;
+        if (low) {
+            bool highOk = false;
+            const int h = row[2].trimmed().toInt(&highOk, 10);
+            if (highOk)
+                high = qBound(range.low, h, range.high);
+        }
+        if (v >= range.low && v <= high)
+            return;
+        const QString replacement = defaultCell(row, range.cell, program);
+        refusals->append(QStringLiteral("%1 line %2: %3 %4 is outside %5-%6; %7 is used")
+                             .arg(fileName)
+                             .arg(lineNo)
+                             .arg(QLatin1String(range.what), textfile::excerpt(value, 20))
+                             .arg(range.low)
+                             .arg(high)
+                             .arg(replacement));
+        value = replacement;
+    };
+    if (program) {
+        for (const ValueRange& range : kProgramRanges)
+            check(range);
+    } else {
+        for (const ValueRange& range : kCropRanges)
+            check(range);
+    }
+}
+
+struct RowsRead {
+    bool complete = false; // every line was read
+    int rows = 0;          // data rows added
+    QStringList refusals;  // values replaced by their defaults
+};
+
 // Reads data rows of `cells` cells into the table after the rows already there: the first cells - 1
 // cells end at successive commas, the last takes the rest of the line. Stops at the first bad line.
-bool readRows(cropData& store, const QString& path, int cells) {
+RowsRead readRows(cropData& store, const QString& path, const QString& fileName, int cells) {
+    RowsRead read;
     const auto file = textfile::readLines(path);
     if (!file.ok) {
         storediag::line(QStringLiteral("Read crop file failed :%1").arg(file.error));
-        return false;
+        services::messageBox().show(QStringLiteral("%1 cannot be read: %2").arg(fileName, file.error),
+                                    QStringLiteral("Read File Dialogue Frame"));
+        return read;
     }
     int lineNo = 0;
     for (const QString& line : file.lines) {
@@ -63,16 +166,31 @@ bool readRows(cropData& store, const QString& path, int cells) {
             }
             if (error.isEmpty()) {
                 row[size_t(cells - 1)] = line.mid(from);
+                refuseOutOfRange(row, cells == 7, fileName, lineNo, &read.refusals);
                 store.cropParam[size_t(store.m_iSize)] = row;
                 ++store.m_iSize;
+                ++read.rows;
             }
         }
         if (!error.isEmpty()) {
             storediag::line(QStringLiteral("Read crop file failed :%1").arg(error));
-            return false;
+            return read;
         }
     }
-    return true;
+    read.complete = true;
+    return read;
+}
+
+// One message for the values a read refused.
+void reportRefusals(const QStringList& refusals) {
+    if (refusals.isEmpty())
+        return;
+    for (const QString& r : refusals)
+        storediag::line(r);
+    QStringList shown = refusals.mid(0, kListedRefusals);
+    if (refusals.size() > kListedRefusals)
+        shown.append(QStringLiteral("and %1 more").arg(refusals.size() - kListedRefusals));
+    services::messageBox().show(shown.join(QLatin1Char('\n')), QStringLiteral("Read File Dialogue Frame"));
 }
 
 } // namespace
@@ -100,8 +218,20 @@ bool cropData::readCropFile(const QString& fileName) {
         }
         return true;
     }
-    if (readRows(*this, path, 6))
-        return true;
+    const RowsRead read = readRows(*this, path, fileName, 6);
+    reportRefusals(read.refusals);
+    if (read.complete && read.rows == 0) {
+        // No crop to choose would leave no count possible without a word; the defaults serve this run
+        // and the file stays as it is for the maintainer.
+        const QString why = QStringLiteral("%1 holds no crop; the default crops are used").arg(fileName);
+        storediag::line(why);
+        services::messageBox().show(why, QStringLiteral("Read File Dialogue Frame"));
+        if (m_iSize == 0)
+            defaultcropPara();
+        return false;
+    }
+    if (read.complete)
+        return read.refusals.isEmpty();
     // "Edit Seed Para" rewrites the whole file from the rows read; a copy keeps the ones a failed read
     // never reached.
     const QString copy = path + QStringLiteral(".unread");
@@ -132,7 +262,10 @@ bool cropData::readStoredPrm(const QString& fileName) {
         storediag::line(fileName + QStringLiteral(" not found"));
         return false;
     }
-    return readRows(*this, path, 7);
+    const RowsRead read = readRows(*this, path, fileName, 7);
+    // A refused value is replaced and said; the programs are still there to run.
+    reportRefusals(read.refusals);
+    return read.complete;
 }
 
 bool cropData::writeStoredPrm(const QString& str, int mode) {

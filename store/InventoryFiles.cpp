@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 namespace {
 
@@ -27,45 +28,63 @@ void keepUnreadCopy(const QString& path) {
         storediag::line(QStringLiteral("Inventory file kept as %1").arg(copy));
 }
 
+// Bad lines named one by one on standard output; the rest are counted.
+constexpr int kReportedLines = 20;
+
 } // namespace
 
 bool cropData::readInventory() {
     const QString path = filePath(QStringLiteral("Inventory_TS.txt"));
+    m_keptInventoryLines.clear();
     if (!QFileInfo::exists(path)) {
         storediag::line(
             QStringLiteral("Inventory_TS.txt are not found, Software will create a default file for it"));
         return writeInventory(path);
     }
     const auto file = textfile::readLines(path);
-    QString error = file.error;
+    if (!file.ok) {
+        storediag::line(QStringLiteral("Read inventoryStr file failed: %1").arg(file.error));
+        return false;
+    }
     int lineNo = 0;
+    int bad = 0;
+    std::optional<QString> lastSource;
     for (const QString& line : file.lines) {
         ++lineNo;
         if (line.isEmpty() || line.at(0) == u'/')
             continue;
+        QString error;
         // The time and the remainder never hold ';' but a source ID scanned as one whole code may,
         // so the line is split at its last two ';'.
         const qsizetype second = line.lastIndexOf(QLatin1Char(';'));
         const qsizetype first = second > 0 ? line.lastIndexOf(QLatin1Char(';'), second - 1) : -1;
         if (first < 0) {
             error = QStringLiteral("line %1 has fewer than two ';'").arg(lineNo);
-            break;
+        } else {
+            const QString source = line.left(first);
+            const QDateTime time = usdate::parse(line.mid(second + 1));
+            if (!time.isValid()) {
+                error = QStringLiteral("line %1: the time is not a date and time").arg(lineNo);
+            } else if (myInventory.contains(source)) {
+                error = QStringLiteral("line %1: source %2 is listed twice")
+                            .arg(lineNo)
+                            .arg(textfile::excerpt(source));
+            } else {
+                myInventory.insert(source, remainderD(line.mid(first + 1, second - first - 1), time));
+                lastSource = source;
+                continue;
+            }
         }
-        const QString source = line.left(first);
-        const QString remainder = line.mid(first + 1, second - first - 1);
-        const QDateTime time = usdate::parse(line.mid(second + 1));
-        if (!time.isValid()) {
-            error = QStringLiteral("line %1: the time is not a date and time").arg(lineNo);
-            break;
-        }
-        if (myInventory.contains(source)) {
-            error = QStringLiteral("line %1: source %2 is listed twice").arg(lineNo).arg(source);
-            break;
-        }
-        myInventory.insert(source, remainderD(remainder, time));
+        // Every entry after a bad line is still read, and the bad line itself goes back into the file
+        // at the next write: nothing in the file is lost.
+        m_keptInventoryLines.push_back({lastSource, line});
+        if (++bad <= kReportedLines)
+            storediag::line(QStringLiteral("Read inventoryStr file failed: %1").arg(error));
     }
-    if (!error.isEmpty()) {
-        storediag::line(QStringLiteral("Read inventoryStr file failed: %1").arg(error));
+    if (bad > kReportedLines)
+        storediag::line(
+            QStringLiteral("Read inventoryStr file failed: %1 more lines").arg(bad - kReportedLines));
+    if (bad > 0) {
         keepUnreadCopy(path);
         return false;
     }
@@ -74,9 +93,28 @@ bool cropData::readInventory() {
 
 bool cropData::writeInventory(const QString& Str) {
     QStringList lines = fileheaders::inventory(usdate::format(usdate::now()));
-    for (const auto& [source, entry] : myInventory)
+    // The lines a read could not take go back where they stood: after the entry they followed, or at
+    // the end once that entry has gone.
+    QHash<QString, QStringList> keptAfter;
+    QStringList keptAtEnd;
+    for (const KeptLine& kept : m_keptInventoryLines) {
+        if (!kept.after)
+            lines.append(kept.text);
+        else if (myInventory.contains(*kept.after))
+            keptAfter[*kept.after].append(kept.text);
+        else
+            keptAtEnd.append(kept.text);
+    }
+    for (const auto& [source, entry] : myInventory) {
         lines.append(source + QLatin1Char(';') + entry.strRemainder + QLatin1Char(';') +
                      timeText(entry.dtTime));
+        if (!keptAfter.isEmpty()) {
+            const auto it = keptAfter.constFind(source);
+            if (it != keptAfter.constEnd())
+                lines.append(*it);
+        }
+    }
+    lines.append(keptAtEnd);
     QString error;
     if (textfile::replace(hostpaths::mapPath(Str), lines, &error))
         return true;

@@ -119,3 +119,13 @@ bool append(const QString& path, const QStringList& lines, QString* error) {
 }
 
 } // namespace textfile
+
+namespace textfile {
+
+QString excerpt(const QString& text, int maxChars) {
+    if (text.size() <= maxChars)
+        return text;
+    return text.left(qMax(0, maxChars - 3)) + QStringLiteral("...");
+}
+
+} // namespace textfile

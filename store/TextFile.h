@@ -32,3 +32,13 @@ bool replace(const QString& path, const QStringList& lines, QString* error = nul
 bool append(const QString& path, const QStringList& lines, QString* error = nullptr);
 
 } // namespace textfile
+
+namespace textfile {
+
+// Characters of file text a message shows: about one line of the message frame on the smallest screen.
+constexpr int kExcerptChars = 60;
+
+// At most maxChars of text, cut with "..." when longer, so a message never carries a whole file.
+QString excerpt(const QString& text, int maxChars = kExcerptChars);
+
+} // namespace textfile

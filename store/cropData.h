@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <array>
 #include <optional>
+#include <vector>
 
 // The settings store: crop table, the current count's speeds and sensitivity, barcode layout,
 // identification mode and batch defaults, the identification fields of the source and packet being
@@ -152,6 +153,9 @@ public:
     bool isAutho() const;
 
     // ---- "Inventory_TS.txt" and "Substitute code.txt" -----------------------------------------------
+    // A line that is not an entry (damaged, a source listed twice) is reported, makes the result false
+    // and is kept: writeInventory writes it back as it was, after the entry it followed. The lines after
+    // it are read as usual.
     bool readInventory();
     bool writeInventory(const QString& Str);
     void storeRemainder(const QString& str1, const QDateTime& dt);
@@ -172,4 +176,12 @@ private:
     };
     std::array<std::optional<RefusedLine>, 5> m_refusedCountLines;
     QStringList countModeValueLines() const;
+
+    // Inventory lines the last read could not take, each with the source of the entry it followed
+    // (none: before the first entry).
+    struct KeptLine {
+        std::optional<QString> after;
+        QString text;
+    };
+    std::vector<KeptLine> m_keptInventoryLines;
 };

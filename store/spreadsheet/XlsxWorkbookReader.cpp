@@ -1,5 +1,6 @@
 #include "store/spreadsheet/XlsxWorkbookReader.h"
 
+#include "store/TextFile.h"
 #include "store/spreadsheet/CellText.h"
 
 #include <QFile>
@@ -43,12 +44,12 @@ public:
     bool read(const QString& name, QByteArray* out, QString* why) {
         out->clear();
         if (unzLocateFile(m_zip, name.toUtf8().constData(), 2) != UNZ_OK) {
-            *why = QStringLiteral("has no part %1").arg(name);
+            *why = QStringLiteral("has no part %1").arg(textfile::excerpt(name));
             return false;
         }
         unz_file_info64 info{};
         if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
-            *why = QStringLiteral("has a damaged entry for %1").arg(name);
+            *why = QStringLiteral("has a damaged entry for %1").arg(textfile::excerpt(name));
             return false;
         }
         // Declared sizes are checked first, then the bytes actually unpacked (the header may lie).
@@ -59,7 +60,7 @@ public:
             return false;
         }
         if (unzOpenCurrentFile(m_zip) != UNZ_OK) {
-            *why = QStringLiteral("cannot unpack %1").arg(name);
+            *why = QStringLiteral("cannot unpack %1").arg(textfile::excerpt(name));
             return false;
         }
         out->reserve(qsizetype(info.uncompressed_size));
@@ -79,7 +80,7 @@ public:
         const int closed = unzCloseCurrentFile(m_zip);
         if (n < 0 || closed != UNZ_OK || quint64(out->size()) != info.uncompressed_size) {
             out->clear();
-            *why = QStringLiteral("has a damaged part %1").arg(name);
+            *why = QStringLiteral("has a damaged part %1").arg(textfile::excerpt(name));
             return false;
         }
         return true;
@@ -89,7 +90,7 @@ private:
     static QString tooLarge(const QString& name) {
         return QStringLiteral("has a part %1 larger than a workbook part can be (over %2 MiB unpacked or "
                               "packed over %3:1)")
-            .arg(name)
+            .arg(textfile::excerpt(name))
             .arg(kMaxEntryBytes >> 20)
             .arg(kMaxRatio);
     }
@@ -320,16 +321,18 @@ bool XlsxWorkbookReader::readSheet(int index, XlsxSheet* sheet) {
         return false;
     }
     sheet->name = m_sheetNames[index];
+    // A sheet's name is the file's text, of any length: messages show its start only.
+    const QString shown = textfile::excerpt(sheet->name);
 
     ZipReader zip(m_path);
     QByteArray bytes;
     QString why;
     if (!zip.isOpen()) {
-        m_error = QStringLiteral("Cannot read the worksheet %1.").arg(sheet->name);
+        m_error = QStringLiteral("Cannot read the worksheet %1.").arg(shown);
         return false;
     }
     if (!zip.read(m_sheetFiles[index], &bytes, &why)) {
-        m_error = QStringLiteral("Cannot read the worksheet %1: the workbook %2.").arg(sheet->name, why);
+        m_error = QStringLiteral("Cannot read the worksheet %1: the workbook %2.").arg(shown, why);
         return false;
     }
 
@@ -354,7 +357,7 @@ bool XlsxWorkbookReader::readSheet(int index, XlsxSheet* sheet) {
             row = r > 0 ? r : row + 1;
             column = 0;
             if (row > kMaxRows) {
-                m_error = QStringLiteral("%1 has more than %2 rows.").arg(sheet->name).arg(kMaxRows);
+                m_error = QStringLiteral("%1 has more than %2 rows.").arg(shown).arg(kMaxRows);
                 return false;
             }
         } else if (n == u"c") {
@@ -362,12 +365,14 @@ bool XlsxWorkbookReader::readSheet(int index, XlsxSheet* sheet) {
             int r = row;
             int c = column + 1;
             if (attrs.hasAttribute("r") && !parseCellRef(attrs.value("r").toString(), &r, &c)) {
-                m_error = QStringLiteral("Bad cell reference %1 in %2.").arg(attrs.value("r"), sheet->name);
+                // The reference is the file's text, of any length: the message shows its start only.
+                m_error = QStringLiteral("Bad cell reference %1 in %2.")
+                              .arg(textfile::excerpt(attrs.value("r").toString(), 20), shown);
                 return false;
             }
             if (r > kMaxRows || c > kMaxColumns) {
                 m_error = QStringLiteral("%1 reaches beyond row %2 or column %3.")
-                              .arg(sheet->name)
+                              .arg(shown)
                               .arg(kMaxRows)
                               .arg(kMaxColumns);
                 return false;
@@ -414,7 +419,7 @@ bool XlsxWorkbookReader::readSheet(int index, XlsxSheet* sheet) {
             if (value.isEmpty())
                 continue;
             if (sheet->cells.size() >= kMaxCells) {
-                m_error = QStringLiteral("%1 has more than %2 filled cells.").arg(sheet->name).arg(kMaxCells);
+                m_error = QStringLiteral("%1 has more than %2 filled cells.").arg(shown).arg(kMaxCells);
                 return false;
             }
             sheet->cells.insert(XlsxSheet::key(r, c), value);
@@ -423,7 +428,7 @@ bool XlsxWorkbookReader::readSheet(int index, XlsxSheet* sheet) {
         }
     }
     if (xml.hasError()) {
-        m_error = QStringLiteral("%1: damaged worksheet (%2).").arg(sheet->name, xml.errorString());
+        m_error = QStringLiteral("%1: damaged worksheet (%2).").arg(shown, xml.errorString());
         return false;
     }
     return true;

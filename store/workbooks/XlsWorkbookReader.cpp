@@ -14,6 +14,10 @@ namespace {
 // A prepared .xls is a few hundred kilobytes; a file far larger is not one the
 // station reads.
 constexpr qint64 kMaxFileBytes = 64ll << 20;
+// The places of a sheet's used range FreeXL lays out: any sheet the station takes (a 1,020-row plan 256
+// columns wide, a viewed sheet of 4,096 rows by 64 columns) fits, a sheet stretched by a stray cell to
+// the format's last row and column does not.
+constexpr qint64 kMaxDeclaredCells = qint64(1) << 20;
 
 QString freexlError(int code) {
     switch (code) {
@@ -403,6 +407,46 @@ bool recordsSound(const QByteArray& file) {
     return true;
 }
 
+// FreeXL sets aside a cell for every place of each sheet's declared range (its DIMENSION record) when
+// it opens a workbook, and a sheet is read place by place: one stray cell far out costs the whole
+// grid. The largest grid declared, as rows and columns, read before FreeXL sees the file.
+struct Grid {
+    qint64 rows = 0;
+    qint64 columns = 0;
+};
+Grid largestDeclaredGrid(const QByteArray& file) {
+    Grid largest;
+    const ole2::FreexlWorkbook workbook = ole2::workbookAsFreexlReads(file);
+    if (!workbook.bytes)
+        return largest;
+    const QByteArray& book = *workbook.bytes;
+    const uchar* b = reinterpret_cast<const uchar*>(book.constData());
+    int version = 0;
+    for (qint64 at = 0; at + 4 <= book.size();) {
+        const quint16 type = qFromLittleEndian<quint16>(b + at);
+        const quint16 length = qFromLittleEndian<quint16>(b + at + 2);
+        if (at + 4 + length > book.size())
+            break;
+        const uchar* d = b + at + 4;
+        if (at == 0 && type == 0x0809 && length >= 2)
+            version = qFromLittleEndian<quint16>(d) == 0x0600 ? 8 : 5;
+        if (type == 0x0200) {
+            Grid g;
+            if (version == 8 && length >= 12) {
+                g.rows = qFromLittleEndian<quint32>(d + 4);
+                g.columns = qFromLittleEndian<quint16>(d + 10);
+            } else if (length >= 8) {
+                g.rows = qFromLittleEndian<quint16>(d + 2);
+                g.columns = qFromLittleEndian<quint16>(d + 6);
+            }
+            if (g.rows * g.columns > largest.rows * largest.columns)
+                largest = g;
+        }
+        at += 4 + length;
+    }
+    return largest;
+}
+
 } // namespace
 
 std::optional<QString> XlsWorkbookReader::activeTabName(const QByteArray& file) {
@@ -495,6 +539,15 @@ bool XlsWorkbookReader::open(const QString& path) {
     // entry), so a file whose directory is not sound never reaches it.
     if (!ole2::wellFormed(bytes) || !recordsSound(bytes)) {
         m_error = path + ' ' + freexlError(FREEXL_CRAFTED_FILE) + '.';
+        return false;
+    }
+    if (const Grid g = largestDeclaredGrid(bytes); g.rows * g.columns > kMaxDeclaredCells) {
+        m_error = QStringLiteral("%1 has a sheet whose used range spans %2 rows and %3 columns; at most %4 "
+                                 "cells can be read.")
+                      .arg(path)
+                      .arg(g.rows)
+                      .arg(g.columns)
+                      .arg(kMaxDeclaredCells);
         return false;
     }
     const void* handle = nullptr;

@@ -245,6 +245,83 @@ private slots:
         QVERIFY(!viewerShown);
     }
 
+    // One stray cell far out stretches the used range to a whole sheet: such a sheet is refused with
+    // its size named, before a row of it is built (once this took half a minute and ended the program).
+    void farCell_sheetIsRefusedWithItsSize_data() {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("prepared, XFD1048576")
+            << "Sheet1" << 1048576 << 16384 << "far.xlsx has 16384 columns in use; at most 256 can be read.";
+        QTest::newRow("prepared, far row")
+            << "Sheet1" << 1048576 << 2
+            << "far.xlsx has 1048575 rows below its titles; at most 1020 can be read.";
+        QTest::newRow("saved, XFD1048576")
+            << "zolt" << 1048576 << 16384 << "far.xlsx has 16384 columns in use; at most 64 can be read.";
+        QTest::newRow("saved, far row")
+            << "zolt" << 1048576 << 2
+            << "far.xlsx has 1048575 rows below its titles; at most 4096 can be read.";
+    }
+    void farCell_sheetIsRefusedWithItsSize() {
+        QFETCH(QString, sheet);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QString, why);
+        FormSandbox box;
+        auto form = box.makeForm();
+        const QString file = box.station().folder() + "/far.xlsx";
+        {
+            XlsxWorkbookWriter book(file);
+            QVERIFY(book.addSheet(sheet));
+            for (int c = 0; c < kTitles.size(); ++c)
+                QVERIFY(book.setText(1, c + 1, kTitles[c].toString()));
+            QVERIFY(book.setText(2, 1, "S1") && book.setNumber(2, 3, 2) && book.setNumber(2, 4, 10));
+            QVERIFY(book.setText(row, column, "stray"));
+            QVERIFY(book.close());
+        }
+        dialogs->files = {file};
+        if (sheet == "Sheet1") {
+            QVERIFY(!form->openEFile("Sheet1"));
+            QCOMPARE(form->m_preparedError, why);
+            QCOMPARE(form->session().rows().size(), 0);
+            return;
+        }
+        QStringList asked;
+        form->actionDialogs.question = [&](const QString& a, const QString& b) {
+            asked << a << b;
+            return true;
+        };
+        bool viewerShown = false;
+        form->actionDialogs.sampledViewer = [&](openSampledfile&) { viewerShown = true; };
+        form->viewSampledData_Click();
+        QCOMPARE(asked, (QStringList{"Warning !", why + " Please Exit Program !"}));
+        QVERIFY(!viewerShown);
+    }
+
+    // Within the limits a far cell costs only its own row: the rows before it stay short.
+    void stretchedSheet_rowsHoldOnlyTheirOwnCells() {
+        FormSandbox box;
+        auto form = box.makeForm();
+        const QString file = box.station().folder() + "/wide.xlsx";
+        {
+            XlsxWorkbookWriter book(file);
+            QVERIFY(book.addSheet("Sheet1"));
+            QVERIFY(book.setText(2, 1, "S1") && book.setNumber(2, 3, 2) && book.setNumber(2, 4, 10));
+            QVERIFY(book.setText(1020, 200, "note"));
+            QVERIFY(book.close());
+        }
+        prepared::SheetRows rows;
+        QString why;
+        QCOMPARE(prepared::readRows(file, "Sheet1", &rows, &why, {1020, 256}), prepared::Read::Ok);
+        QCOMPARE(rows.columns, 200);
+        QCOMPARE(rows.rows.size(), 1019);
+        QCOMPARE(rows.rows[0], (QStringList{"S1", "", "2", "10"}));
+        QVERIFY(rows.rows[1].isEmpty());
+        QCOMPARE(rows.rows.last().size(), 200);
+        QCOMPARE(rows.rows.last().last(), QString("note"));
+    }
+
     void viewer_layoutByColumnCount_data() {
         QTest::addColumn<int>("columns");
         QTest::addColumn<QStringList>("titles");

@@ -116,9 +116,17 @@ private slots:
     void hostEndsTheWait_data() {
         QTest::addColumn<QByteArray>("frame");
         QTest::addColumn<QStringList>("message");
-        QTest::newRow("malformed parameters")
-            << parametersFrame({}).replace("0", "x")
-            << QStringList{"Warning !", "Received abnormal data", "Check the data format in Excel file !"};
+        const QStringList abnormal{"Warning !", "Received abnormal data",
+                                   "Check the data format in Excel file !"};
+        QTest::newRow("malformed parameters") << parametersFrame({}).replace("0", "x") << abnormal;
+        // A plan longer than the station's plan is refused, whatever its length in bytes; the host
+        // hears of it.
+        Parameters plan;
+        plan.crop = "Corn";
+        plan.batches.assign(2000, Batch{50, 10});
+        QTest::newRow("plan of 2000 batches (12 KB)") << parametersFrame(plan) << abnormal;
+        plan.batches.assign(5000, Batch{2000000000, 2000000000});
+        QTest::newRow("frame longer than any plan") << parametersFrame(plan) << abnormal;
         QTest::newRow("disconnect") << commandFrame("Disconnect") << QStringList{};
     }
     void hostEndsTheWait() {
@@ -129,10 +137,13 @@ private slots:
         whenWaiting(*form, "Waiting for data...", [&] { host->send(frame); });
         form->remote_Click();
         checkStartScreen();
-        if (message.isEmpty())
+        if (message.isEmpty()) {
             QVERIFY(box->messages().isEmpty());
-        else
+        } else {
             QCOMPARE(box->messages(), QList<QStringList>{message});
+            // A refused frame is answered: the host sees the station leave.
+            QVERIFY(host->waitForEvent("Disconnect", 5000));
+        }
     }
 
     void portThatCannotOpen_warnsAndStaysOnStartScreen() {

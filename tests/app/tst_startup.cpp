@@ -112,6 +112,15 @@ private slots:
             << "count mode.txt"
             << QByteArray("CountMode=x\r\nDelayTime=250\r\nBatch_No=2\r\nPacket_No=1\r\nNo_Per_Packet=90\r\n")
             << "Failed to Load Counting Mode file !";
+        QTest::newRow("crop speed far out of range")
+            << "SeedPara_TS.txt" << QByteArray("Corn,6,100000,250,15,15\r\n")
+            << "Failed to Load Crop Parameter file !";
+        QTest::newRow("crop file without crops")
+            << "SeedPara_TS.txt" << QByteArray() << "Failed to Load Crop Parameter file !";
+        QTest::newRow("delay out of range")
+            << "count mode.txt"
+            << QByteArray("CountMode=1\r\nDelayTime=-40\r\nBatch_No=2\r\nPacket_No=1\r\nNo_Per_Packet=90\r\n")
+            << "Failed to Load Counting Mode file !";
         QTest::newRow("authorized file without codes")
             << "authorized.txt" << QByteArray("\x89PNG\x1A\x01\x02\r\n") << "Failed to read authorized file !";
     }

@@ -25,6 +25,7 @@ RemoteFields parsed(const QByteArray& frame) {
 
 Gatherer connectedGatherer() {
     Gatherer g;
+    g.take(F("<ENQ>"));
     g.take(F("<ACK>"));
     return g;
 }
@@ -199,17 +200,88 @@ private slots:
 
     void handshake_answersEnqOnlyUntilConnected() {
         Gatherer g;
-        auto r = g.take(F("<ENQ>"));
+        auto r = g.take(F("x<STX>C<US>Start<ETX>")); // nothing is kept before the connection
+        QVERIFY(!r.frame);
+        QVERIFY(!r.sendAck);
+        r = g.take(F("<ENQ>"));
         QVERIFY(r.sendAck);
         QVERIFY(!r.connected);
-        r = g.take(F("x<STX>C<US>Start<ETX>")); // nothing is kept before the connection
-        QVERIFY(!r.frame);
         r = g.take(F("<ACK>"));
         QVERIFY(r.connected);
         QVERIFY(g.connected());
         r = g.take(F("<ENQ>"));
         QVERIFY(!r.sendAck);
         QVERIFY(!r.connected);
+    }
+
+    // ENQ and ACK bytes in line noise once made the connection, and the real host's ENQ then went
+    // unanswered. Each item is one read; the answer goes out after the read that held the ENQ.
+    void handshake_onlyInTheProtocolsOrder_data() {
+        QTest::addColumn<QList<QByteArray>>("reads");
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("ENQ, then ACK") << QList<QByteArray>{F("<ENQ>"), F("<ACK>")} << true;
+        QTest::newRow("host asks again before it hears the answer")
+            << QList<QByteArray>{F("<ENQ>"), F("<ENQ>"), F("<ACK>")} << true;
+        QTest::newRow("a real exchange after noise")
+            << QList<QByteArray>{F("\x7f<ACK>\x15<ENQ>q<ACK>"), F("<ENQ>"), F("<ACK>")} << true;
+        QTest::newRow("ACK without ENQ") << QList<QByteArray>{F("<ACK>"), F("<ACK>")} << false;
+        QTest::newRow("ACK before ENQ, one read") << QList<QByteArray>{F("<ACK><ENQ>")} << false;
+        QTest::newRow("ENQ and ACK in one read, before the answer went out")
+            << QList<QByteArray>{F("<ENQ><ACK>")} << false;
+        QTest::newRow("noise with both") << QList<QByteArray>{F("~<ENQ>zz<ACK>k")} << false;
+        QTest::newRow("noise between the answer and ACK")
+            << QList<QByteArray>{F("<ENQ>"), F("x<ACK>")} << false;
+        QTest::newRow("noise after the answer, then ACK alone")
+            << QList<QByteArray>{F("<ENQ>"), F("x"), F("<ACK>")} << false;
+    }
+    void handshake_onlyInTheProtocolsOrder() {
+        QFETCH(QList<QByteArray>, reads);
+        QFETCH(bool, connected);
+        Gatherer g;
+        for (const QByteArray& read : reads)
+            g.take(read);
+        QCOMPARE(g.connected(), connected);
+        // Unconnected, the next ENQ is still answered.
+        if (!connected)
+            QVERIFY(g.take(F("<ENQ>")).sendAck);
+    }
+
+    // The plan's limit is its number of batches: a full plan of any numbers is gathered whole, and a
+    // frame too long for any plan is refused, not dropped without a word.
+    void gatherer_takesAFullPlanAndRefusesLongerFrames_data() {
+        QTest::addColumn<int>("batches");
+        QTest::addColumn<QByteArray>("number");
+        QTest::addColumn<bool>("parsed");
+        QTest::newRow("1020 batches of 11-character numbers") << 1020 << QByteArray(" 2147483647") << true;
+        QTest::newRow("1020 batches of small numbers") << 1020 << QByteArray("6500") << true;
+        QTest::newRow("2000 batches, 12 KB") << 2000 << QByteArray("5") << true;
+        QTest::newRow("5000 batches of long numbers") << 5000 << QByteArray("2147483647") << false;
+    }
+    void gatherer_takesAFullPlanAndRefusesLongerFrames() {
+        QFETCH(int, batches);
+        QFETCH(QByteArray, number);
+        QFETCH(bool, parsed);
+        QByteArray frame = F("<STX>P<US>Corn<US>") + QByteArray::number(batches) + US;
+        for (int i = 0; i < batches; ++i)
+            frame += number + US + number + US;
+        frame += F("3<US>5<US>7<US>60<US>Start<ETX>");
+        Gatherer g = connectedGatherer();
+        const auto r = g.take(frame);
+        QCOMPARE(r.frame.has_value(), parsed);
+        QCOMPARE(r.refused, !parsed);
+        if (parsed) {
+            RemoteFields f;
+            QVERIFY(prepareData(*r.frame, f));
+            QCOMPARE(f.eCommand, QString(batches <= kMaxBatches ? "Start" : "Error"));
+            if (batches <= kMaxBatches)
+                QCOMPARE(int(f.Amount.size()), batches);
+        }
+        // A frame of another kind that grows too long is simply dropped.
+        QByteArray other = F("<STX>Q<US>");
+        other += QByteArray(kMaxGather + 1, 'x');
+        const auto o = g.take(other);
+        QVERIFY(o.dropped);
+        QVERIFY(!o.refused);
     }
 
     void handshake_frameRightBehindAck_isKept() {

@@ -187,18 +187,18 @@ private slots:
             << true << QChar('2') << QList<int>{300, 3, 4, 50};
         QTest::newRow("blanks around numbers, comments between, sixth ignored")
             << QByteArray(
-                   "\nCountMode=1x\n/c\nDelayTime= 120 \n\nBatch_No=\t5\nPacket_No=+6\nNo_Per_Packet=-1\n"
+                   "\nCountMode=1x\n/c\nDelayTime= 120 \n\nBatch_No=\t5\nPacket_No=+6\nNo_Per_Packet=+60\n"
                    "Extra=zz\n")
-            << true << QChar('1') << QList<int>{120, 5, 6, -1};
+            << true << QChar('1') << QList<int>{120, 5, 6, 60};
         QTest::newRow("fewer lines leave the rest")
             << QByteArray("CountMode=0\rDelayTime=10\r") << true << QChar('0') << QList<int>{10, -7, -7, -7};
         QTest::newRow("delay not an integer, mode read before and count after stay")
             << QByteArray("CountMode=1\r\nDelayTime=2 50\r\nBatch_No=3\r\n") << false << QChar('1')
-            << QList<int>{-7, 3, -7, -7};
+            << QList<int>{250, 3, -7, -7};
         QTest::newRow("empty number") << QByteArray("CountMode=1\r\nDelayTime=\r\n") << false << QChar('1')
-                                      << QList<int>{-7, -7, -7, -7};
+                                      << QList<int>{250, -7, -7, -7};
         QTest::newRow("number too large") << QByteArray("CountMode=1\r\nDelayTime=99999999999\r\n") << false
-                                          << QChar('1') << QList<int>{-7, -7, -7, -7};
+                                          << QChar('1') << QList<int>{250, -7, -7, -7};
         QTest::newRow("empty mode") << QByteArray("CountMode=\r\nDelayTime=10\r\n") << false << QChar('x')
                                     << QList<int>{10, -7, -7, -7};
         QTest::newRow("mode not 0, 1 or 2")
@@ -207,8 +207,22 @@ private slots:
         QTest::newRow("mode line without '='")
             << QByteArray("CountMode 1\r\nDelayTime=10\r\n") << false << QChar('x') << QList<int>{10, -7, -7, -7};
         QTest::newRow("counts that are not numbers leave only those fields")
-            << QByteArray("CountMode=2\r\nDelayTime=300\r\nBatch_No=abc\r\nPacket_No=4\r\nNo_Per_Packet=5x\r\n")
-            << false << QChar('2') << QList<int>{300, -7, 4, -7};
+            << QByteArray(
+                   "CountMode=2\r\nDelayTime=300\r\nBatch_No=abc\r\nPacket_No=4\r\nNo_Per_Packet=5x\r\n")
+            << false << QChar('2') << QList<int>{300, 20, 4, 90};
+        // The delay goes to the card and the counts into the plan: only what the station's own
+        // screens accept is taken, anything else gives way to the field's default.
+        QTest::newRow("out of range: the defaults")
+            << QByteArray(
+                   "CountMode=1\r\nDelayTime=100000\r\nBatch_No=1021\r\nPacket_No=-1\r\nNo_Per_Packet=4\r\n")
+            << false << QChar('1') << QList<int>{250, 20, 1, 90};
+        QTest::newRow("the lower limits pass")
+            << QByteArray("CountMode=0\r\nDelayTime=10\r\nBatch_No=0\r\nPacket_No=0\r\nNo_Per_Packet=5\r\n")
+            << true << QChar('0') << QList<int>{10, 0, 0, 5};
+        QTest::newRow("the upper limits pass")
+            << QByteArray("CountMode=2\r\nDelayTime=1000\r\nBatch_No=1020\r\nPacket_No=200\r\nNo_Per_Packet="
+                          "6500\r\n")
+            << true << QChar('2') << QList<int>{1000, 1020, 200, 6500};
     }
     void readCountmode() {
         QFETCH(QByteArray, body);
@@ -226,6 +240,28 @@ private slots:
         QCOMPARE(sb.read(kCountMode), body);
     }
 
+    // A line of megabytes once went whole into the message box, which took minutes to lay out.
+    void longLine_isShownAsAShortExcerpt_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("mode line") << QByteArray("CountMode=")
+                                   << QString("CountMode must be 0, 1 or 2: CountMode=xxx");
+        QTest::newRow("delay line") << QByteArray("CountMode=1\r\nDelayTime=")
+                                    << QString("count mode.txt line 2: DelayTime=xxx");
+    }
+    void longLine_isShownAsAShortExcerpt() {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, start);
+        StoreSandbox sb;
+        sb.write(kCountMode, before + QByteArray(10 << 20, 'x') + "\r\n");
+        cropData s;
+        QVERIFY(!s.readCountmode());
+        const QString text = sb.boxes.box().shown.at(0).text;
+        QVERIFY2(text.size() <= 200, qPrintable(QString::number(text.size())));
+        QVERIFY2(text.startsWith(start), qPrintable(text));
+        QVERIFY(text.contains("..."));
+    }
+
     void refusedCountModeValues_surviveLaterSaves_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("newDelay"); // 0: the delay is not touched before the save
@@ -241,8 +277,10 @@ private slots:
             << 0 << QStringList{"CountMode=7", "DelayTime=300", "Batch_No=1", "Packet_No=4", "No_Per_Packet=5"}
             << false;
         QTest::newRow("a delay saved by the operator replaces the refused one")
-            << QByteArray("CountMode=1\r\nDelayTime=fast\r\nBatch_No=2\r\nPacket_No=3\r\nNo_Per_Packet=4\r\n")
-            << 320 << QStringList{"CountMode=1", "DelayTime=320", "Batch_No=2", "Packet_No=3", "No_Per_Packet=4"}
+            << QByteArray(
+                   "CountMode=1\r\nDelayTime=fast\r\nBatch_No=2\r\nPacket_No=3\r\nNo_Per_Packet=40\r\n")
+            << 320
+            << QStringList{"CountMode=1", "DelayTime=320", "Batch_No=2", "Packet_No=3", "No_Per_Packet=40"}
             << true;
     }
     void refusedCountModeValues_surviveLaterSaves() {

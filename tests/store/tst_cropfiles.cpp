@@ -49,27 +49,25 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<int>("rows");
         QTest::addColumn<QStringList>("lastRow");
-        QTest::newRow("CR LF") << QByteArray("//c\r\nA,1,2,3,4,5\r\nB,6,7,8,9,10\r\n") << true << 2
-                               << QStringList{"B", "6", "7", "8", "9", "10", ""};
-        QTest::newRow("LF, no final line end") << QByteArray("A,1,2,3,4,5\nB,6,7,8,9,10") << true << 2
-                                               << QStringList{"B", "6", "7", "8", "9", "10", ""};
-        QTest::newRow("CR only") << QByteArray("/x\rA,1,2,3,4,5\rB,6,7,8,9,10\r") << true << 2
-                                 << QStringList{"B", "6", "7", "8", "9", "10", ""};
+        QTest::newRow("CR LF") << QByteArray("//c\r\nA,1,20,250,4,5\r\nB,6,70,80,9,10\r\n") << true << 2
+                               << QStringList{"B", "6", "70", "80", "9", "10", ""};
+        QTest::newRow("LF, no final line end") << QByteArray("A,1,20,250,4,5\nB,6,70,80,9,10") << true << 2
+                                               << QStringList{"B", "6", "70", "80", "9", "10", ""};
+        QTest::newRow("CR only") << QByteArray("/x\rA,1,20,250,4,5\rB,6,70,80,9,10\r") << true << 2
+                                 << QStringList{"B", "6", "70", "80", "9", "10", ""};
         QTest::newRow("byte-order mark before a comment")
-            << QByteArray("\xEF\xBB\xBF//c\r\nA,1,2,3,4,5\r\n") << true << 1
-            << QStringList{"A", "1", "2", "3", "4", "5", ""};
+            << QByteArray("\xEF\xBB\xBF//c\r\nA,1,20,250,4,5\r\n") << true << 1
+            << QStringList{"A", "1", "20", "250", "4", "5", ""};
         QTest::newRow("sixth comma stays in the last cell")
-            << QByteArray("A,1,2,3,4,5,6\r\n") << true << 1
-            << QStringList{"A", "1", "2", "3", "4", "5,6", ""};
+            << QByteArray("A,1,20,250,4,5,6\r\n") << true << 1
+            << QStringList{"A", "1", "20", "250", "4", "5,6", ""};
         QTest::newRow("empty cells and blanks kept")
-            << QByteArray(" A ,,2,,4, \r\n") << true << 1 << QStringList{" A ", "", "2", "", "4", " ", ""};
+            << QByteArray(" A ,,20,,4, \r\n") << true << 1 << QStringList{" A ", "", "20", "", "4", " ", ""};
         QTest::newRow("four commas fail, earlier rows stay")
-            << QByteArray("A,1,2,3,4,5\r\nB,1,2,3,4\r\nC,1,2,3,4,5\r\n") << false << 1
-            << QStringList{"A", "1", "2", "3", "4", "5", ""};
-        QTest::newRow("empty line fails") << QByteArray("A,1,2,3,4,5\r\n\r\nC,1,2,3,4,5\r\n") << false << 1
-                                          << QStringList{"A", "1", "2", "3", "4", "5", ""};
-        QTest::newRow("only a comment starting with one slash")
-            << QByteArray("/ not data, even with commas,,,,,\r\n") << true << 0 << QStringList();
+            << QByteArray("A,1,20,250,4,5\r\nB,1,20,250,4\r\nC,1,20,250,4,5\r\n") << false << 1
+            << QStringList{"A", "1", "20", "250", "4", "5", ""};
+        QTest::newRow("empty line fails") << QByteArray("A,1,20,250,4,5\r\n\r\nC,1,20,250,4,5\r\n") << false
+                                          << 1 << QStringList{"A", "1", "20", "250", "4", "5", ""};
     }
     void readCropFile() {
         QFETCH(QByteArray, body);
@@ -102,7 +100,7 @@ private slots:
         StoreSandbox sb;
         QByteArray body;
         for (int i = 0; i < lines; ++i)
-            body += "C" + QByteArray::number(i) + ",1,2,3,4,5\r\n";
+            body += "C" + QByteArray::number(i) + ",1,20,250,4,5\r\n";
         sb.write(kCrop, body);
         cropData s;
         QCOMPARE(s.readCropFile(kCrop), ok);
@@ -130,7 +128,7 @@ private slots:
 
     void readCropFile_addsAfterRowsAlreadyThere() {
         StoreSandbox sb;
-        sb.write(kCrop, "X,1,2,3,4,5\r\n");
+        sb.write(kCrop, "X,1,20,250,4,5\r\n");
         cropData s;
         s.defaultcropPara();
         QVERIFY(s.readCropFile(kCrop));
@@ -144,6 +142,96 @@ private slots:
         cropData s;
         QVERIFY(!s.readCropFile(kCrop));
         QVERIFY(sb.diagnostics.last().startsWith("Read crop file failed :"));
+        // Like the other settings files, the operator is told which file and why.
+        QCOMPARE(int(sb.boxes.box().shown.size()), 1);
+        QVERIFY(sb.boxes.box().shown[0].text.startsWith("SeedPara_TS.txt cannot be read: "));
+    }
+
+    // Whatever a file says, a value the crop dialogs would not accept never reaches the card.
+    void outOfRangeValues_areRefusedWithTheirDefaults_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QStringList>("row");
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("crop speeds far out, the crop's own default")
+            << kCrop << QByteArray("//h\r\nSoybean,5,100000,250,12,12\r\nWheat,2,-40,250,5,5\r\n") << false
+            << QStringList{"Wheat", "2", "30", "250", "5", "5", ""}
+            << QStringList{"SeedPara_TS.txt line 2: feed speed 100000 is outside 3-250; 40 is used",
+                           "SeedPara_TS.txt line 3: feed speed -40 is outside 3-250; 30 is used"};
+        QTest::newRow("every field of an unknown crop, just outside")
+            << kCrop << QByteArray("Rye,11,2,49,0,21\r\n") << false
+            << QStringList{"Rye", "6", "50", "250", "15", "15", ""}
+            << QStringList{"SeedPara_TS.txt line 1: sensitivity 11 is outside 1-10; 6 is used",
+                           "SeedPara_TS.txt line 1: feed speed 2 is outside 3-250; 50 is used",
+                           "SeedPara_TS.txt line 1: valve close delay 49 is outside 50-250; 250 is used",
+                           "SeedPara_TS.txt line 1: horizontal gate gap 0 is outside 1-20; 15 is used",
+                           "SeedPara_TS.txt line 1: vertical gate gap 21 is outside 1-20; 15 is used"};
+        QTest::newRow("the limits themselves pass")
+            << kCrop << QByteArray("Rye,10, 250 ,50,1,20\r\n") << true
+            << QStringList{"Rye", "10", " 250 ", "50", "1", "20", ""} << QStringList{};
+        QTest::newRow("program speeds: the low one follows the high one")
+            << kStored << QByteArray("P,6,300,2,250,15,15\r\n") << true
+            << QStringList{"P", "6", "50", "16", "250", "15", "15"}
+            << QStringList{"stored program.txt line 1: high feed speed 300 is outside 3-250; 50 is used",
+                           "stored program.txt line 1: low feed speed 2 is outside 3-50; 16 is used"};
+        QTest::newRow("program low speed above its high speed")
+            << kStored << QByteArray("Canola,1,5,6,250,1,1\r\n") << true
+            << QStringList{"Canola", "1", "5", "4", "250", "1", "1"}
+            << QStringList{"stored program.txt line 1: low feed speed 6 is outside 3-5; 4 is used"};
+    }
+    void outOfRangeValues_areRefusedWithTheirDefaults() {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, ok);
+        QFETCH(QStringList, row);
+        QFETCH(QStringList, said);
+        StoreSandbox sb;
+        sb.write(file, body);
+        cropData s;
+        QCOMPARE(file == kCrop ? s.readCropFile(file) : s.readStoredPrm(file), ok);
+        QCOMPARE(rowCells(s, s.m_iSize - 1, 7), row);
+        const auto& shown = sb.boxes.box().shown;
+        QCOMPARE(int(shown.size()), said.isEmpty() ? 0 : 1);
+        if (!said.isEmpty()) {
+            QCOMPARE(shown[0].text, said.join('\n'));
+            QCOMPARE(shown[0].caption, QString("Read File Dialogue Frame"));
+        }
+        QCOMPARE(sb.read(file), body); // the file stays as the maintainer wrote it
+    }
+
+    void manyRefusedValues_areCountedNotListed() {
+        StoreSandbox sb;
+        QByteArray body;
+        for (int i = 0; i < 12; ++i)
+            body += "C" + QByteArray::number(i) + ",6,999,250,15,15\r\n";
+        sb.write(kCrop, body);
+        cropData s;
+        QVERIFY(!s.readCropFile(kCrop));
+        const QStringList lines = sb.boxes.box().shown.at(0).text.split('\n');
+        QCOMPARE(lines.size(), 9);
+        QCOMPARE(lines.last(), QString("and 4 more"));
+    }
+
+    void cropFileWithoutCrops_warnsAndCountsWithTheDefaults_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("no bytes") << QByteArray();
+        QTest::newRow("header only") << crlf(expected::cropHeader());
+        QTest::newRow("a comment starting with one slash")
+            << QByteArray("/ not data, even with commas,,,,,\r\n");
+    }
+    void cropFileWithoutCrops_warnsAndCountsWithTheDefaults() {
+        QFETCH(QByteArray, body);
+        StoreSandbox sb;
+        sb.write(kCrop, body);
+        cropData s;
+        QVERIFY(!s.readCropFile(kCrop)); // the start-up warns
+        QCOMPARE(s.m_iSize, 5);
+        QCOMPARE(rowCells(s, 0, 6), QStringList({"Corn", "6", "50", "250", "15", "15"}));
+        QCOMPARE(int(sb.boxes.box().shown.size()), 1);
+        QCOMPARE(sb.boxes.box().shown[0].text,
+                 QString("SeedPara_TS.txt holds no crop; the default crops are used"));
+        QCOMPARE(sb.read(kCrop), body);
     }
 
     void writeCropFile_modes() {
@@ -268,10 +356,10 @@ private slots:
         QVERIFY(!sb.exists(kStored));
         QCOMPARE(sb.diagnostics.size(), 1);
 
-        sb.write(kStored, crlf({"//h", "P,1,2,3,4,5,6,7", "Q,1,2,3,4,5"}));
+        sb.write(kStored, crlf({"//h", "P,1,20,5,250,5,6,7", "Q,1,2,3,4,5"}));
         QVERIFY(!s.readStoredPrm(kStored)); // second line has only five commas
         QCOMPARE(s.m_iSize, 1);
-        QCOMPARE(rowCells(s, 0, 7), QStringList({"P", "1", "2", "3", "4", "5", "6,7"}));
+        QCOMPARE(rowCells(s, 0, 7), QStringList({"P", "1", "20", "5", "250", "5", "6,7"}));
         QVERIFY(sb.diagnostics.last().startsWith("Read crop file failed :"));
     }
 

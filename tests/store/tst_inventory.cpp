@@ -55,10 +55,10 @@ private slots:
         QTest::newRow("source scanned whole with its delimiter")
             << QByteArray("A;1;Empty;7/3/2026 9:05:07 AM\r\n") << true
             << QStringList{"A;1|Empty|7/3/2026 9:05:07 AM"};
-        QTest::newRow("same source twice: the first stays")
+        QTest::newRow("same source twice: the first stays, the read goes on")
             << QByteArray(
                    "L7;1;7/3/2026 9:05:07 AM\r\nL7;2;7/3/2026 9:06:07 AM\r\nM;3;7/3/2026 9:07:07 AM\r\n")
-            << false << QStringList{"L7|1|7/3/2026 9:05:07 AM"};
+            << false << QStringList{"L7|1|7/3/2026 9:05:07 AM", "M|3|7/3/2026 9:07:07 AM"};
         QTest::newRow("time that is no time") << QByteArray("L7;1;7/3/2026 9:05:07 AM\r\nM;2;yesterday\r\n")
                                               << false << QStringList{"L7|1|7/3/2026 9:05:07 AM"};
         QTest::newRow("no such day") << QByteArray("M;2;2/30/2026 9:05:07 AM\r\n") << false << QStringList{};
@@ -82,6 +82,49 @@ private slots:
             QCOMPARE(sb.read(kInventory + ".unread"), body);
         }
         QCOMPARE(sb.exists(kInventory + ".unread"), !ok);
+    }
+
+    // One bad line among a thousand once cost every entry after it at the next write.
+    void badLine_isKeptInTheLiveFileAndNothingIsDropped_data() {
+        QTest::addColumn<int>("position"); // of the bad line among the data lines
+        QTest::addColumn<QString>("bad");
+        QTest::newRow("no time, in the middle") << 500 << "Z500;12";
+        QTest::newRow("time that is no time, first") << 0 << "Z0;12;soon";
+        QTest::newRow("source listed twice, last") << 1000 << "S7;99;7/3/2026 9:05:07 AM";
+    }
+    void badLine_isKeptInTheLiveFileAndNothingIsDropped() {
+        QFETCH(int, position);
+        QFETCH(QString, bad);
+        StoreSandbox sb;
+        QStringList data;
+        for (int i = 0; i < 1000; ++i)
+            data << QString("S%1;%2;7/%3/2026 9:05:07 AM").arg(i).arg(i * 3).arg(1 + i % 28);
+        data.insert(position, bad);
+        sb.write(kInventory, crlf(QStringList{"//h"} + data));
+        cropData s;
+        QVERIFY(!s.readInventory()); // the start-up warns
+        QCOMPARE(s.myInventory.size(), 1000);
+        QVERIFY(sb.diagnostics.first().startsWith(
+            QString("Read inventoryStr file failed: line %1").arg(position + 2)));
+
+        // Closing writes the inventory: every line comes back, in its place.
+        QVERIFY(s.writeInventory(sb.path(kInventory)));
+        QCOMPARE(sb.read(kInventory), crlf(expected::inventoryHeader() + data));
+
+        // A new remainder joins at the end; the entry the bad line followed may go, the line stays.
+        s.Inventory = "Empty";
+        s.storeRemainder("N", at(7, 4, 8, 0, 0));
+        const QString before = position == 0 ? QString() : data[position - 1].section(';', 0, 0);
+        if (!before.isEmpty())
+            QVERIFY(s.myInventory.remove(before));
+        QVERIFY(s.writeInventory(sb.path(kInventory)));
+        const QStringList written = QString::fromUtf8(sb.read(kInventory)).split("\r\n", Qt::SkipEmptyParts);
+        QCOMPARE(written.count(bad), 1);
+        QVERIFY(written.contains("N;Empty;7/4/2026 8:00:00 AM"));
+        QCOMPARE(written.size(), expected::inventoryHeader().size() + 1001 + (before.isEmpty() ? 1 : 0));
+        cropData t;
+        QVERIFY(!t.readInventory()); // still reported until the maintainer mends it
+        QCOMPARE(t.myInventory.size(), s.myInventory.size());
     }
 
     void storeRemainder_replacesInPlaceAndAddsAtTheEnd() {

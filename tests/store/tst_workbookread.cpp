@@ -221,6 +221,14 @@ private slots:
         QVERIFY(patchAfter(longRuns, QByteArray("\xfc\x00\xbc\x00", 4), 4 + 8 + 2, QByteArray("\x08", 1)));
         QVERIFY(patchAfter(longRuns, QByteArray("\xff\x00\x0a\x00", 4), 0, QByteArray("\x3c\x00", 2)));
         QTest::newRow("shared-string runs past the next record") << longRuns << "is damaged";
+        // The first sheet's used range (DIMENSION) stretched to the format's last row and column, as one
+        // stray cell there makes it: FreeXL would lay out every place of it.
+        QByteArray stretched = xls;
+        QVERIFY(patchAfter(stretched, QByteArray("\x00\x02\x0e\x00", 4), 4 + 4,
+                           QByteArray("\x00\x00\x01\x00", 4)));
+        QVERIFY(patchAfter(stretched, QByteArray("\x00\x02\x0e\x00", 4), 4 + 10, QByteArray("\x00\x01", 2)));
+        QTest::newRow("used range stretched to the last row and column")
+            << stretched << "has a sheet whose used range spans 65536 rows and 256 columns";
     }
     void notAWorkbook_refusedWithAReason() {
         QFETCH(QByteArray, bytes);
