@@ -49,8 +49,13 @@ public:
         case CT_MenuItem: {
             // A separator is no entry: it stays thin.
             const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
-            if (!item || item->menuItemType != QStyleOptionMenuItem::Separator)
+            if (!item || item->menuItemType != QStyleOptionMenuItem::Separator) {
                 size.setHeight(std::max(size.height(), menuRow()));
+                // The platform's style reserves too little beside the check column for large type
+                // and elides the longest entry ("View Sa...ed Data").
+                if (item)
+                    size.rwidth() += 2 * item->fontMetrics.height();
+            }
             break;
         }
         case CT_MenuBarItem:

@@ -115,8 +115,9 @@ QStringList menuMisfits(QMainWindow* window, const QString& name) {
                 const QRect er = menu->actionGeometry(e);
                 if (er.height() < finger)
                     out << QString("%1: menu entry \"%2\" is %3 px tall").arg(name, e->text()).arg(er.height());
-                // The style's own margins and the check column come on top of the text.
-                if (er.width() < mfm.horizontalAdvance(e->text()) + 2 * mfm.averageCharWidth())
+                // The check column and the style's margins come on top of the text: about three lines'
+                // height at the platform style's proportions; less and the style elides the entry.
+                if (er.width() < mfm.horizontalAdvance(e->text()) + 3 * mfm.height())
                     out << QString("%1: menu entry \"%2\" is cut (%3 px)").arg(name, e->text()).arg(er.width());
             }
         }
