@@ -211,6 +211,8 @@ void settle() {
 bool resizeTo(QWidget& window, QSize size) {
     const QSize frame = window.frameGeometry().size() - window.size();
     size = size.boundedTo(window.screen()->availableGeometry().size() - frame);
+    // A maximised window is restored before a hand can resize it.
+    window.setWindowState(window.windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
     window.resize(size);
     if (!QTest::qWaitFor([&] { return window.size() == size; }, 5000)) {
         qWarning("the window stayed at %dx%d", window.width(), window.height());

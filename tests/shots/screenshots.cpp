@@ -85,8 +85,11 @@ int main(int argc, char** argv) {
     auto form = box.makeForm();
     form->showAsStation(!windowed);
     if (windowed) {
-        form->resize(1280, 800);
-        form->move(160, 100);
+        // Taken out of its maximised state and resized, as a hand on the desktop would.
+        QTest::qWaitForWindowExposed(form.get());
+        form->setWindowState(Qt::WindowNoState);
+        form->setGeometry(320, 140, 1280, 800);
+        QTest::qWaitFor([&] { return form->size() == QSize(1280, 800); }, 5000);
     }
     const QString prefix = out + (windowed ? "/windowed-" : "/");
     bool ok = saveScreen(*form, nullptr, prefix + "start-screen.png");
