@@ -192,6 +192,7 @@ int main(int argc, char** argv) {
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    std::signal(SIGHUP, onSignal); // the terminal closed: the station, in a group of its own, would stay
     std::size_t packetsSeen = 0;
     QTimer report;
     QProcess stationProcess;
