@@ -39,15 +39,17 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zolt-seed-counter)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Operator software of the seed-counting station")
-set(CPACK_PACKAGE_DESCRIPTION "Drives a seed counter through its counter card on a serial port from a \
-touch-screen panel PC: totalize, batch and prepared-file counts, scanned source and packet codes, \
-results as workbooks or text, UPS watch and remote counts from a lab computer. Includes the simulated \
-machine (zolt-station-sim) and the lab computer's client (zolt-remote-host).")
+# Lines under 80 columns, as Debian's description wants them.
+set(CPACK_PACKAGE_DESCRIPTION "Drives a seed counter through its counter card on a serial port from a\n\
+touch-screen panel PC: totalize, batch and prepared-file counts, scanned\n\
+source and packet codes, results as workbooks or text, UPS watch and remote\n\
+counts from a lab computer. Includes the simulated machine (zolt-station-sim)\n\
+and the lab computer's client (zolt-remote-host).")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Zolt Seed Counter maintainers <zolt-seed-counter@localhost>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Zolt Seed Counter maintainers <zolt-seed-counter@example.com>")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 # Depends comes from the programs' own libraries (libxlsxwriter, Qt Serial Port, ...).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
