@@ -159,6 +159,15 @@ QStringList misfits(QWidget* window, const QString& name) {
             if (b->height() < touch::kFingerRow)
                 out << what + QString(" is %1 px tall").arg(b->height());
         } else if (auto* l = qobject_cast<QLabel*>(w)) {
+            // A picture shows whole or not at all (the set-up sheet's sketch).
+            const QSize picture = l->pixmap().deviceIndependentSize().toSize();
+            if (!picture.isEmpty() &&
+                (l->contentsRect().width() < picture.width() || l->contentsRect().height() < picture.height()))
+                out << what + QString(" shows a %1x%2 picture in %3x%4 px")
+                                  .arg(picture.width())
+                                  .arg(picture.height())
+                                  .arg(l->contentsRect().width())
+                                  .arg(l->contentsRect().height());
             if (l->text().isEmpty())
                 continue;
             const bool cut = l->wordWrap() ? l->heightForWidth(l->width()) > l->height()
@@ -211,8 +220,6 @@ void settle() {
 bool resizeTo(QWidget& window, QSize size) {
     const QSize frame = window.frameGeometry().size() - window.size();
     size = size.boundedTo(window.screen()->availableGeometry().size() - frame);
-    // A maximised window is restored before a hand can resize it.
-    window.setWindowState(window.windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
     window.resize(size);
     if (!QTest::qWaitFor([&] { return window.size() == size; }, 5000)) {
         qWarning("the window stayed at %dx%d", window.width(), window.height());
@@ -410,8 +417,11 @@ private slots:
         auto* list = form->findChild<QTreeView*>("lstvList");
         QVERIFY(list);
         QVERIFY2(list->horizontalScrollBar()->maximum() == 0,
-                 qPrintable(QString("the row is %1 px wider than the list")
-                                .arg(list->horizontalScrollBar()->maximum())));
+                 qPrintable(QString("the row is %1 px wider than the list (%2 px in a %3 px window, type %4 pt)")
+                                .arg(list->horizontalScrollBar()->maximum())
+                                .arg(list->width())
+                                .arg(form->width())
+                                .arg(list->font().pointSize())));
     }
 
     // A state text that grows wraps inside its own box: the list and the count stay where they were.
