@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -310,14 +311,22 @@ public slots:
     void userGuide_Click();
     void about_Click();
 
+    // Shows the window as the station starts: full screen for the kiosk, else maximised. The
+    // available area is given first, so a desktop without a window manager opens it as large too.
+    void showAsStation(bool fullScreen);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     // Gives a control the focus, once the running action is over when one runs.
     void focusOn(QWidget* control) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildControls();
+    // Draws the window's controls again at the scale of its current area when that changed.
+    void applyScale();
+    std::array<QPushButton*, 7> operatorButtons() const;
     void buildStartScreen(QWidget* page);
     void buildCountingScreen(QWidget* page);
     void buildMenus();
@@ -341,6 +350,7 @@ private:
     void endPromptThreads() override;
 
     Hooks m_hooks;
+    double m_scale = 0; // the scale the controls are drawn at (applyScale)
     CountState m_cs;
     std::unique_ptr<CountSession> m_session;
     std::unique_ptr<cropData> m_cpData;

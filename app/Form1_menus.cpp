@@ -26,11 +26,11 @@ QAction* entry(QMenu* menu, const QString& name, const QString& text) {
 
 void Form1::buildMenus() {
     QMenuBar* bar = menuBar();
-    bar->setFont(touch::largeFont(16));
+    touch::scaledFont(bar, 16, false);
 
     optionMenu = bar->addMenu("&Option");
     optionMenu->setObjectName("optionMenu");
-    optionMenu->setFont(touch::largeFont(16));
+    touch::scaledFont(optionMenu, 16, false);
     viewSampledDataToolStripMenuItem =
         entry(optionMenu, "viewSampledDataToolStripMenuItem", "View Sampled Data");
     saveAsToolStripMenuItem = entry(optionMenu, "saveAsToolStripMenuItem", "Save As");
@@ -45,7 +45,7 @@ void Form1::buildMenus() {
 
     setCounterMenu = bar->addMenu("&Set Counter");
     setCounterMenu->setObjectName("setCounterMenu");
-    setCounterMenu->setFont(touch::largeFont(16));
+    touch::scaledFont(setCounterMenu, 16, false);
     barcodeFormatToolStripMenuItem =
         entry(setCounterMenu, "barcodeFormatToolStripMenuItem", "Barcode Format");
     batchCountModeToolStripMenuItem =
@@ -59,7 +59,7 @@ void Form1::buildMenus() {
 
     helpMenu = bar->addMenu("&Help");
     helpMenu->setObjectName("helpMenu");
-    helpMenu->setFont(touch::largeFont(16));
+    touch::scaledFont(helpMenu, 16, false);
     viewCountedSampleToolStripMenuItem =
         entry(helpMenu, "viewCountedSampleToolStripMenuItem", "View Counted Sample");
     checkInventoryToolStripMenuItem = entry(helpMenu, "checkInventoryToolStripMenuItem", "Check Inventory");

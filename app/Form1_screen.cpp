@@ -9,11 +9,13 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <algorithm>
+#include <array>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -50,38 +52,52 @@ void settle(QWidget* control) {
     page->setVisible(shown);
 }
 
-// Heights and widths are drawn for 1024x768 and scale with the screen.
+// Heights and widths are drawn for 1024x768 and follow the window's own scale (Form1::applyScale).
 QPushButton* bigButton(const QString& name, const QString& text, QWidget* parent, int height = 72) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
-    b->setFont(touch::largeFont(touch::kTextPt, true));
-    b->setMinimumHeight(touch::px(height));
-    b->setMinimumWidth(touch::px(150));
+    touch::scaledFont(b, touch::kTextPt, true);
+    touch::scaledMinimum(b, 150, height);
     return b;
 }
 
-// The operator buttons share the screen's width: all seven side by side fit at 800 px.
+// The operator buttons share the window's width: all seven side by side fit at 800 px.
 constexpr int kOperatorButtons = 7;
-int operatorButtonWidth() {
-    const int margins = 2 * 16 + (kOperatorButtons - 1) * 6;
-    return std::min(touch::px(150), (touch::screenArea().width() - margins) / kOperatorButtons);
+constexpr int kMarginX = 16;
+constexpr int kOperatorSpacing = 6;
+int operatorButtonWidth(double scale, int windowWidth) {
+    const int margins = 2 * kMarginX + (kOperatorButtons - 1) * kOperatorSpacing;
+    return std::min(touch::px(150, scale), (windowWidth - margins) / kOperatorButtons);
 }
 
-// The largest type up to the screen's caption size in which the longest caption fits its slot.
-QFont operatorFont() {
-    const int room = operatorButtonWidth() - 16;
+// The largest type up to the window's caption size in which the longest caption fits its slot.
+QFont operatorFont(double scale, int buttonWidth) {
+    const int room = buttonWidth - 16;
     for (int pt = touch::kTextPt - 2; pt > 8; --pt) {
-        const QFont f = touch::largeFont(pt, true);
+        const QFont f = touch::largeFont(pt, true, scale);
         if (QFontMetrics(f).horizontalAdvance("Next Count") <= room)
             return f;
     }
-    return touch::largeFont(8, true);
+    return touch::largeFont(8, true, scale);
+}
+
+// The sample state's longest texts.
+const char* const kLongStates[] = {"Barcode Ok,Discharge Sample !", "Dumping and Clean...",
+                                   "Waiting for Re-Start..."};
+constexpr int kStatePt = 22;
+
+// The width the longest state needs on one line.
+int longestStateWidth(const QFontMetrics& fm) {
+    int width = 0;
+    for (const char* text : kLongStates)
+        width = std::max(width, fm.horizontalAdvance(QString::fromLatin1(text)));
+    return width + 16;
 }
 
 QLabel* bigLabel(const QString& name, const QString& text, QWidget* parent, int pt = touch::kTextPt) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
-    l->setFont(touch::largeFont(pt, true));
+    touch::scaledFont(l, pt, true);
     return l;
 }
 
@@ -90,7 +106,7 @@ QLabel* bigLabel(const QString& name, const QString& text, QWidget* parent, int 
 void Form1::buildControls() {
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
-    column->setContentsMargins(16, 8, 16, 8);
+    column->setContentsMargins(kMarginX, 8, kMarginX, 8);
     column->setSpacing(10);
 
     lblCountMode = bigLabel("lblCountMode", "Count Mode:", central);
@@ -156,39 +172,37 @@ void Form1::buildCountingScreen(QWidget* page) {
     lblSpeed = bigLabel("lblSpeed", "Speed", page);
     tbFeedSpeed = new QLineEdit(page);
     tbFeedSpeed->setObjectName("tbFeedSpeed");
-    tbFeedSpeed->setFont(touch::largeFont(24, true));
+    touch::scaledFont(tbFeedSpeed, 24, true);
     tbFeedSpeed->setReadOnly(true); // changed through the keypad
-    tbFeedSpeed->setMinimumHeight(touch::px(touch::kEntryHeight));
-    tbFeedSpeed->setMaximumWidth(touch::px(120));
+    touch::scaledMinimum(tbFeedSpeed, 0, touch::kEntryHeight);
+    touch::scaledMaximumWidth(tbFeedSpeed, 120);
     tbFeedSpeed->setAlignment(Qt::AlignCenter);
     tbFeedSpeed->installEventFilter(this);
     btDecrease = bigButton("btDecrease", "-", page);
-    btDecrease->setMinimumWidth(touch::px(touch::kKeySize));
+    touch::scaledMinimum(btDecrease, touch::kKeySize, 0);
     btIncrease = bigButton("btIncrease", "+", page);
-    btIncrease->setMinimumWidth(touch::px(touch::kKeySize));
+    touch::scaledMinimum(btIncrease, touch::kKeySize, 0);
     lblSpeedRange = bigLabel("lblSpeedRange", "0 to 200", page, 14);
     lblCount = bigLabel("lblCount", "Count", page);
     lblCountNo = bigLabel("lblCountNo", "0", page, 40);
-    // Room for six digits, so a growing count never moves the row.
-    lblCountNo->setMinimumWidth(QFontMetrics(lblCountNo->font()).horizontalAdvance("000000") + 8);
     lblCountNo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lblSampleState = bigLabel("lblSampleState", "Waiting...", page, 22);
+    lblSampleState = bigLabel("lblSampleState", "Waiting...", page, kStatePt);
     lblSampleState->setAutoFillBackground(true);
     lblSampleState->setAlignment(Qt::AlignCenter);
-    // Takes the width the row leaves and wraps a long state ("Dumping and Clean...") onto two lines
-    // rather than pushing the count off a narrow screen.
+    // A line of its own across the screen, in a box of fixed height (applyScale): a state that grows
+    // ("Dumping and Clean...") wraps inside it and never pushes the list, the count or the speed.
     lblSampleState->setWordWrap(true);
-    lblSampleState->setMinimumSize(touch::px(120), touch::px(touch::kEntryHeight));
-    lblSampleState->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    lblSampleState->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     top->addWidget(lblSpeed);
     top->addWidget(tbFeedSpeed);
     top->addWidget(btDecrease);
     top->addWidget(btIncrease);
     top->addWidget(lblSpeedRange);
-    top->addWidget(lblSampleState, 1);
+    top->addStretch(1);
     top->addWidget(lblCount);
     top->addWidget(lblCountNo);
     column->addLayout(top);
+    column->addWidget(lblSampleState);
 
     // Batch, packet and the ID entry.
     auto* middle = new QHBoxLayout;
@@ -199,8 +213,8 @@ void Form1::buildCountingScreen(QWidget* page) {
     lblID = bigLabel("lblID", "Source Code:", page);
     tbIDinput = new QLineEdit(page);
     tbIDinput->setObjectName("tbIDinput");
-    tbIDinput->setFont(touch::largeFont(touch::kTextPt));
-    tbIDinput->setMinimumHeight(touch::px(touch::kEntryHeight));
+    touch::scaledFont(tbIDinput, touch::kTextPt, false);
+    touch::scaledMinimum(tbIDinput, 0, touch::kEntryHeight);
     lblBarcodeTotal = bigLabel("lblBarcodeTotal", "", page);
     middle->addWidget(lblBatch);
     middle->addWidget(lblBatchNo);
@@ -214,7 +228,7 @@ void Form1::buildCountingScreen(QWidget* page) {
     column->addLayout(middle);
 
     m_list = std::make_unique<ResultList>(*m_session, page);
-    m_list->widget()->setFont(touch::largeFont(14));
+    touch::scaledFont(m_list->widget(), 14, false);
     column->addWidget(m_list->widget(), 1);
 
     // Operator buttons.
@@ -226,11 +240,10 @@ void Form1::buildCountingScreen(QWidget* page) {
     btDump = bigButton("btDump", "Dump", page, 80);
     btMore = bigButton("btMore", "More...", page, 80);
     btExit = bigButton("btExit", "Exit", page, 80);
-    for (QPushButton* b : {btStart, btGoNext, btNext, btDone, btDump, btMore, btExit}) {
-        b->setFont(operatorFont());
-        b->setMinimumWidth(operatorButtonWidth());
+    bottom->setSpacing(kOperatorSpacing);
+    // Their type and width follow the window's width too (applyScale).
+    for (QPushButton* b : operatorButtons())
         bottom->addWidget(b);
-    }
     column->addLayout(bottom);
 
     ui::connectAction(btStart, &QPushButton::clicked, this, &Form1::btStart_Click);
@@ -249,6 +262,50 @@ void Form1::buildCountingScreen(QWidget* page) {
 
     for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         putOnScreen(w, false);
+}
+
+std::array<QPushButton*, 7> Form1::operatorButtons() const {
+    return {btStart, btGoNext, btNext, btDone, btDump, btMore, btExit};
+}
+
+// Type, keys and buttons follow the window's own area, not the screen's: a window smaller than the
+// screen (a desktop start, a hand resize) is drawn at its own scale, so nothing is cut or overlaps.
+void Form1::applyScale() {
+    const double scale = touch::scaleFor(size());
+    if (scale == m_scale || !m_list)
+        return;
+    m_scale = scale;
+    touch::setWindowScale(scale); // the dialogs it opens match it
+    touch::rescale(this, scale);
+    const int buttonWidth = operatorButtonWidth(scale, width());
+    const QFont buttonFont = operatorFont(scale, buttonWidth);
+    for (QPushButton* b : operatorButtons()) {
+        b->setFont(buttonFont);
+        b->setMinimumWidth(buttonWidth);
+    }
+    // Room for six digits, so a growing count never moves the row.
+    lblCountNo->setMinimumWidth(QFontMetrics(lblCountNo->font()).horizontalAdvance("000000") + 8);
+    // One line of the state's type with room to spare; two should a window be too narrow for the
+    // longest state on one.
+    const QFontMetrics state(lblSampleState->font());
+    const int lines = longestStateWidth(state) > width() - 2 * kMarginX ? 2 : 1;
+    lblSampleState->setFixedHeight(lines * state.lineSpacing() + 12);
+    m_list->setColumns(m_list->columnTitles());
+}
+
+void Form1::showAsStation(bool fullScreen) {
+    const QScreen* on = screen();
+    const QRect area = on ? (fullScreen ? on->geometry() : on->availableGeometry()) : touch::screenArea();
+    setGeometry(area);
+    if (fullScreen)
+        showFullScreen();
+    else
+        showMaximized();
+}
+
+void Form1::resizeEvent(QResizeEvent* event) {
+    applyScale();
+    QMainWindow::resizeEvent(event);
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {

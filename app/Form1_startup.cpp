@@ -11,6 +11,7 @@
 #include "core/CountingEngine.h"
 #include "devices/CounterCard.h"
 #include "dialogs/Messageframe.h"
+#include "dialogs/TouchStyle.h"
 #include "dialogs/authoDialog.h"
 #include "platform/SerialPort.h"
 #include "platform/UiCall.h"
@@ -43,7 +44,8 @@ Form1::Form1(Hooks hooks, QWidget* parent) : QMainWindow(parent), m_hooks(std::m
     // No control box: the operator cannot close the station from the title bar.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowState(Qt::WindowMaximized);
-    setMinimumSize(800, 600);
+    // What the controls need at the least scale; type and buttons follow any larger area.
+    setMinimumSize(int(1024 * touch::kLeastScale) + 1, int(768 * touch::kLeastScale) + 1);
 
     m_life = std::make_unique<StationLifecycle>(
         *this, controls(), StationLifecycle::Hooks{m_hooks.upsPort, m_hooks.shutdown, m_hooks.journalSync});
@@ -55,6 +57,7 @@ Form1::Form1(Hooks hooks, QWidget* parent) : QMainWindow(parent), m_hooks(std::m
 }
 
 Form1::~Form1() {
+    touch::setWindowScale(0);
     ui::setActionBusyHook({});
     m_life->endWithoutClosing();
 }

@@ -66,10 +66,7 @@ int main(int argc, char** argv) {
     Form1 form;
     // A service stop closes the window the ordinary way, so the results and inventory are written.
     SignalClose stopSignals([&form] { form.close(); });
-    if (qEnvironmentVariable("ZOLT_FULLSCREEN") == "1")
-        form.showFullScreen();
-    else
-        form.show();
+    form.showAsStation(qEnvironmentVariable("ZOLT_FULLSCREEN") == "1");
     // One line for the journal once the start screen is up (start-up warnings come before it).
     QTimer::singleShot(0, &form, [] {
         std::fprintf(stderr, "zolt-seed-counter %s: start screen up, station folder %s\n", ZOLT_VERSION,

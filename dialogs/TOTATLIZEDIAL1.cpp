@@ -8,6 +8,7 @@
 #include "platform/widgets/Services.h"
 #include "store/cropData.h"
 
+#include <algorithm>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -135,20 +136,31 @@ TOTATLIZEDIAL1::TOTATLIZEDIAL1(QWidget* parent) : TouchDialog(parent, touch::win
 
 void TOTATLIZEDIAL1::arrangeForScreen() {
     // The sketch and the prompt sit beside the grid where the screen is wide enough, else below it,
-    // with the sketch as large as the height left allows.
+    // with the sketch as large as the height left allows; the sketch shows whole (the layout would
+    // otherwise squeeze its label and crop it).
     const QSize room = touch::screenArea().size() - QSize(16, 48);
+    const auto setSketch = [this](double scale) {
+        sketch->setPixmap(counterSketch(scale));
+        sketch->setMinimumSize(sketch->pixmap().deviceIndependentSize().toSize());
+    };
     body->setDirection(QBoxLayout::LeftToRight);
     side->setDirection(QBoxLayout::TopToBottom);
-    sketch->setPixmap(counterSketch(touch::screenScale()));
+    // The height the wrapped prompt lines really take at the width the dialog gets.
+    const auto height = [this] {
+        const QSize hint = layout()->totalSizeHint();
+        return layout()->hasHeightForWidth() ? std::max(hint.height(), layout()->totalHeightForWidth(hint.width()))
+                                             : hint.height();
+    };
+    setSketch(touch::screenScale());
     layout()->activate();
-    if (layout()->totalSizeHint().width() <= room.width() && layout()->totalSizeHint().height() <= room.height())
+    if (layout()->totalSizeHint().width() <= room.width() && height() <= room.height())
         return;
     body->setDirection(QBoxLayout::TopToBottom);
     side->setDirection(QBoxLayout::LeftToRight);
     for (double scale = touch::screenScale(); scale > 0.3; scale -= 0.05) {
-        sketch->setPixmap(counterSketch(scale));
+        setSketch(scale);
         layout()->activate();
-        if (layout()->totalSizeHint().height() <= room.height())
+        if (height() <= room.height())
             break;
     }
 }
@@ -182,6 +194,10 @@ void TOTATLIZEDIAL1::setCropPara(cropData* iHan, int mode) {
     tbFeedLow->setVisible(batch);
     btSaveSetting->setVisible(batch);
     arrangeForScreen();
+    // The first layout pass sized the window for the other arrangement: take the size this one needs
+    // (adjustSize would stop at two thirds of the screen; showing caps it to the screen).
+    const QSize hint = sizeHint();
+    resize(hint.width(), std::max(hint.height(), layout()->totalHeightForWidth(hint.width())));
 }
 
 QString TOTATLIZEDIAL1::SenValue() const {

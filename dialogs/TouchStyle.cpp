@@ -19,6 +19,11 @@
 namespace touch {
 namespace {
 
+// A menu entry's height: a finger's at the least, larger on a larger window.
+int menuRow() {
+    return std::max(kMenuItem, px(kMenuItem));
+}
+
 // The platform's style with finger-sized rows, scroll bars and menu entries.
 class FingerStyle : public QProxyStyle {
 public:
@@ -44,10 +49,19 @@ public:
         case CT_MenuItem: {
             // A separator is no entry: it stays thin.
             const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
-            if (!item || item->menuItemType != QStyleOptionMenuItem::Separator)
-                size.setHeight(std::max(size.height(), kMenuItem));
+            if (!item || item->menuItemType != QStyleOptionMenuItem::Separator) {
+                size.setHeight(std::max(size.height(), menuRow()));
+                // The platform's style reserves too little beside the check column for large type
+                // and elides the longest entry ("View Sa...ed Data").
+                if (item)
+                    size.rwidth() += 2 * item->fontMetrics.height();
+            }
             break;
         }
+        case CT_MenuBarItem:
+            // The bar is the only way to some actions: as easy to hit as the buttons below it.
+            size.setHeight(std::max(size.height(), menuRow()));
+            break;
         default:
             break;
         }
@@ -63,15 +77,31 @@ QRect screenArea() {
     return area.isValid() ? area : QRect(0, 0, 1024, 768);
 }
 
-double screenScale() {
-    const QRect area = screenArea();
+namespace {
+double g_windowScale = 0; // interface thread only
+} // namespace
+
+double scaleFor(const QSize& area) {
+    if (area.isEmpty())
+        return 1.0;
     const double scale = std::min(area.width() / 1024.0, area.height() / 768.0);
-    // 0.72 keeps a key (kKeySize) wider than a finger row on the smallest panels.
-    return std::clamp(scale, 0.72, 2.0);
+    return std::clamp(scale, kLeastScale, 2.0);
+}
+
+double screenScale() {
+    return g_windowScale > 0 ? g_windowScale : scaleFor(screenArea().size());
+}
+
+void setWindowScale(double scale) {
+    g_windowScale = scale;
 }
 
 int px(int designPx) {
-    return std::max(1, int(std::lround(designPx * screenScale())));
+    return px(designPx, screenScale());
+}
+
+int px(int designPx, double scale) {
+    return std::max(1, int(std::lround(designPx * scale)));
 }
 
 int fitWidth(int designPx, int margin) {
@@ -83,10 +113,72 @@ void installTouchStyle() {
 }
 
 QFont largeFont(int pointSize, bool bold) {
+    return largeFont(pointSize, bold, screenScale());
+}
+
+QFont largeFont(int pointSize, bool bold, double scale) {
     QFont f = QApplication::font();
-    f.setPointSize(std::max(8, int(std::lround(pointSize * screenScale()))));
+    f.setPointSize(std::max(8, int(std::lround(pointSize * scale))));
     f.setBold(bold);
     return f;
+}
+
+namespace {
+constexpr const char* kFontPt = "zoltFontPt";
+constexpr const char* kFontBold = "zoltFontBold";
+constexpr const char* kMinW = "zoltMinW";
+constexpr const char* kMinH = "zoltMinH";
+constexpr const char* kMaxW = "zoltMaxW";
+constexpr const char* kFixedH = "zoltFixedH";
+
+void applyKept(QWidget* w, double scale) {
+    const QVariant pt = w->property(kFontPt);
+    if (pt.isValid()) {
+        const QFont f = largeFont(pt.toInt(), w->property(kFontBold).toBool(), scale);
+        if (f != w->font())
+            w->setFont(f);
+    }
+    const int minW = w->property(kMinW).toInt();
+    const int minH = w->property(kMinH).toInt();
+    if (minW > 0)
+        w->setMinimumWidth(px(minW, scale));
+    if (minH > 0)
+        w->setMinimumHeight(px(minH, scale));
+    if (const int maxW = w->property(kMaxW).toInt(); maxW > 0)
+        w->setMaximumWidth(px(maxW, scale));
+    if (const int fixedH = w->property(kFixedH).toInt(); fixedH > 0)
+        w->setFixedHeight(px(fixedH, scale));
+}
+} // namespace
+
+void scaledFont(QWidget* w, int pointSize, bool bold) {
+    w->setProperty(kFontPt, pointSize);
+    w->setProperty(kFontBold, bold);
+    applyKept(w, screenScale());
+}
+
+void scaledMinimum(QWidget* w, int designWidth, int designHeight) {
+    if (designWidth > 0)
+        w->setProperty(kMinW, designWidth);
+    if (designHeight > 0)
+        w->setProperty(kMinH, designHeight);
+    applyKept(w, screenScale());
+}
+
+void scaledMaximumWidth(QWidget* w, int designWidth) {
+    w->setProperty(kMaxW, designWidth);
+    applyKept(w, screenScale());
+}
+
+void scaledFixedHeight(QWidget* w, int designHeight) {
+    w->setProperty(kFixedH, designHeight);
+    applyKept(w, screenScale());
+}
+
+void rescale(QWidget* root, double scale) {
+    applyKept(root, scale);
+    for (QWidget* w : root->findChildren<QWidget*>())
+        applyKept(w, scale);
 }
 
 QPushButton* makeKey(const QString& caption, QWidget* parent) {

@@ -27,15 +27,35 @@ constexpr int kMenuItem = 48;   // least height of an entry of an opened menu
 
 // The area windows may use on the station's screen.
 QRect screenArea();
-// How the touch sizes grow or shrink on this screen: 1 at 1024x768, about 0.78 at 800x600, 1.4 at
+// The least scale: a key (kKeySize) stays wider than a finger row on the smallest panels.
+constexpr double kLeastScale = 0.72;
+// How the touch sizes grow or shrink for an area: 1 at 1024x768, about 0.78 at 800x600, 1.4 at
 // 1920x1080. Never so small that a key gets narrower than a finger.
+double scaleFor(const QSize& area);
+// The scale windows are drawn at now: the station window's own (it follows the window's area, see
+// setWindowScale), else the screen's.
 double screenScale();
-// A length drawn for 1024x768, on this screen.
+// Set by the station window whenever its area gives it a new scale, so that the dialogs it opens
+// match it; 0 goes back to the screen's.
+void setWindowScale(double scale);
+// A length drawn for 1024x768, at the current scale or at scale.
 int px(int designPx);
+int px(int designPx, double scale);
 // A width drawn for 1024x768, on this screen, never wider than the screen less margin.
 int fitWidth(int designPx, int margin = 48);
 
 QFont largeFont(int pointSize = kTextPt, bool bold = false);
+QFont largeFont(int pointSize, bool bold, double scale);
+
+// Sizes drawn for 1024x768 that a window keeps on its controls, so that it can draw them again at
+// another scale (rescale) when its own area changes. Each applies at the current scale at once.
+void scaledFont(QWidget* w, int pointSize, bool bold);
+// A zero leaves that side alone.
+void scaledMinimum(QWidget* w, int designWidth, int designHeight);
+void scaledMaximumWidth(QWidget* w, int designWidth);
+void scaledFixedHeight(QWidget* w, int designHeight);
+// Applies every size kept on root and the widgets below it at scale.
+void rescale(QWidget* root, double scale);
 
 // An on-screen key: at least kKeySize square, large caption, never takes the focus so that typing
 // keeps going to the entry.

@@ -1,14 +1,5 @@
 // zolt-station-sim: runs the station against a simulated seed counter machine in a sandbox folder.
-//
-//   zolt-station-sim              start the station with the simulated card on its COM1 and the
-//                                 simulated UPS on its COM2
-//   zolt-station-sim --card-only  run only the simulated card and UPS (prints their device paths)
-//   --mains-cut-after S           pull the UPS's mains S seconds after the start
-//   --mains-back-after S          restore it S seconds after the start
-//   --no-ups                      no UPS on COM2
-//   --host-script FILE            also serve COM3 with a simulated host computer running FILE (steps
-//                                 as for zolt-remote-host); choose "Remote Mode" on the station
-// At run time, lines on standard input pull ("c") and restore ("m") the mains.
+// Its options are in kUsage below (--help prints them).
 //
 // ZOLT_SIM_HOME chooses the sandbox (default: a folder under /tmp); the user's own station folder is
 // never used. The station's computer shutdown only prints (ZOLT_SHUTDOWN_COMMAND, unless set).
@@ -27,14 +18,49 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
 
-std::atomic<bool> g_quit{false};
+const char* const kUsage =
+    "Usage: zolt-station-sim [OPTION]...\n"
+    "Runs the station on a simulated seed counter machine (counter card on COM1, UPS monitor on COM2)\n"
+    "in a sandbox station folder under /tmp ($ZOLT_SIM_HOME), never the user's own.\n"
+    "\n"
+    "  --card-only             run only the simulated card and UPS and print their devices\n"
+    "  --no-ups                no UPS on COM2\n"
+    "  --mains-cut-after S     pull the UPS's mains S seconds after the start\n"
+    "  --mains-back-after S    restore it S seconds after the start\n"
+    "  --host-script FILE      also serve COM3 with a simulated host computer running FILE\n"
+    "                          (steps as for zolt-remote-host); then choose \"Remote Mode\"\n"
+    "  --help                  print this text and exit\n"
+    "\n"
+    "While it runs, type c and Enter to pull the UPS's mains, m and Enter to restore it.\n"
+    "Ctrl+C (or SIGTERM) closes the station the ordinary way, results written, then stops the\n"
+    "simulator; a second Ctrl+C stops the station at once.\n";
+
+// Options followed by a value.
+const QStringList kValueOptions{"--mains-cut-after", "--mains-back-after", "--host-script"};
+const QStringList kFlagOptions{"--card-only", "--no-ups"};
+
+// The first argument that is no option of this program, empty when all are.
+QString unknownArgument(const QStringList& args) {
+    for (int i = 1; i < args.size(); ++i) {
+        if (kValueOptions.contains(args[i])) {
+            if (++i >= args.size())
+                return args[i - 1] + " (its value is missing)";
+        } else if (!kFlagOptions.contains(args[i])) {
+            return args[i];
+        }
+    }
+    return {};
+}
+
+std::atomic<int> g_stopSignals{0};
 
 void onSignal(int) {
-    g_quit.store(true);
+    g_stopSignals.fetch_add(1);
 }
 
 void say(const QString& line) {
@@ -55,8 +81,18 @@ double secondsOption(const QStringList& args, const QString& option) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Answered before anything starts, without a display.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (const QString bad = unknownArgument(args); !bad.isEmpty()) {
+        std::fprintf(stderr, "zolt-station-sim: unknown argument %s\n\n%s", qPrintable(bad), kUsage);
+        return 2;
+    }
     const bool cardOnly = args.contains("--card-only");
     const bool withUps = !args.contains("--no-ups");
     const double cutAfter = secondsOption(args, "--mains-cut-after");
@@ -156,13 +192,7 @@ int main(int argc, char** argv) {
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
-    QTimer quitWatch;
-    QObject::connect(&quitWatch, &QTimer::timeout, &app, [&] {
-        if (g_quit.load())
-            app.quit();
-    });
-    quitWatch.start(200);
-
+    std::signal(SIGHUP, onSignal); // the terminal closed: the station, in a group of its own, would stay
     std::size_t packetsSeen = 0;
     QTimer report;
     QProcess stationProcess;
@@ -197,6 +227,9 @@ int main(int argc, char** argv) {
             env.insert("ZOLT_SHUTDOWN_COMMAND", harmless);
         }
         stationProcess.setProcessEnvironment(env);
+        // A group of its own: Ctrl+C on the terminal reaches only this program, which then closes the
+        // station once, the ordinary way, while the simulated card and UPS still answer it.
+        stationProcess.setChildProcessModifier([] { ::setpgid(0, 0); });
         stationProcess.setProcessChannelMode(QProcess::ForwardedChannels);
         QObject::connect(&stationProcess, &QProcess::finished, &app, [&](int code) {
             say(QString("station ended (%1)").arg(code));
@@ -214,11 +247,40 @@ int main(int argc, char** argv) {
         say("press Ctrl+C to stop");
     }
 
+    // A stop closes the station as its kiosk service would (SIGTERM: results and inventory written)
+    // and waits for it with the card and UPS still running; a second stop, or a closing that hangs
+    // past the kiosk's own limit, ends it at once.
+    constexpr int kClosingLimitMs = 90000;
+    int stopsSeen = 0;
+    QTimer closingLimit;
+    closingLimit.setSingleShot(true);
+    QObject::connect(&closingLimit, &QTimer::timeout, &app, [&] {
+        say("the station did not close within 90 s: stopping it");
+        stationProcess.kill();
+    });
+    QTimer quitWatch;
+    QObject::connect(&quitWatch, &QTimer::timeout, &app, [&] {
+        const int stops = g_stopSignals.load();
+        if (stops == stopsSeen)
+            return;
+        stopsSeen = stops;
+        if (stationProcess.state() == QProcess::NotRunning) {
+            app.quit();
+        } else if (stops == 1) {
+            say("closing the station (it writes its results first); Ctrl+C again stops it at once");
+            stationProcess.terminate();
+            closingLimit.start(kClosingLimitMs);
+        } else {
+            say("stopping the station at once");
+            stationProcess.kill();
+        }
+    });
+    quitWatch.start(100);
+
     const int rc = app.exec();
     if (stationProcess.state() != QProcess::NotRunning) {
-        stationProcess.terminate();
-        if (!stationProcess.waitForFinished(5000))
-            stationProcess.kill();
+        stationProcess.kill();
+        stationProcess.waitForFinished(5000);
     }
     host.stop();
     card.stop();

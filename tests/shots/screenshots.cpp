@@ -1,6 +1,10 @@
-// Takes the README's pictures of the station at 800x600, headless, in a sandbox station: the start
-// screen, a counting screen during a multiple batch, the counter set-up sheet and the keyboard.
-// Usage: zolt-screenshots FOLDER (scripts/screenshots writes them into docs/).
+// Takes the README's pictures of the station, headless, in a sandbox station, shown as the station
+// shows itself (Form1::showAsStation, as the screen-fit test does):
+//   zolt-screenshots FOLDER             the 800x600 panel, full screen: the start screen, a counting
+//                                       screen during a multiple batch, the set-up sheet, the keyboard
+//   zolt-screenshots FOLDER --windowed  a 1920x1080 desktop with the window resized to 1280x800: the
+//                                       start and counting screens (windowed-*.png)
+// scripts/screenshots writes both into docs/.
 
 #include "FormSandbox.h"
 #include "OffscreenScreen.h"
@@ -18,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -65,23 +70,36 @@ void showMultipleBatch(Form1& form) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: zolt-screenshots FOLDER\n");
+    const bool windowed = argc == 3 && std::strcmp(argv[2], "--windowed") == 0;
+    if (argc != 2 && !windowed) {
+        std::fprintf(stderr, "usage: zolt-screenshots FOLDER [--windowed]\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
     QTemporaryDir screenConfig;
-    offscreen::useScreen("800x600", screenConfig);
+    offscreen::useScreen(windowed ? "1920x1080" : "800x600", screenConfig);
     QApplication app(argc, argv);
     touch::installTouchStyle();
 
     FormSandbox box;
     auto form = box.makeForm();
-    form->showMaximized();
-    bool ok = saveScreen(*form, nullptr, out + "/start-screen.png");
+    form->showAsStation(!windowed);
+    if (windowed) {
+        // Taken out of its maximised state and resized, as a hand on the desktop would.
+        QTest::qWaitForWindowExposed(form.get());
+        form->setWindowState(Qt::WindowNoState);
+        form->setGeometry(320, 140, 1280, 800);
+        QTest::qWaitFor([&] { return form->size() == QSize(1280, 800); }, 5000);
+    }
+    const QString prefix = out + (windowed ? "/windowed-" : "/");
+    bool ok = saveScreen(*form, nullptr, prefix + "start-screen.png");
 
     showMultipleBatch(*form);
-    ok = saveScreen(*form, nullptr, out + "/counting-screen.png") && ok;
+    ok = saveScreen(*form, nullptr, prefix + "counting-screen.png") && ok;
+    if (windowed) {
+        form->close();
+        return ok ? 0 : 1;
+    }
 
     cropData& store = form->cpData();
     store.m_iSize = 1;
