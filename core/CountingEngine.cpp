@@ -82,13 +82,18 @@ int CountingEngine::seedsBy(qint64 msFromNow) const {
 
 int CountingEngine::seedsAhead(qint64 nextChanceMs) const {
     // A long gap between reads (a window, a pause) says nothing about the next one.
-    return seedsBy(std::clamp<qint64>(nextChanceMs, 0, kMaxChanceMs));
+    return seedsBy(std::clamp<qint64>(nextChanceMs, 0, maxChanceMs()));
 }
 
 void CountingEngine::untilPast(int threshold, qint64 nextChanceMs) {
     const qint64 ms = m_rate.msUntilPast(threshold, nowMs());
     if (ms > 0)
-        pause(int(std::min<qint64>(ms, std::clamp<qint64>(nextChanceMs, 0, kMaxChanceMs))));
+        pause(int(std::min<qint64>(ms, std::clamp<qint64>(nextChanceMs, 0, maxChanceMs()))));
+}
+
+qint64 CountingEngine::maxChanceMs() const {
+    // A slow link (replies late or in pieces) spaces the chances out: a poll is two such exchanges.
+    return std::clamp<qint64>(2 * m_readMs + kExchangeMs, kMaxChanceMs, kMaxSlowChanceMs);
 }
 
 bool CountingEngine::keepGoing() const {
@@ -193,7 +198,7 @@ CycleState CountingEngine::feederState() const {
 }
 
 int CountingEngine::seedsByNextChanceAt(const QString& speed) const {
-    const qint64 reach = kExchangeMs + std::clamp<qint64>(m_rate.lastIntervalMs(), 0, kMaxChanceMs);
+    const qint64 reach = std::max(kExchangeMs, m_readMs) + std::clamp<qint64>(m_rate.lastIntervalMs(), 0, maxChanceMs());
     return int(std::lround(m_rate.seedsPerMsAt(countrules::wholeNumber(speed).value_or(0)) * double(reach)));
 }
 
@@ -270,6 +275,8 @@ void CountingEngine::beginRun() {
     m_linkHeld = false;
     m_linkReturns = m_card.linkReturns();
     m_countMovedAtMs = nowMs();
+    m_readMs = kExchangeMs;
+    m_lastCountReadAtMs = nowMs();
 }
 
 void CountingEngine::sendRoutine() {
@@ -364,6 +371,12 @@ bool CountingEngine::readCount(Poll& p) {
         m_doubt = true;
         return false;
     }
+    m_readMs = nowMs() - at;
+    // A slow link spaces the reads out: over a long gap the card may have closed on a sample and its
+    // count risen past the last read again, so the valve is read as after a failed exchange.
+    if (at - m_lastCountReadAtMs > kLongReadGapMs && batchKind(p.mode) && valveOpen())
+        m_doubt = true;
+    m_lastCountReadAtMs = at;
     noteFeedRate(at, p.count);
     if (p.count != m_s.newCount.load())
         m_countMovedAtMs = at;
@@ -488,6 +501,29 @@ void CountingEngine::linkBack() {
         const int known = m_s.oldCount;
         if (count >= 0 && count < known && m_card.SetCount(known))
             qCWarning(lcEngine) << "the card restarted its count; set back to" << known;
+    } else if (batchKind(m_s.fCountMode.load()) && !m_lastPacket) {
+        // A card that restarted (or was replaced) lost its count, its target and its valve delay; its
+        // count falling to 0 is no packet. Unless it closed on the sample (the valve tells), the seeds it
+        // counted since the last read are lost with it: the packet cannot be made exact, so the operator
+        // is told and empties the chamber, as for an overfill, and the row is closed incomplete.
+        const int count = m_card.GetCount();
+        const int known = m_s.oldCount;
+        const int valve = m_card.GetValveState();
+        const bool shut = valve == CardLink::ValveClosing || valve == CardLink::ValveClosed;
+        const bool counting = valveOpen() && chamberEmpty();
+        if (count >= 0 && count < known && (counting ? !shut : valveClosed())) {
+            qCWarning(lcEngine) << "the card restarted during packet" << packetDisplay() << "; last count" << known;
+            int delayMs = 250;
+            withStore([&](cropData& cp) { delayMs = cp.iDelaytime; });
+            m_card.SetCloseDelay(delayMs);
+            m_card.SetCount(known);
+            if (keepGoing())
+                m_dialogs->notice(QStringLiteral("The counter card restarted during packet %1 and lost its count: "
+                                                 "that packet cannot be counted exactly.")
+                                      .arg(packetDisplay()),
+                                  [this] { return keepGoing(); });
+            overfillWarning();
+        }
     }
 }
 

@@ -73,6 +73,8 @@ private:
     struct Snapshot;
 
     bool keepGoing() const;
+    // The longest gap to the next chance to send a command that the feed rate is trusted over.
+    qint64 maxChanceMs() const;
     bool readCount(Poll& p);
     bool chamberEmpty() const;
     bool valveOpen() const;
@@ -237,13 +239,17 @@ private:
     int m_linkReturns = 0;   // the port's returns already taken
     qint64 m_lastProbeMs = 0; // the last stop sent to a card that does not answer
     qint64 m_countMovedAtMs = 0; // when a count read last differed from the one before
+    qint64 m_readMs = 50;        // how long the last count read took
+    qint64 m_lastCountReadAtMs = 0;
 
     static constexpr int kCommandTries = 3;
     // Opening the valve: its exchange and the digital output's.
     static constexpr int kOpenValveMs = 100;
     static constexpr int kLinkWaitMs = 200; // between two looks at a lost port
     static constexpr qint64 kStillFeederMs = 1500; // a running feeder's count stands still this long
-    static constexpr qint64 kMaxChanceMs = 200; // a longer gap between chances is no guide
+    static constexpr qint64 kMaxChanceMs = 200; // a longer gap between chances is no guide...
+    static constexpr qint64 kMaxSlowChanceMs = 1000; // ...unless the exchanges themselves are slow
+    static constexpr qint64 kLongReadGapMs = 600;    // a close may hide between two count reads this far apart
     static constexpr qint64 kExchangeMs = 50;   // one exchange with the card, its pause included
     // Seeds of doubt in a count guessed over a few exchanges: within them of the band, it is read again.
     static constexpr int kBandMargin = 6;

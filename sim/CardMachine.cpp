@@ -227,6 +227,15 @@ int CardMachine::envelopeSensor() const {
     return m_gateOpen ? 1 : 0;
 }
 
+void CardMachine::restartCard() {
+    std::lock_guard lock(m_mutex);
+    m_cardSpeed = 0;
+    m_count = 0;
+    m_target = 0;
+    m_restart = false;
+    m_closeDelayMs = 250;
+}
+
 void CardMachine::setGateOpen(bool open) {
     std::lock_guard lock(m_mutex);
     m_gateByOperator = false;

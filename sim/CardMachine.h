@@ -62,6 +62,10 @@ public:
     int adc(int channel) const;
     int envelopeSensor() const; // 1 while the discharge gate is open (a read the operator notes)
 
+    // The card restarts (a reset, or a fresh card on the same port): its feeder stops and it forgets its
+    // count, its target and its valve delay. The valve and the seeds stay where they are.
+    void restartCard();
+
     // The discharge gate by hand (a test as the operator). Opening empties the chamber into a packet.
     void setGateOpen(bool open);
     void setSimulatedOperator(bool on);

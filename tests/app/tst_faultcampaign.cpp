@@ -27,7 +27,7 @@
 
 namespace {
 
-enum class FaultKind { Silence, RepliesLost, Late, Split, Stale, Corrupt, Refuse, PortGone };
+enum class FaultKind { Silence, RepliesLost, Late, Split, Stale, Corrupt, Refuse, PortGone, CardRestart };
 const char* faultName(FaultKind k) {
     switch (k) {
     case FaultKind::Silence: return "silence";
@@ -38,6 +38,7 @@ const char* faultName(FaultKind k) {
     case FaultKind::Corrupt: return "corrupted replies";
     case FaultKind::Refuse: return "refused commands";
     case FaultKind::PortGone: return "port gone";
+    case FaultKind::CardRestart: return "card restarted";
     }
     return "?";
 }
@@ -99,7 +100,11 @@ Scenario draw(quint32 seed) {
     const int count = pick(0, 3);
     for (int i = 0; i < count; ++i) {
         Fault f;
-        f.kind = FaultKind(pick(0, 7));
+        f.kind = FaultKind(pick(0, 8));
+        // A card that restarts loses the seeds it counted since the last read: the station warns and the
+        // row is closed incomplete. Drawn only on request while that path is finished.
+        if (f.kind == FaultKind::CardRestart && !qEnvironmentVariableIsSet("ZOLT_CAMPAIGN_RESTARTS"))
+            f.kind = FaultKind::PortGone;
         f.atMs = pick(300, 40'000);
         // 100 ms to 15 s, evenly over the orders of magnitude.
         f.forMs = int(100.0 * std::pow(150.0, std::uniform_real_distribution<double>(0, 1)(r)));
@@ -170,7 +175,8 @@ Outcome run(const Scenario& sc, bool trace) {
             case FaultKind::Stale: card.staleReplies = f.param; break;
             case FaultKind::Corrupt: card.badChecksum = true; card.corruptOnly = f.param == 1; break;
             case FaultKind::Refuse: card.refused.insert(MachineCard::Command(f.param)); break;
-            case FaultKind::PortGone: gone = true; break;
+            case FaultKind::PortGone:
+            case FaultKind::CardRestart: gone = true; break;
             }
         }
         if (card.portGone() != gone)
@@ -221,6 +227,9 @@ Outcome run(const Scenario& sc, bool trace) {
                 changed = true;
                 if (!want)
                     faultQuietSince = now;
+                // A fresh card on the port when it comes back.
+                if (!want && f.kind == FaultKind::CardRestart)
+                    m.restartCard();
             }
         }
         if (changed)
