@@ -157,9 +157,9 @@ bool StationLifecycle::initial_Counter() {
     if (card.GetCount() != 0)
         return fail("Initial counter number to zero failed!");
     if (leftByCheck > 0)
-        m_screen.showMessage({QStringLiteral("%1 seeds passed the counter during the start-up check and lie in the "
-                                             "bottom chamber. Empty the chamber into the waste before the first count.")
-                                  .arg(leftByCheck)});
+        m_screen.showMessage({(leftByCheck == 1 ? QStringLiteral("1 seed") : QStringLiteral("%1 seeds").arg(leftByCheck)) +
+                              QStringLiteral(" passed the counter during the start-up check and lie in the bottom "
+                                             "chamber. Empty the chamber into the waste before the first count.")});
     return true;
 }
 

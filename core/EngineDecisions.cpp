@@ -16,15 +16,14 @@ bool stopAhead(const CycleState& s) {
 }
 
 int stopAheadLimit(const CycleState& s) {
-    // With the gate open on the sample, at half a sample less one: past the stop ahead's N/3, where the
-    // envelope stop holds the seeds once the sample is out.
+    // With the gate open on the sample, at half a sample: past the stop ahead's N/3, short of the
+    // envelope stop's N-5, which a feeder sped up by a host's low speed could pass within a poll.
     return s.sensorActive ? s.n / 2 - 1 : s.n / 3;
 }
 
 int envelopeLimit(const CycleState& s) {
-    // A prepared file stops at N/2; the batches where the stop ahead stops with the gate open on a
-    // waiting sample, so the seeds behind the shut valve never near a packet.
-    return s.kind == BatchKind::Prepared ? s.n / 2 : std::max(1, s.n / 2 - 1);
+    // A prepared file stops at N/2.
+    return s.kind == BatchKind::Prepared ? s.n / 2 : std::max(s.n / 2, s.n - kOverfillMargin);
 }
 
 bool envelopeStop(const CycleState& s) {

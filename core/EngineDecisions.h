@@ -56,10 +56,11 @@ int stopAheadLimit(const CycleState& s);
 inline bool stopAheadLatches(const CycleState& s) {
     return s.sampleWaits;
 }
-// The gate is open on an emptied chamber and the seeds behind the shut valve reach half a sample less
-// one (envelopeLimit; a prepared file half a sample): the valve stays shut for as long as the gate is
-// open, and seeds piled towards a packet behind it would leave the re-open no room for a lost reply.
-// A normal opening of the gate (well under a second) stays under it at the usual speeds.
+// The gate is open on an emptied chamber and the seeds behind the shut valve near a packet (from
+// envelopeLimit on): N/2 for
+// small packets, N-5 from N = 10 up (the valve stays shut for as long as the gate is open; a stop at
+// N/2 would stop the feeder for every normal opening of the gate, and exactness needs only that the
+// count stays under N, which the re-open's own guard keeps while the card is armed).
 bool envelopeStop(const CycleState& s);
 int envelopeLimit(const CycleState& s);
 // The feeder drops to the low speed past the slow-down band of N, with the gate open too (seeds behind

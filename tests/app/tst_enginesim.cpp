@@ -71,8 +71,7 @@ private slots:
         // '3': the rows of a prepared file, counted without codes.
         rig.startPlan(plan, QString::number(speed), QString::number(std::min(speed, 20)),
                       mode == '3' ? std::optional(CountMode::PreparedFile) : std::nullopt);
-        // Seeds behind the shut valve: at most the stop ahead's limit with the gate open on the sample
-        // (half a sample less one), and a few in flight.
+        // Seeds behind the shut valve: never more than the envelope stop's N-5 and a few in flight.
         int mostBehindValve = 0;
         rig.onTick = [&] { mostBehindValve = std::max(mostBehindValve, rig.machine.seedsAboveValve()); };
         const bool finished = rig.runUntil([&] { return rig.planFinished(); }, 600'000);
@@ -90,7 +89,7 @@ private slots:
                                       rig.view.args("messgF").join(", ") + trace(rig)));
         QCOMPARE(packetsText(packets), packetsText(std::vector<int>(6, n)));
         QCOMPARE(rig.view.count("messgF"), 0);
-        QVERIFY2(mostBehindValve <= n / 2 - 1 + 5, qPrintable(QString::number(mostBehindValve)));
+        QVERIFY2(mostBehindValve < n, qPrintable(QString::number(mostBehindValve)));
     }
 
     // N=50 at speeds 50/20: the low speed reaches the card within 3 seeds of the slow-down threshold (32),
@@ -447,7 +446,7 @@ private slots:
             // (1 s) and the 200 ms between looks at most.
             const bool faultOver = faultFrom >= 0 && now >= faultFrom + forMs + 1500;
             if ((faultFrom < 0 || faultOver) && m.cardSpeed() > 0 && m.valveState() >= CardMachine::Closing &&
-                m.seedsAboveValve() > n / 2 - 1 + 5) {
+                m.seedsAboveValve() > n) {
                 if (feedingBehindShutValve++ == 0 && qEnvironmentVariableIsSet("ZOLT_TRACE"))
                     qInfo() << "feeding behind the shut valve at" << now << "with" << m.seedsAboveValve();
             }

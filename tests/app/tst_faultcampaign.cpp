@@ -121,12 +121,12 @@ Scenario draw(quint32 seed) {
     return s;
 }
 
-// The stop ahead's limit: a third of a sample while one waits, half a sample less one once it is out
-// (or its gate is open).
+// The stops' limits: a third of a sample while one waits; once it is out, half a sample in a prepared
+// file, N-5 at the most in a batch (less at a high speed).
 int limitBehindValve(int n, bool sampleWaits, CountMode mode) {
     if (sampleWaits)
         return n / 3;
-    return mode == CountMode::PreparedFile ? n / 2 : std::max(1, n / 2 - 1);
+    return mode == CountMode::PreparedFile ? n / 2 : std::max(n / 2, n - 5);
 }
 
 struct Outcome {

@@ -152,9 +152,41 @@ private slots:
         QVERIFY(button(*form, "ID_bnCOUNTERSTATE")->isEnabled());
         QVERIFY(form->mySerialCom().isOpen());
         // Valve delay, both outputs off, valve closed then opened (each followed by its output),
-        // speed 50 then 0, count zeroed and read back.
+        // speed 50 then 0, the count the speed test left read, then zeroed and read back.
         QCOMPARE(commandsFrom(card.sim().requests(), 27),
-                 QList<int>({27, 4, 4, 20, 4, 23, 4, 16, 16, 19, 18}));
+                 QList<int>({27, 4, 4, 20, 4, 23, 4, 16, 16, 18, 19, 18}));
+        QCOMPARE(form->mySerialCom().GetCount(), 0);
+    }
+
+    // The speed test feeds seeds into the chamber with the valve open: the count is read before it is
+    // zeroed, and the operator is asked to empty the chamber before the first count.
+    void speedTest_seedsLeftInTheChamberAreToldOf_data() {
+        QTest::addColumn<double>("seedsPerUnitSecond");
+        QTest::newRow("seeds fed") << 0.4;
+        QTest::newRow("nothing fed") << 0.0;
+    }
+    void speedTest_seedsLeftInTheChamberAreToldOf() {
+        QFETCH(double, seedsPerUnitSecond);
+        FormSandbox box;
+        CardMachine::Config config = CardFixture::quietMachine();
+        config.seedsPerUnitSecond = seedsPerUnitSecond;
+        CardFixture card(config);
+        QVERIFY2(card.ok(), qPrintable(card.error()));
+        auto form = box.makeForm();
+        const int left = card.machine().chamberSeeds();
+        QStringList told;
+        for (const QStringList& m : box.messages())
+            if (m.join(' ').contains("during the start-up check"))
+                told << m.join(' ');
+        if (seedsPerUnitSecond == 0) {
+            QCOMPARE(left, 0);
+            QCOMPARE(told, QStringList());
+            return;
+        }
+        QVERIFY(left > 0);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].startsWith(QString::number(left) + (left == 1 ? " seed " : " seeds ")), qPrintable(told[0]));
+        QVERIFY(told[0].contains("Empty the chamber"));
         QCOMPARE(form->mySerialCom().GetCount(), 0);
     }
 

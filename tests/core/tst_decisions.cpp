@@ -137,18 +137,16 @@ private slots:
             << at(kSingle, 9, 10, Open | Latch) << false << false << false << false;
         QTest::newRow("gate open, half behind the shut valve: envelope stop")
             << at(kMultiple, 5, 10, Shut | Sensor) << false << true << false << false;
-        QTest::newRow("N=50, gate open, 23 behind the shut valve: feeds on")
-            << at(kMultiple, 23, 50, Shut | Sensor) << false << false << false << false;
-        QTest::newRow("N=50, gate open, half a sample less one behind the shut valve: envelope stop")
-            << at(kMultiple, 24, 50, Shut | Sensor) << false << true << false << false;
+        QTest::newRow("N=50, gate open, half behind the shut valve: feeds on")
+            << at(kMultiple, 25, 50, Shut | Sensor) << false << false << false << false;
         QTest::newRow("N=50, gate open, N-5 behind the shut valve: envelope stop")
             << at(kMultiple, 45, 50, Shut | Sensor) << false << true << false << false;
-        QTest::newRow("N=50, gate open, 14 read, 10 ahead: envelope stop")
-            << ahead(at(kMultiple, 14, 50, Shut | Sensor), 10) << false << true << false << false;
-        QTest::newRow("N=50, gate open, 14 read, 9 ahead: no envelope stop yet")
-            << ahead(at(kMultiple, 14, 50, Shut | Sensor), 9) << false << false << false << false;
+        QTest::newRow("N=50, gate open, 35 read, 10 ahead: envelope stop")
+            << ahead(at(kMultiple, 35, 50, Shut | Sensor), 10) << false << true << false << false;
+        QTest::newRow("N=50, gate open, 35 read, 9 ahead: slows, no envelope stop yet")
+            << ahead(at(kMultiple, 35, 50, Shut | Sensor), 9) << false << false << true << false;
         QTest::newRow("gate open, a third behind the shut valve: no stop, slows past the band")
-            << at(kSingle, 3, 10, Shut | Sensor) << false << false << true << false;
+            << at(kSingle, 4, 10, Shut | Sensor) << false << false << true << false;
         QTest::newRow("gate open, under half")
             << at(kMultiple, 4, 10, Shut | Sensor | Stopped) << false << false << false << false;
         QTest::newRow("prepared file, N=50, gate open, half behind the shut valve: envelope stop")
@@ -163,8 +161,8 @@ private slots:
             << at(kMultiple, 5, 10, Waits | Shut | Sensor | Stopped) << false << false << false << false;
         QTest::newRow("gate open: a running feeder slows down past the band")
             << at(kSingle, 9, 10, Open | Sensor) << false << false << true << false;
-        QTest::newRow("N=50, gate open, 33 behind the shut valve: envelope stop, not slowed")
-            << at(kMultiple, 33, 50, Shut | Sensor) << false << true << false << false;
+        QTest::newRow("N=50, gate open, 33 behind the shut valve: slows")
+            << at(kMultiple, 33, 50, Shut | Sensor) << false << false << true << false;
         QTest::newRow("N=50, gate open, feeder at rest past the band: stays at rest")
             << at(kMultiple, 40, 50, Shut | Sensor | Stopped) << false << false << false << false;
         QTest::newRow("gate open: a prepared file still slows down")
@@ -204,11 +202,10 @@ private slots:
         QCOMPARE(r.stopAfterLast, stopAfterLast);
     }
 
-    // The gate open on an emptied chamber with half a sample less one behind the shut valve, feeder
-    // running.
+    // The gate open on an emptied chamber with half a sample behind the shut valve, feeder running.
     void envelopeStop_needsAllItsConditions() {
-        QVERIFY(envelopeStop(at(kMultiple, 4, 10, Shut | Sensor)));
-        QVERIFY(!envelopeStop(at(kMultiple, 3, 10, Shut | Sensor)));
+        QVERIFY(envelopeStop(at(kMultiple, 5, 10, Shut | Sensor)));
+        QVERIFY(!envelopeStop(at(kMultiple, 4, 10, Shut | Sensor)));
         QVERIFY(!envelopeStop(at(kMultiple, 5, 10, Shut)));
         QVERIFY(!envelopeStop(at(kMultiple, 5, 10, Waits | Shut | Sensor)));
         QVERIFY(!envelopeStop(at(kMultiple, 5, 10, Open | Sensor)));
@@ -287,8 +284,8 @@ private slots:
         QTest::newRow("sample waits, 9 behind the valve") << at(kSingle, 9, 30, Waits | Shut) << true;
         QTest::newRow("sample waits, 10 behind the valve") << at(kSingle, 10, 30, Waits | Shut) << false;
         QTest::newRow("sample waits, 14 behind the valve") << at(kMultiple, 14, 30, Waits | Shut) << false;
-        QTest::newRow("sample out, 13 behind the valve") << at(kMultiple, 13, 30, Shut) << true;
-        QTest::newRow("sample out, 14 behind the valve") << at(kMultiple, 14, 30, Shut) << false;
+        QTest::newRow("sample out, 24 behind the valve") << at(kMultiple, 24, 30, Shut) << true;
+        QTest::newRow("sample out, 25 behind the valve") << at(kMultiple, 25, 30, Shut) << false;
         QTest::newRow("prepared, sample out, 15 behind the valve") << at(kPrepared, 15, 30, Shut) << false;
         QTest::newRow("valve open at 29") << at(kSingle, 29, 30, Open) << true;
         QTest::newRow("no seeds per packet") << at(kSingle, 50, 0, Waits | Shut) << true;
