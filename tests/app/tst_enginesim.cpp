@@ -350,6 +350,72 @@ private slots:
         QCOMPARE(rig.machine.cardSpeed(), 0);
     }
 
+    // The plan's first start never reaches the card (its request lost in a short silence, not long
+    // enough to count as a lost card): the count standing still while the box shows the feeder running
+    // is checked against the card, the start goes out again, and the plan comes out exact.
+    void startLost_isSentAgainAndThePlanExact() {
+        SimEngineRig rig(SimEngineRig::machineConfig(300, 400));
+        bool lose = true;
+        rig.card.beforeCommand = [&](const QString& entry) {
+            rig.card.silent = lose && entry.contains("SetSpeed(");
+            lose = lose && !rig.card.silent;
+        };
+        rig.startPlan({{3, 20}}, "50", "20");
+        QCOMPARE(rig.machine.cardSpeed(), 0);
+        QVERIFY2(rig.runUntil([&] { return rig.planFinished(); }, 120'000), qPrintable(trace(rig)));
+        QCOMPARE(packetsText(rig.machine.packets()).left(8), QString("20 20 20"));
+        QVERIFY(!rig.card.log().filter("GetSpeed()").isEmpty());
+        QCOMPARE(rig.dialogs->shown(), QStringList());
+    }
+
+    // A card restarted during a packet (the port gone, a fresh card back on it) lost the seeds it had
+    // counted: the drop of its count is no completed packet. The station says so, the packet gets the
+    // overfill warning and its row is closed incomplete; "Start" is offered; nothing claims the packet.
+    void cardRestartedDuringAPacket_isALossNotAPacket_data() {
+        QTest::addColumn<char>("mode");
+        QTest::newRow("single") << '1';
+        QTest::newRow("multiple") << '2';
+        QTest::newRow("prepared") << '3';
+    }
+    void cardRestartedDuringAPacket_isALossNotAPacket() {
+        QFETCH(char, mode);
+        CardMachine::Config config = SimEngineRig::machineConfig(300, 400);
+        config.idleEmptyMs = 600'000;
+        SimEngineRig rig(config);
+        SimOperator op(rig);
+        rig.card.beforeCommand = [&](const QString& entry) { op.beforeCommand(entry); };
+        qint64 goneAt = -1;
+        int promptsBefore = -1;
+        rig.onTick = [&] {
+            CardMachine& m = rig.machine;
+            if (goneAt < 0 && m.packets().size() == 1 && m.valveState() == CardMachine::Open && m.count() >= 12) {
+                goneAt = rig.card.nowMs();
+                promptsBefore = rig.view.recorded("samready");
+                rig.card.setPortGone(true);
+                m.setCardSpeed(0); // the card went down with its port
+            }
+            if (goneAt >= 0 && rig.card.portGone() && rig.card.nowMs() > goneAt + 5000) {
+                m.restartCard();
+                rig.card.setPortGone(false);
+            }
+            op.tick();
+        };
+        rig.startPlan(mode == '1' ? std::vector<SimEngineRig::Batch>{{4, 30}}
+                                  : std::vector<SimEngineRig::Batch>{{2, 30}, {2, 30}},
+                      "50", "20", mode == '3' ? std::optional(CountMode::PreparedFile) : std::nullopt);
+        QVERIFY2(rig.runUntil([&] { return op.ended(); }, 300'000), qPrintable(trace(rig)));
+        QVERIFY(goneAt >= 0);
+        QVERIFY(op.lost);
+        QVERIFY(rig.view.recorded("offerStart") > 0);
+        QVERIFY2(rig.dialogs->shown().filter("restarted during packet 2").size() == 1,
+                 qPrintable(rig.dialogs->shown().join(" / ")));
+        QVERIFY(op.warnedAt >= 0);
+        // The card's drop of its count brought no "Sample Ready !" of its own.
+        QCOMPARE(rig.view.recorded("samready"), promptsBefore);
+        const ResultRows rows = rig.session.rows();
+        QVERIFY(std::any_of(rows.begin(), rows.end(), [](const ResultRow& r) { return r.cell(6) == "inComplete"; }));
+    }
+
     // The card misbehaves for a while at a point of the packet cycle. Every packet made is exact or the
     // operator was warned (and the row marked); once the card answers again the feeder never feeds on
     // behind the shut valve. A card lost (the port gone, or no valid reply for a second) is told at once;
