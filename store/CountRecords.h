@@ -22,8 +22,11 @@ struct WorkbookFooter {
     QString operatorName; // the signed-in operator
 };
 
-// Rewrites <Path_Data>/Zolt_Data.txt from the rows with a check mark. Nothing is written (true) when
-// iTotal <= 0. A successful write marks the rows as covered in the station's journal. On failure prints "Warning !" on standard output, leaves the old file as it was and
+// Rewrites <Path_Data>/Zolt_Data.txt with the rows with a check mark. Nothing is written (true) when
+// iTotal <= 0. The rows the file held are kept: a rewrite for the same count (the rows' countId)
+// replaces the lines this process wrote for it last time, and everything else stays before them.
+// A successful write marks the rows as covered in the station's journal. On failure (or when the old
+// file cannot be read) prints "Warning !" on standard output, leaves the old file as it was and
 // returns false.
 bool writeCount(const ResultRows& rows, char countMode, int iTotal);
 // Rows recovered from the journal, added to <folder>/Zolt_Data.txt without touching what it holds:
