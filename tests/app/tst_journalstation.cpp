@@ -364,7 +364,7 @@ private slots:
     void closing_failedDataFileWrite_loggedAndToldWhenSomeoneIsThere() {
         QFETCH(bool, exitToDesktop);
         FormSandbox box;
-        auto form = box.makeForm(cropData::authoAdmin.get());
+        auto form = box.makeForm(cropData::defaultAdminCode()); // what the sandbox's authorized.txt holds
         form->show();
         form->state().fCountMode = CountMode::Totalize;
         form->session().setChecked(form->session().addRow(1, {"S0001", "Corn", "", "1234"}), true);
@@ -393,7 +393,7 @@ private slots:
     // another folder before the program ends, and the journal then holds nothing to offer again.
     void exitToDesktop_failedDataFileWrite_rowsSavedElsewhere() {
         FormSandbox box;
-        auto form = box.makeForm(cropData::authoAdmin.get());
+        auto form = box.makeForm(cropData::defaultAdminCode()); // what the sandbox's authorized.txt holds
         form->show();
         form->state().fCountMode = CountMode::Totalize;
         form->session().setChecked(form->session().addRow(1, {"S0001", "Corn", "", "1234"}), true);
@@ -473,6 +473,40 @@ private slots:
         const CountSession::RowId row = session.addRow(1, {"T2"});
         session.setChecked(row, true);
         QCOMPARE(journal::recover(path).rows.size(), 1);
+        journal::Journal::setStation(nullptr);
+    }
+
+    // Recovered rows the data file cannot take stay in the journal; once the operator saved them
+    // elsewhere, the next start does not offer them again.
+    void start_rowsTheDataFileCannotTake_savedElsewhere_notOfferedAgain() {
+        FormSandbox box;
+        const QString path = journalPath();
+        {
+            journal::Journal left(path);
+            journal::Entry e;
+            e.seq = 5;
+            e.countId = 78;
+            e.mode = '0';
+            e.row.cells = {"4", "T4", "Corn", "L", "62", ""};
+            e.row.checked = true;
+            QVERIFY(left.record(e));
+        }
+        QVERIFY(QDir().mkpath(dataFilePath())); // a folder where the file should be
+        auto state = std::make_unique<CountState>();
+        CountSession session(*state);
+        cropData store;
+        QStringList notices;
+        results::Prompts prompts;
+        prompts.notice = [&](const QString& t) { notices << t; };
+        prompts.question = [](const QString&, const QString&) { return true; };
+        const QString elsewhere = QDir(cropData::Path_File()).filePath("recovered.txt");
+        {
+            SaveScript dialogs(elsewhere);
+            journalrecovery::start(session, store, prompts);
+        }
+        QVERIFY2(notices.value(0).contains("could not be added to Zolt_Data.txt"), qPrintable(notices.value(0)));
+        QVERIFY(textfile::readLines(elsewhere).lines.contains(records::textSaveLine({"0", "T4", "Corn", "L", "62", ""})));
+        QVERIFY(journal::recover(path).rows.isEmpty());
         journal::Journal::setStation(nullptr);
     }
 };
