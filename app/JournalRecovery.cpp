@@ -72,8 +72,21 @@ Outcome recoverInto(const QString& dataFolder) {
                     r.cells << QString();
                 r.cells[remarks] = QStringLiteral("inComplete");
             }
+            // A row that changed after the data file took it (its remainder stored, say) takes the
+            // place of its older line instead of being added twice.
+            const journal::Entry& written = out.found.written.value(i);
+            if (written.seq != 0) {
+                const std::optional<bool> replaced =
+                    records::replaceInCountFile(dataFolder, written.row, r, mode, &out.error);
+                if (!replaced)
+                    return out;
+                if (*replaced)
+                    continue;
+            }
             group << r;
         }
+        if (group.isEmpty())
+            continue;
         if (!records::addToCountFile(dataFolder, group, mode, &out.error))
             return out;
     }

@@ -197,6 +197,38 @@ bool addToCountFile(const QString& folder, const ResultRows& rows, char countMod
     return textfile::replace(path, out, error);
 }
 
+std::optional<bool> replaceInCountFile(const QString& folder, const ResultRow& before, const ResultRow& after,
+                                       char countMode, QString* error) {
+    auto lineOf = [countMode](ResultRow r) {
+        r.checked = true;
+        if (r.cells.isEmpty())
+            r.cells << QString();
+        r.cells[0] = QStringLiteral("1");
+        return countDataLines({r}, countMode, 1, QDateTime()).value(kHeaderLines + 1);
+    };
+    const QString oldLine = lineOf(before);
+    const QString newLine = lineOf(after);
+    const QString path = folder + '/' + kDataFileName;
+    if (oldLine.isEmpty() || !QFileInfo::exists(path))
+        return false;
+    const textfile::ReadResult file = textfile::readLines(path);
+    if (!file.ok) {
+        if (error)
+            *error = file.error;
+        return std::nullopt;
+    }
+    const qsizetype at = file.lines.lastIndexOf(oldLine);
+    if (at < 0)
+        return file.lines.contains(newLine); // replaced by a start that ended before the journal was renamed
+    if (oldLine == newLine)
+        return true;
+    QStringList out = file.lines;
+    out[at] = newLine;
+    if (!textfile::replace(path, out, error))
+        return std::nullopt;
+    return true;
+}
+
 QString textSaveLine(const QStringList& fields) {
     static const int widths[] = {2, 7, 9, 8, 7, 8};
     QStringList out;

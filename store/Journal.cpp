@@ -184,10 +184,19 @@ std::optional<Written> decodeWritten(const QString& line) {
     return Written{*id, row, *seq};
 }
 
-Found scan(const QStringList& lines) {
+Found scan(const QStringList& lines, const QStringList& history) {
     Found found;
     QMap<std::pair<quint64, int>, Entry> latest; // ordered: by count, then row number
     QMap<std::pair<quint64, int>, quint64> covered;
+    QHash<std::pair<quint64, quint64>, Entry> states; // by count and sequence number
+    for (const QString& line : history) {
+        if (const auto e = decodeEntry(line)) {
+            states.insert({e->countId, e->seq}, *e);
+        } else if (const auto w = decodeWritten(line)) {
+            const auto key = std::make_pair(w->countId, w->rowNumber);
+            covered[key] = std::max(covered.value(key), w->seq);
+        }
+    }
     for (const QString& line : lines) {
         if (line.isEmpty())
             continue;
@@ -196,6 +205,7 @@ Found scan(const QStringList& lines) {
             const auto it = latest.find(key);
             if (it == latest.end() || it->seq < e->seq)
                 latest.insert(key, *e);
+            states.insert({e->countId, e->seq}, *e);
         } else if (const auto w = decodeWritten(line)) {
             const auto key = std::make_pair(w->countId, w->rowNumber);
             covered[key] = std::max(covered.value(key), w->seq);
@@ -204,9 +214,11 @@ Found scan(const QStringList& lines) {
         }
     }
     for (auto it = latest.cbegin(); it != latest.cend(); ++it) {
-        if (it->removed || covered.value(it.key()) >= it->seq)
+        const quint64 coveredSeq = covered.value(it.key());
+        if (it->removed || coveredSeq >= it->seq)
             continue;
         found.rows << *it;
+        found.written << (coveredSeq ? states.value({it->countId, coveredSeq}) : Entry());
     }
     return found;
 }
@@ -253,7 +265,8 @@ Found recover(const QString& path) {
         f.badLines = 1;
         return f;
     }
-    return scan(r.lines);
+    const QString rotated = QFileInfo(path).dir().filePath(kRotatedName);
+    return scan(r.lines, QFileInfo::exists(rotated) ? textfile::readLines(rotated).lines : QStringList());
 }
 
 // ---- Journal ----------------------------------------------------------------------------------------------

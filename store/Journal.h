@@ -61,9 +61,14 @@ std::optional<Written> decodeWritten(const QString& line);
 // What a journal holds that no data file write covered.
 struct Found {
     QList<Entry> rows; // latest state of each uncovered row, by count then row number
-    int badLines = 0;  // lines that failed their check (a torn last line is one)
+    // For each of rows, the earlier state of that row a data file write covered (what the data file
+    // holds for it), or an entry with seq 0 when none did.
+    QList<Entry> written;
+    int badLines = 0; // lines that failed their check (a torn last line is one)
 };
-Found scan(const QStringList& lines);
+// history: the rotated journal before lines, read only for the data file's marks and the states they
+// name (a row may change after the write that rotated the journal).
+Found scan(const QStringList& lines, const QStringList& history = {});
 Found recover(const QString& path);
 
 // Why no file can be written in folder now (missing, read-only, full), or nothing when one can: a small

@@ -476,6 +476,36 @@ private slots:
         journal::Journal::setStation(nullptr);
     }
 
+    // A row that changed after the data file took it (its remainder stored, then the kill) comes back
+    // once, in its latest state, in the place of its older line; a second start changes nothing.
+    void recoverInto_rowChangedAfterTheDataFileWrite_replacesItsLine() {
+        FormSandbox box;
+        const QString folder = cropData::Path_Data();
+        journal::Entry closed;
+        closed.seq = 1;
+        closed.countId = 90;
+        closed.mode = '2';
+        closed.row.cells = {"1", "SRC", "P1", "2", "50", "L", "", "", ""};
+        closed.row.checked = true;
+        closed.row.countId = 90;
+        closed.row.seq = 1;
+        journal::Entry stored = closed;
+        stored.seq = stored.row.seq = 2;
+        stored.row.cells[8] = "Empty";
+        {
+            journal::Journal j(journalPath());
+            QVERIFY(j.record(closed));
+            QVERIFY(records::writeCountTo(folder, {closed.row}, '2', 1));
+            j.markWritten({closed.row}, 1);
+            QVERIFY(j.record(stored)); // then killed
+        }
+        QVERIFY(journalrecovery::recoverInto(folder).added);
+        const QStringList expected{"SRC,\tP1,\t2,\t50,\tL,\t,\tEmpty,\t"};
+        QCOMPARE(dataFileLines().filter("P1"), expected);
+        QVERIFY(journalrecovery::recoverInto(folder).found.rows.isEmpty());
+        QCOMPARE(dataFileLines().filter("P1"), expected);
+    }
+
     // Recovered rows the data file cannot take stay in the journal; once the operator saved them
     // elsewhere, the next start does not offer them again.
     void start_rowsTheDataFileCannotTake_savedElsewhere_notOfferedAgain() {
