@@ -67,6 +67,9 @@ public:
         std::function<std::unique_ptr<ISerialPort>()> cardPort;
         // The host computer's port (default: the real "COM3").
         std::function<std::unique_ptr<ISerialPort>()> hostPort;
+        // The window's questions that come before its dialogs are set (the start-up's): true for Yes
+        // (default: the station's dialogs).
+        std::function<bool(const QString& text1, const QString& text2)> askQuestion;
         // The authorized-code dialog of "Exit to Desktop ": the code entered, nothing when cancelled.
         std::function<std::optional<QString>()> askCode;
         // The UPS monitor's port (default: the real "COM2").

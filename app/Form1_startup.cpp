@@ -40,6 +40,9 @@ Form1::Form1(Hooks hooks, QWidget* parent) : QMainWindow(parent), m_hooks(std::m
             return dlg.authoCode;
         };
 
+    if (m_hooks.askQuestion)
+        actionDialogs.question = m_hooks.askQuestion;
+
     setWindowTitle(kTitle);
     // No control box: the operator cannot close the station from the title bar.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -71,8 +72,21 @@ Outcome recoverInto(const QString& dataFolder) {
                     r.cells << QString();
                 r.cells[remarks] = QStringLiteral("inComplete");
             }
+            // A row that changed after the data file took it (its remainder stored, say) takes the
+            // place of its older line instead of being added twice.
+            const journal::Entry& written = out.found.written.value(i);
+            if (written.seq != 0) {
+                const std::optional<bool> replaced =
+                    records::replaceInCountFile(dataFolder, written.row, r, mode, &out.error);
+                if (!replaced)
+                    return out;
+                if (*replaced)
+                    continue;
+            }
             group << r;
         }
+        if (group.isEmpty())
+            continue;
         if (!records::addToCountFile(dataFolder, group, mode, &out.error))
             return out;
     }
@@ -80,6 +94,38 @@ Outcome recoverInto(const QString& dataFolder) {
     if (!out.added)
         out.error = QStringLiteral("the journal could not be renamed");
     return out;
+}
+
+QString storageFaultAtStart(const QString& folder, const QString& reason) {
+    return QStringLiteral("Results cannot be written in %1 (%2). Counting may go on, but finished rows are "
+                          "kept only until the program closes: free the folder, or save them with Save As "
+                          "to another folder.")
+        .arg(QDir::toNativeSeparators(folder), reason);
+}
+
+QString storageFaultWhileCounting(const QString& folder, const QString& reason) {
+    return QStringLiteral("Finished rows could not be written in %1 (%2). They are kept and written once "
+                          "the folder takes them again; until then they are lost when the program closes: "
+                          "save them with Save As to another folder.")
+        .arg(QDir::toNativeSeparators(folder), reason);
+}
+
+namespace {
+
+std::mutex& noticeMutex() {
+    static std::mutex m;
+    return m;
+}
+std::function<void(const QString&)>& faultNotice() {
+    static std::function<void(const QString&)> f;
+    return f;
+}
+
+} // namespace
+
+void setFaultNotice(std::function<void(const QString& text)> notice) {
+    std::lock_guard l(noticeMutex());
+    faultNotice() = std::move(notice);
 }
 
 QString noticeText(const Outcome& o) {
@@ -98,33 +144,51 @@ QString noticeText(const Outcome& o) {
 void start(CountSession& session, const cropData& store, const results::Prompts& prompts,
            journal::SyncPolicy policy) {
     const QString folder = cropData::Path_Data();
-    if (!QFileInfo(folder).isDir())
-        return; // no data folder: nothing to recover and nowhere to journal (the writers say so)
     setCurrent(nullptr);
 
-    const Outcome o = recoverInto(folder);
-    if (!o.found.rows.isEmpty()) {
+    Outcome o;
+    if (QFileInfo(folder).isDir())
+        o = recoverInto(folder);
+    if (!o.found.rows.isEmpty())
         prompts.notice(noticeText(o));
-        ResultRows rows;
-        char mode = o.found.rows.last().mode;
-        for (const journal::Entry& e : o.found.rows)
-            if (e.mode == mode) {
-                ResultRow r = e.row;
-                r.checked = true;
-                r.cells[0] = QString::number(rows.size() + 1);
-                rows << r;
-            }
+    // Said before anything is counted: rows finished from now on are at risk.
+    if (const std::optional<QString> problem = journal::writeProblem(folder))
+        prompts.notice(storageFaultAtStart(folder, *problem));
+
+    // Opened before the save offer: rows the data file could not take stay pending in it until saved.
+    auto j = std::make_shared<journal::Journal>(journalPath(folder), std::move(policy));
+    j->setFaultReport([folder](const QString& reason) {
+        std::lock_guard l(noticeMutex());
+        if (faultNotice())
+            faultNotice()(storageFaultWhileCounting(folder, reason));
+    });
+    if (!o.found.rows.isEmpty()) {
+        ResultRows offered;
+        ResultRows asJournalled; // the same rows under their own numbers, to mark them saved
+        const char mode = o.found.rows.last().mode;
+        for (const journal::Entry& e : o.found.rows) {
+            if (e.mode != mode)
+                continue;
+            ResultRow r = e.row;
+            r.checked = true;
+            asJournalled << r;
+            r.cells[0] = QString::number(offered.size() + 1);
+            r.countId = r.seq = 0; // renumbered: not the journal's row of that number
+            offered << r;
+        }
         if (prompts.question(QStringLiteral("Recovered results"),
                              QStringLiteral("Do you want to save them ?"))) {
             auto state = std::make_unique<CountState>();
             state->fCountMode = countModeFromChar(mode).value_or(CountMode::Totalize);
-            state->iTotal = int(rows.size());
+            state->iTotal = int(offered.size());
             state->iFile_Save = false;
-            results::saveEfile(rows, *state, store, prompts);
+            results::saveEfile(offered, *state, store, prompts);
+            if (state->iFile_Save && !o.added)
+                j->markWritten(asJournalled, std::numeric_limits<int>::max());
+        } else if (o.added) {
+            prompts.notice(kRecoveredKept);
         }
     }
-
-    auto j = std::make_shared<journal::Journal>(journalPath(folder), std::move(policy));
     setCurrent(j);
     session.setJournal([j](const journal::Entry& e) { j->record(e); });
 }

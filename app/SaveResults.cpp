@@ -48,10 +48,22 @@ bool writeCount(const ResultRows& rows, CountState& state) {
     return true;
 }
 
+namespace {
+
+// Rows in a file the operator saved are as safe as in the counting data file: the journal need not
+// offer them again.
+void markSaved(const ResultRows& rows, int iTotal) {
+    if (journal::Journal* j = journal::Journal::station())
+        j->markWritten(rows, iTotal);
+}
+
+} // namespace
+
 void saveTextF(const QString& fileP, const ResultRows& rows, CountState& state, const Prompts& prompts) {
     QString error;
     if (records::saveTextF(fileP, rows, state.iTotal.load(), &error)) {
         state.iFile_Save = true;
+        markSaved(rows, state.iTotal.load());
         return;
     }
     // Saving is offered again because iFile_Save stays as it was; the operator still has to know.
@@ -65,6 +77,10 @@ void saveExcelF(const QString& fileP, const ResultRows& rows, CountState& state,
     const records::WorkbookFooter footer{counterNo, cropData::Operator_Name.get()};
     if (records::saveExcelF(fileP, rows, recordMode(state), state.iTotal.load(), footer, &error)) {
         state.iFile_Save = true;
+        // A workbook holds the rows of the local layouts only.
+        const char mode = recordMode(state);
+        if (mode >= '0' && mode <= '3')
+            markSaved(rows, state.iTotal.load());
         return;
     }
     state.iFile_Save = false;

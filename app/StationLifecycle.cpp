@@ -14,6 +14,7 @@
 #include "store/cropData.h"
 
 #include <QAction>
+#include <QMainWindow>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -22,7 +23,9 @@
 StationLifecycle::StationLifecycle(StationScreen& screen, const ScreenControls& controls, Hooks hooks)
     : m_screen(screen), m_ui(controls), m_cs(screen.state()), m_hooks(std::move(hooks)) {}
 
-StationLifecycle::~StationLifecycle() = default;
+StationLifecycle::~StationLifecycle() {
+    journalrecovery::setFaultNotice({});
+}
 
 void StationLifecycle::startUp() {
     // A window being built is not closing, whatever an earlier one did.
@@ -64,6 +67,13 @@ void StationLifecycle::startUp() {
 
     // Rows an unclean end left in the journal go into the counting data file; this run journals anew.
     {
+        QWidget* window = &m_screen.mainWindow();
+        StationScreen* screen = &m_screen;
+        journalrecovery::setFaultNotice([window, screen](const QString& text) {
+            // Posted: the thread that met the fault (the counting thread, often) goes on at once.
+            QMetaObject::invokeMethod(
+                window, [screen, text] { screen->showMessage({text}); }, Qt::QueuedConnection);
+        });
         results::Prompts prompts;
         prompts.notice = [this](const QString& text) { m_screen.showMessage({text}); };
         prompts.question = [this](const QString& a, const QString& b) { return m_screen.askQuestion(a, b); };

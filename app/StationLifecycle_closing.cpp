@@ -87,10 +87,20 @@ void StationLifecycle::closeEvent(QCloseEvent* event) {
     const CountMode mode =
         m_cs.fCountMode == CountMode::Dumping ? m_cs.oldfCountMode.load() : m_cs.fCountMode.load();
     // Nobody may be there to answer a notice, except an operator who left for the desktop.
-    if (!records::writeCount(m_screen.session().rows(), toChar(mode), m_cs.iTotal))
+    const ResultRows rows = m_screen.session().rows();
+    if (!records::writeCount(rows, toChar(mode), m_cs.iTotal)) {
         results::dataFileFailedAtClose(m_cs.ExittoDesk
                                            ? [this](const QString& t) { m_screen.showMessage({t}); }
                                            : std::function<void(const QString&)>());
+        // An operator who leaves for the desktop can still take the rows to another folder.
+        if (m_cs.ExittoDesk && !m_cs.iFile_Save && m_cs.iTotal > 0 &&
+            m_screen.askQuestion("Data Has not been saved !", "Do you want to save ?")) {
+            results::Prompts prompts;
+            prompts.notice = [this](const QString& text) { m_screen.showMessage({text}); };
+            prompts.question = [this](const QString& a, const QString& b) { return m_screen.askQuestion(a, b); };
+            results::saveEfile(rows, m_cs, m_screen.cpData(), prompts);
+        }
+    }
     // 4. Threads and ports.
     closeTFH();
     event->accept();

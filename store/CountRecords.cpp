@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <unistd.h>
 
 namespace records {
@@ -80,14 +81,74 @@ QStringList countDataLines(const ResultRows& rows, char countMode, int iTotal, c
     return lines;
 }
 
+namespace {
+
+constexpr qsizetype kHeaderLines = 11;
+
+bool isTitleLine(const QString& line) {
+    return line.startsWith(QLatin1String("SOurceID,")) || line.startsWith(QLatin1String("SourceID,"));
+}
+
+// The count whose rows these are (the journal's identity); 0 when none was journalled.
+quint64 countOf(const ResultRows& rows) {
+    for (const ResultRow& r : rows)
+        if (r.countId != 0)
+            return r.countId;
+    return 0;
+}
+
+// What this process last wrote into a data file for one count. A rewrite for the same count replaces
+// those lines; everything else the file holds (earlier counts, rows recovered at start-up) is kept.
+struct LastWrite {
+    QString path;
+    quint64 count = 0;
+    QStringList tail;
+};
+std::mutex g_lastWriteMutex;
+LastWrite g_lastWrite;
+
+} // namespace
+
 bool writeCountTo(const QString& folder, const ResultRows& rows, char countMode, int iTotal) {
     if (iTotal <= 0)
         return true;
+    const QString path = folder + '/' + kDataFileName;
+    const quint64 count = countOf(rows);
     const QStringList lines = countDataLines(rows, countMode, iTotal, usdate::now());
-    if (!textfile::replace(folder + '/' + kDataFileName, lines)) {
+    const QString title = lines.value(kHeaderLines);
+    const QStringList data = lines.mid(kHeaderLines + 1);
+
+    std::lock_guard l(g_lastWriteMutex);
+    QStringList kept;
+    if (QFileInfo::exists(path)) {
+        // A file that cannot be read is never replaced: what it holds would be lost.
+        const textfile::ReadResult old = textfile::readLines(path);
+        if (!old.ok) {
+            storediag::line(QStringLiteral("Warning !"));
+            return false;
+        }
+        qsizetype start = 0;
+        while (start < old.lines.size() && old.lines.at(start).startsWith(QLatin1String("//")))
+            ++start;
+        kept = old.lines.mid(start);
+        const QStringList& mine = g_lastWrite.tail;
+        if (g_lastWrite.path == path && g_lastWrite.count == count && kept.size() >= mine.size() &&
+            kept.mid(kept.size() - mine.size()) == mine)
+            kept.resize(kept.size() - mine.size());
+    }
+    QString lastTitle;
+    for (const QString& line : kept)
+        if (isTitleLine(line))
+            lastTitle = line;
+    QStringList tail;
+    if (kept.isEmpty() || (lastTitle != title && !data.isEmpty()))
+        tail << title;
+    tail << data;
+    if (!textfile::replace(path, lines.mid(0, kHeaderLines) + kept + tail)) {
         storediag::line(QStringLiteral("Warning !"));
         return false;
     }
+    g_lastWrite = LastWrite{path, count, tail};
     return true;
 }
 
@@ -111,9 +172,8 @@ bool addToCountFile(const QString& folder, const ResultRows& rows, char countMod
         numbered << copy;
     }
     const QStringList lines = countDataLines(numbered, countMode, int(numbered.size()), usdate::now());
-    const qsizetype headerLines = 11;
-    const QString title = lines.value(headerLines);
-    const QStringList data = lines.mid(headerLines + 1);
+    const QString title = lines.value(kHeaderLines);
+    const QStringList data = lines.mid(kHeaderLines + 1);
     const QString path = folder + '/' + kDataFileName;
     if (!QFileInfo::exists(path))
         return textfile::replace(path, lines, error);
@@ -128,13 +188,45 @@ bool addToCountFile(const QString& folder, const ResultRows& rows, char countMod
         return true;
     QString lastTitle;
     for (const QString& line : old.lines)
-        if (line.startsWith(QLatin1String("SOurceID,")) || line.startsWith(QLatin1String("SourceID,")))
+        if (isTitleLine(line))
             lastTitle = line;
     QStringList out = old.lines;
     if (lastTitle != title)
         out << title;
     out << data;
     return textfile::replace(path, out, error);
+}
+
+std::optional<bool> replaceInCountFile(const QString& folder, const ResultRow& before, const ResultRow& after,
+                                       char countMode, QString* error) {
+    auto lineOf = [countMode](ResultRow r) {
+        r.checked = true;
+        if (r.cells.isEmpty())
+            r.cells << QString();
+        r.cells[0] = QStringLiteral("1");
+        return countDataLines({r}, countMode, 1, QDateTime()).value(kHeaderLines + 1);
+    };
+    const QString oldLine = lineOf(before);
+    const QString newLine = lineOf(after);
+    const QString path = folder + '/' + kDataFileName;
+    if (oldLine.isEmpty() || !QFileInfo::exists(path))
+        return false;
+    const textfile::ReadResult file = textfile::readLines(path);
+    if (!file.ok) {
+        if (error)
+            *error = file.error;
+        return std::nullopt;
+    }
+    const qsizetype at = file.lines.lastIndexOf(oldLine);
+    if (at < 0)
+        return file.lines.contains(newLine); // replaced by a start that ended before the journal was renamed
+    if (oldLine == newLine)
+        return true;
+    QStringList out = file.lines;
+    out[at] = newLine;
+    if (!textfile::replace(path, out, error))
+        return std::nullopt;
+    return true;
 }
 
 QString textSaveLine(const QStringList& fields) {

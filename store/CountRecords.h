@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // Writers of the count results: the counting data file, the text save and the result workbook.
 // They read a copy of the rows (so any thread may call them) and never touch the count flags:
@@ -22,8 +23,11 @@ struct WorkbookFooter {
     QString operatorName; // the signed-in operator
 };
 
-// Rewrites <Path_Data>/Zolt_Data.txt from the rows with a check mark. Nothing is written (true) when
-// iTotal <= 0. A successful write marks the rows as covered in the station's journal. On failure prints "Warning !" on standard output, leaves the old file as it was and
+// Rewrites <Path_Data>/Zolt_Data.txt with the rows with a check mark. Nothing is written (true) when
+// iTotal <= 0. The rows the file held are kept: a rewrite for the same count (the rows' countId)
+// replaces the lines this process wrote for it last time, and everything else stays before them.
+// A successful write marks the rows as covered in the station's journal. On failure (or when the old
+// file cannot be read) prints "Warning !" on standard output, leaves the old file as it was and
 // returns false.
 bool writeCount(const ResultRows& rows, char countMode, int iTotal);
 // Rows recovered from the journal, added to <folder>/Zolt_Data.txt without touching what it holds:
@@ -31,6 +35,11 @@ bool writeCount(const ResultRows& rows, char countMode, int iTotal);
 // file's last title differs; the whole file when it is missing). Rows already at the end of the file
 // are not added again. False with the reason in error when the file cannot be read or written.
 bool addToCountFile(const QString& folder, const ResultRows& rows, char countMode, QString* error = nullptr);
+// A recovered row whose earlier state the file holds: the last line of before becomes the line of
+// after. True when the file holds after in its place (also when it did already), false when before is
+// not in the file (the row is then added as a new one), nothing when the file cannot be read or written.
+std::optional<bool> replaceInCountFile(const QString& folder, const ResultRow& before, const ResultRow& after,
+                                       char countMode, QString* error = nullptr);
 // The same into another folder (host path).
 bool writeCountTo(const QString& folder, const ResultRows& rows, char countMode, int iTotal);
 

@@ -9,9 +9,11 @@
 #include <QMap>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
 #include <system_error>
+#include <utility>
 #include <unistd.h>
 
 namespace journal {
@@ -182,10 +184,19 @@ std::optional<Written> decodeWritten(const QString& line) {
     return Written{*id, row, *seq};
 }
 
-Found scan(const QStringList& lines) {
+Found scan(const QStringList& lines, const QStringList& history) {
     Found found;
     QMap<std::pair<quint64, int>, Entry> latest; // ordered: by count, then row number
     QMap<std::pair<quint64, int>, quint64> covered;
+    QHash<std::pair<quint64, quint64>, Entry> states; // by count and sequence number
+    for (const QString& line : history) {
+        if (const auto e = decodeEntry(line)) {
+            states.insert({e->countId, e->seq}, *e);
+        } else if (const auto w = decodeWritten(line)) {
+            const auto key = std::make_pair(w->countId, w->rowNumber);
+            covered[key] = std::max(covered.value(key), w->seq);
+        }
+    }
     for (const QString& line : lines) {
         if (line.isEmpty())
             continue;
@@ -194,6 +205,7 @@ Found scan(const QStringList& lines) {
             const auto it = latest.find(key);
             if (it == latest.end() || it->seq < e->seq)
                 latest.insert(key, *e);
+            states.insert({e->countId, e->seq}, *e);
         } else if (const auto w = decodeWritten(line)) {
             const auto key = std::make_pair(w->countId, w->rowNumber);
             covered[key] = std::max(covered.value(key), w->seq);
@@ -202,11 +214,46 @@ Found scan(const QStringList& lines) {
         }
     }
     for (auto it = latest.cbegin(); it != latest.cend(); ++it) {
-        if (it->removed || covered.value(it.key()) >= it->seq)
+        const quint64 coveredSeq = covered.value(it.key());
+        if (it->removed || coveredSeq >= it->seq)
             continue;
         found.rows << *it;
+        found.written << (coveredSeq ? states.value({it->countId, coveredSeq}) : Entry());
     }
     return found;
+}
+
+std::optional<QString> writeProblem(const QString& folder) {
+    const QFileInfo info(folder);
+    if (!info.isDir())
+        return info.exists() ? QStringLiteral("it is not a folder") : QStringLiteral("the folder is missing");
+    const QByteArray probe =
+        QFile::encodeName(QDir(folder).filePath(QStringLiteral(".zolt-probe-%1").arg(::getpid())));
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    // A block, so a full disk shows here (an empty file needs no room).
+    static const QByteArray block(4096, '\n');
+    std::optional<QString> problem;
+    qsizetype done = 0;
+    while (done < block.size()) {
+        const ssize_t n = ::write(fd, block.constData() + done, size_t(block.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            problem = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC));
+            break;
+        }
+        done += n;
+    }
+    if (!problem && ::fdatasync(fd) != 0)
+        problem = QString::fromLocal8Bit(std::strerror(errno));
+    ::close(fd);
+    ::unlink(probe.constData());
+    const QString journalFile = QDir(folder).filePath(kFileName);
+    if (!problem && QFileInfo::exists(journalFile) && ::access(QFile::encodeName(journalFile).constData(), W_OK) != 0)
+        problem = QStringLiteral("%1: %2").arg(kFileName, QString::fromLocal8Bit(std::strerror(errno)));
+    return problem;
 }
 
 Found recover(const QString& path) {
@@ -218,7 +265,8 @@ Found recover(const QString& path) {
         f.badLines = 1;
         return f;
     }
-    return scan(r.lines);
+    const QString rotated = QFileInfo(path).dir().filePath(kRotatedName);
+    return scan(r.lines, QFileInfo::exists(rotated) ? textfile::readLines(rotated).lines : QStringList());
 }
 
 // ---- Journal ----------------------------------------------------------------------------------------------
@@ -253,28 +301,50 @@ bool Journal::openLocked() {
 }
 
 bool Journal::appendLocked(Lock& l, const QByteArray& bytes) {
+    m_backlog += bytes;
+    if (m_backlog.isEmpty())
+        return true;
+    int error = 0;
     bool ok = openLocked();
+    if (!ok)
+        error = errno;
     if (ok) {
-        const QByteArray out = m_lineEndFirst ? QByteArrayLiteral("\r\n") + bytes : bytes;
+        const qsizetype prefix = m_lineEndFirst ? 2 : 0;
+        const QByteArray out = prefix ? QByteArrayLiteral("\r\n") + m_backlog : m_backlog;
         qsizetype done = 0;
         while (done < out.size()) {
             const ssize_t n = ::write(m_fd, out.constData() + done, size_t(out.size() - done));
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0)
+            if (n <= 0) {
+                error = n < 0 ? errno : ENOSPC;
                 break;
+            }
             done += n;
         }
         ok = done == out.size();
-        m_lineEndFirst = !ok && done > 0;
+        if (!ok && done >= prefix) {
+            // Whole lines that reached the file are not written again; a torn one is, after a line end.
+            const qsizetype inFile = done - prefix;
+            const qsizetype whole = inFile > 0 ? m_backlog.lastIndexOf('\n', inFile - 1) + 1 : 0;
+            m_backlog.remove(0, whole);
+            m_lineEndFirst = inFile > whole;
+        }
     }
     if (!ok) {
-        if (!m_warned) {
-            m_warned = true;
-            storediag::line(QStringLiteral("Journal not written: ") + m_path);
+        if (!m_failing) {
+            m_failing = true;
+            const QString reason = QString::fromLocal8Bit(std::strerror(error ? error : EIO));
+            storediag::line(QStringLiteral("Journal not written: %1 (%2)").arg(m_path, reason));
+            m_unreported = reason;
         }
         closeFileLocked(l);
         return false;
+    }
+    m_backlog.clear();
+    if (m_failing) {
+        m_failing = false;
+        storediag::line(QStringLiteral("Journal written again: ") + m_path);
     }
     ++m_written;
     ++m_stats.writes;
@@ -316,12 +386,38 @@ void Journal::syncPendingLocked(Lock& l) {
     m_done.notify_all();
 }
 
+void Journal::reportFault(Lock& l) {
+    if (!m_unreported)
+        return;
+    const QString reason = *std::exchange(m_unreported, std::nullopt);
+    const auto report = m_faultReport;
+    if (!report)
+        return;
+    l.unlock();
+    report(reason);
+    l.lock();
+}
+
+void Journal::setFaultReport(std::function<void(const QString& reason)> report) {
+    Lock l(m_mutex);
+    m_faultReport = std::move(report);
+}
+
 void Journal::syncLoop() {
+    // Lines held in memory are tried again this often while nothing else comes.
+    constexpr std::chrono::seconds kRetry{2};
     Lock l(m_mutex);
     for (;;) {
-        m_wake.wait(l, [&] {
+        const auto ready = [&] {
             return m_stop || (m_written > m_claimed && (!m_policy.onRequestOnly || m_requested > m_claimed));
-        });
+        };
+        if (m_backlog.isEmpty())
+            m_wake.wait(l, ready);
+        else if (!m_wake.wait_for(l, kRetry, ready)) {
+            appendLocked(l, {});
+            reportFault(l);
+            continue;
+        }
         if (m_written > m_claimed)
             syncPendingLocked(l);
         else if (m_stop)
@@ -339,8 +435,7 @@ bool Journal::record(const Entry& e) {
         m_pending.remove(key);
     else if (m_pending.value(key) < e.seq)
         m_pending.insert(key, e.seq);
-    if (!appendLocked(l, bytes))
-        return false;
+    const bool ok = appendLocked(l, bytes);
     if (!m_threadRunning && !m_stop) {
         try {
             m_thread = std::thread([this] {
@@ -354,12 +449,14 @@ bool Journal::record(const Entry& e) {
     }
     if (m_threadRunning)
         m_wake.notify_one();
-    else
+    else if (ok)
         syncPendingLocked(l);
-    return true;
+    reportFault(l);
+    return ok;
 }
 
 bool Journal::flushLocked(Lock& l) {
+    appendLocked(l, {});
     const quint64 target = m_written;
     if (m_synced < target && m_threadRunning) {
         m_requested = std::max(m_requested, target);
@@ -368,12 +465,14 @@ bool Journal::flushLocked(Lock& l) {
     }
     if (m_synced < target)
         syncPendingLocked(l);
-    return !m_syncFailed;
+    return !m_syncFailed && m_backlog.isEmpty();
 }
 
 bool Journal::flush() {
     Lock l(m_mutex);
-    return flushLocked(l);
+    const bool ok = flushLocked(l);
+    reportFault(l);
+    return ok;
 }
 
 quint64 Journal::written() const {
@@ -383,7 +482,7 @@ quint64 Journal::written() const {
 
 bool Journal::lostAny() const {
     Lock l(m_mutex);
-    return m_warned;
+    return !m_backlog.isEmpty();
 }
 
 quint64 Journal::synced() const {
@@ -415,10 +514,12 @@ void Journal::markWritten(const ResultRows& rows, int iTotal) {
     }
     // The marks reach the disk before the rotation, so neither a kill nor a power cut between the two
     // leaves rows that look uncovered although the data file holds them.
-    if (!bytes.isEmpty() && !appendLocked(l, bytes))
+    if (!appendLocked(l, bytes)) {
+        reportFault(l);
         return;
+    }
     flushLocked(l);
-    if (m_pending.isEmpty())
+    if (m_pending.isEmpty() && m_backlog.isEmpty())
         rotateLocked(l);
 }
 
@@ -430,6 +531,9 @@ bool Journal::rotate() {
 
 void Journal::close() {
     Lock l(m_mutex);
+    appendLocked(l, {});
+    if (!m_backlog.isEmpty() && !m_stop)
+        storediag::line(QStringLiteral("Journal lines lost at closing: ") + m_path);
     m_stop = true;
     m_wake.notify_all();
     if (std::thread t = std::move(m_thread); t.joinable()) {

@@ -20,6 +20,9 @@
 // and synced to the disk by the journal's sync thread, which syncs everything written since its last
 // sync at once: the caller pays for the write only, and a power cut without the UPS loses at most the
 // lines of the sync under way. The power-loss path and the closing wait for the sync (flush()).
+// Lines the file does not take (a full disk, a read-only or missing folder) are kept in memory, in order,
+// and written before anything else once it takes them again: tried again with every line, every flush
+// and every few seconds meanwhile. The first failure is reported through the fault report.
 // A successful write of the counting data file marks the rows it covered;
 // once every journalled row is covered the journal is rotated (the clean end). At start-up a journal
 // still holding uncovered rows is what an unclean end left behind (recover()).
@@ -58,10 +61,20 @@ std::optional<Written> decodeWritten(const QString& line);
 // What a journal holds that no data file write covered.
 struct Found {
     QList<Entry> rows; // latest state of each uncovered row, by count then row number
-    int badLines = 0;  // lines that failed their check (a torn last line is one)
+    // For each of rows, the earlier state of that row a data file write covered (what the data file
+    // holds for it), or an entry with seq 0 when none did.
+    QList<Entry> written;
+    int badLines = 0; // lines that failed their check (a torn last line is one)
 };
-Found scan(const QStringList& lines);
+// history: the rotated journal before lines, read only for the data file's marks and the states they
+// name (a row may change after the write that rotated the journal).
+Found scan(const QStringList& lines, const QStringList& history = {});
 Found recover(const QString& path);
+
+// Why no file can be written in folder now (missing, read-only, full), or nothing when one can: a small
+// file is written, synced to the disk and removed. Also names an existing journal file that cannot be
+// appended to.
+std::optional<QString> writeProblem(const QString& folder);
 
 // How the journal's lines reach the disk.
 struct SyncPolicy {
@@ -91,14 +104,18 @@ public:
     QString path() const { return m_path; }
 
     // Appends the entry and asks the sync thread for a sync; does not wait for it. False when the
-    // file cannot be written (said once on the diagnostic output; counting goes on).
+    // file cannot be written now: the line is kept in memory and written once it can be (the first
+    // failure is said on the diagnostic output and through the fault report; counting goes on).
     bool record(const Entry& e);
+    // Called once when lines first cannot be written (again after they could be), with the reason; on
+    // the thread that wrote, outside the journal's lock. It must not wait for the interface thread.
+    void setFaultReport(std::function<void(const QString& reason)> report);
     // Waits until everything written so far is synced to the disk. False when a sync failed since the
     // journal was opened (said once on the diagnostic output).
     bool flush();
     // Lines written, and lines the last completed sync covered.
     quint64 written() const;
-    // True once a line could not be written: the journal no longer holds every row.
+    // True while lines are held in memory only: the file does not hold every row.
     bool lostAny() const;
     quint64 synced() const;
     SyncStats stats() const;
@@ -119,7 +136,10 @@ public:
 private:
     using Lock = std::unique_lock<std::mutex>;
     bool openLocked();
+    // Writes what is held in memory, then bytes (kept in memory too when they cannot be written).
     bool appendLocked(Lock& l, const QByteArray& bytes);
+    // Hands a fault found under the lock to the fault report, outside it.
+    void reportFault(Lock& l);
     bool flushLocked(Lock& l);
     void closeFileLocked(Lock& l);
     bool rotateLocked(Lock& l);
@@ -139,7 +159,10 @@ private:
     std::condition_variable m_wake; // the sync thread: something to sync, or the close
     std::condition_variable m_done; // flush() and the file's close: a sync ended
     int m_fd = -1;
-    bool m_warned = false; // also: a line was not written
+    bool m_failing = false; // the last write failed; the next failure is not reported again
+    QByteArray m_backlog;   // lines not yet in the file, in order
+    std::optional<QString> m_unreported;
+    std::function<void(const QString&)> m_faultReport;
     bool m_syncWarned = false;
     bool m_syncFailed = false;
     // Lines written; the lines the sync under way (or the last one) covers; the lines synced; the lines

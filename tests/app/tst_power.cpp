@@ -162,7 +162,7 @@ private slots:
         FormSandbox box;
         UpsFixture ups;
         QVERIFY2(ups.ok(), qPrintable(ups.error()));
-        auto form = box.makeForm(cropData::authoAdmin.get());
+        auto form = box.makeForm(cropData::defaultAdminCode()); // what the sandbox's authorized.txt holds
         form->show();
         QVERIFY(form->powerWatchRunning());
         QFile::remove(cropData::filePath("Inventory_TS.txt"));
@@ -241,7 +241,7 @@ private slots:
         QVERIFY2(ups.ok(), qPrintable(ups.error()));
         const QString target = answer.isEmpty() ? QString() : cropData::Path_Data() + "/" + answer;
         SaveScript save(target);
-        auto form = box.makeForm(cropData::authoAdmin.get());
+        auto form = box.makeForm(cropData::defaultAdminCode()); // what the sandbox's authorized.txt holds
         form->show();
         addUnsavedRow(*form);
         QFile::remove(dataFile());

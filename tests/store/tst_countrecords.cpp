@@ -116,6 +116,41 @@ private slots:
         QVERIFY(lines[11].startsWith("SourceID,\tPacketID,"));
     }
 
+    // A rewrite keeps every row the file held: rows recovered at start-up and earlier counts stay, and
+    // only the lines written for the same count are replaced (never doubled).
+    void writeCount_keepsEveryRowTheFileHeld() {
+        const QString folder = cropData::Path_Data();
+        const QString file = folder + "/Zolt_Data.txt";
+        QVERIFY(records::addToCountFile(folder, {row(1, {"R44", "Corn", "L", "44", ""})}, '0'));
+        auto counted = [](quint64 count, int number, const QString& id, const QString& seeds) {
+            ResultRow r = row(number, {id, "Corn", "L", seeds, ""});
+            r.countId = count;
+            r.seq = quint64(number);
+            return r;
+        };
+        const ResultRow a1 = counted(5, 1, "A1", "31");
+        const ResultRow a2 = counted(5, 2, "A2", "12");
+        QVERIFY(records::writeCount({a1}, '0', 1));
+        QVERIFY(records::writeCount({a1, a2}, '0', 2)); // the same count, one more row
+        const QStringList totalize{"SOurceID,\tSeed,\tLocation,\tNumber,\tRemark", "R44,\tCorn,\tL,\t44,\t",
+                                   "A1,\tCorn,\tL,\t31,\t", "A2,\tCorn,\tL,\t12,\t"};
+        QStringList lines = readLines(file);
+        QCOMPARE(lines.mid(11), totalize);
+        QCOMPARE(lines[4], "//The file modified at 7/3/2026 9:05:07 AM by Authrized Person             //");
+
+        // A batch count next: under its own title, after everything above.
+        ResultRow b1 = row(1, {"SRC", "P1", "2", "50", "L", "", "", "Empty"});
+        b1.countId = 6;
+        QVERIFY(records::writeCount({b1}, '2', 1));
+        QVERIFY(records::writeCount({b1}, '2', 1));
+        lines = readLines(file);
+        const QStringList batch{"SourceID,\tPacketID,\tPackeyNo,\tNo/Packet,\tLocation,\tRemarks,\tRemainder,"
+                                "\tSubstitute",
+                                "SRC,\tP1,\t2,\t50,\tL,\t,\tEmpty,\t"};
+        QCOMPARE(lines.mid(11), totalize + batch);
+        QCOMPARE(lines.filter("//").size(), 11); // one header
+    }
+
     void writeCount_missingFolder_warnsAndFails() {
         QVERIFY(QDir(cropData::Path_Data()).removeRecursively());
         QVERIFY(!records::writeCount({row(1, {"S1", "Corn", "L", "1", ""})}, '0', 1));

@@ -1,6 +1,7 @@
 // The journal of finished rows: lines that check themselves, the latest state of a row winning, the
 // data file's marks and the rotation, and recovered rows added to the counting data file once.
 #include "StoreTestFiles.h"
+#include "SmallDisk.h"
 #include "SyncRecorder.h"
 
 #include "store/CountRecords.h"
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -262,6 +265,100 @@ private slots:
         QVERIFY(!j.record(entry(1, 2, 2, {"S"})));
         QCOMPARE(box.diagnostics.filter("Journal not written").size(), 1);
         QVERIFY(j.lostAny());
+    }
+
+    // Lines the file cannot take are kept in order and written, before any later line, once the folder
+    // is there again; the fault is reported once, with its reason, and lostAny() holds only meanwhile.
+    void unwrittenLines_keptAndWrittenOnceTheFolderReturns() {
+        StoreSandbox box;
+        const QString folder = QDir(cropData::Path_Data()).filePath("later");
+        const QString path = QDir(folder).filePath(journal::kFileName);
+        QStringList reports;
+        {
+            journal::Journal j(path);
+            j.setFaultReport([&](const QString& reason) { reports << reason; });
+            QVERIFY(!j.record(entry(9, 1, 1, {"S1", "P1"})));
+            QVERIFY(!j.record(entry(9, 2, 2, {"S1", "P2"})));
+            QVERIFY(j.lostAny());
+            QVERIFY(!j.flush());
+            QCOMPARE(reports, QStringList{"No such file or directory"});
+
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(j.record(entry(9, 3, 3, {"S1", "P3"})));
+            QVERIFY(!j.lostAny());
+            QVERIFY(j.flush());
+        }
+        QStringList packets;
+        for (const QString& line : fileLines(path))
+            packets << journal::decodeEntry(line)->row.cell(2);
+        QCOMPARE(packets, (QStringList{"P1", "P2", "P3"}));
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(box.diagnostics.filter("Journal not written").size(), 1);
+        QCOMPARE(box.diagnostics.filter("Journal written again").size(), 1);
+    }
+
+    // A full disk, as root meets it too: the lines wait in memory and the journal writes them by itself
+    // once there is room again, without a further row to carry them.
+    void fullDisk_linesWrittenWhenRoomReturns() {
+        StoreSandbox box;
+        const QString folder = QDir(cropData::Path_Data()).filePath("disk");
+        QVERIFY(QDir().mkpath(folder));
+        SmallDisk disk(folder);
+        if (!disk.ok())
+            QSKIP(disk.why());
+        const QString path = QDir(folder).filePath(journal::kFileName);
+        std::atomic<int> reports{0};
+        journal::Journal j(path);
+        j.setFaultReport([&](const QString& reason) {
+            if (reason == QLatin1String("No space left on device"))
+                ++reports;
+        });
+        // Full before the first line: a file's last page would still take a few short lines.
+        QVERIFY(disk.fill());
+        QVERIFY(!j.record(entry(9, 1, 1, {"S1", "P1"})));
+        QVERIFY(!j.record(entry(9, 2, 2, {"S1", "P2"})));
+        QCOMPARE(reports.load(), 1);
+        QVERIFY(journal::recover(path).rows.isEmpty());
+
+        disk.free();
+        QTRY_VERIFY_WITH_TIMEOUT(!j.lostAny(), 20000);
+        QCOMPARE(journal::recover(path).rows.size(), 2);
+        QCOMPARE(reports.load(), 1);
+    }
+
+    // What the start-up says about a data folder before anything is counted in it.
+    void writeProblem_namesTheReason_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason"); // empty: writable
+        QTest::newRow("writable") << "none" << "";
+        QTest::newRow("missing folder") << "missing" << "the folder is missing";
+        QTest::newRow("parent is a file") << "under a file" << "the folder is missing";
+        QTest::newRow("full disk") << "full" << "No space left on device";
+        QTest::newRow("read-only disk") << "read-only" << "Read-only file system";
+    }
+    void writeProblem_namesTheReason() {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        StoreSandbox box;
+        QString folder = QDir(cropData::Path_Data()).filePath("disk");
+        std::unique_ptr<SmallDisk> disk;
+        if (fault == "missing") {
+            folder += "/not-there";
+        } else if (fault == "under a file") {
+            QFile file(folder);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            folder += "/inside";
+        } else {
+            QVERIFY(QDir().mkpath(folder));
+        }
+        if (fault == "full" || fault == "read-only") {
+            disk = std::make_unique<SmallDisk>(folder);
+            if (!disk->ok())
+                QSKIP(disk->why());
+            QVERIFY(fault == "full" ? disk->fill() : disk->setReadOnly(true));
+        }
+        QCOMPARE(journal::writeProblem(folder).value_or(QString()), reason);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).filter("probe"), QStringList());
     }
 
     // Recovered rows are added under the right title line, and never twice.

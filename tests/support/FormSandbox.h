@@ -13,6 +13,7 @@
 #include <QList>
 #include <QStringList>
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -40,6 +41,15 @@ public:
             m_messages.append(lines);
         };
         hooks.askCode = [code] { return code; };
+        hooks.askQuestion = [this](const QString& t1, const QString& t2) {
+            std::lock_guard l(m_mutex);
+            m_startQuestions << QStringList{t1, t2};
+            if (startAnswers.empty())
+                return false;
+            const bool a = startAnswers.front();
+            startAnswers.pop_front();
+            return a;
+        };
         hooks.shutdown = [this] {
             if (onShutdown)
                 onShutdown();
@@ -48,6 +58,14 @@ public:
         };
         hooks.journalSync = journalSync;
         return std::make_unique<Form1>(hooks);
+    }
+
+    // Answers to the questions a window asks before a test takes over its dialogs (the start-up's); No
+    // when none is left.
+    std::deque<bool> startAnswers;
+    QList<QStringList> startQuestions() const {
+        std::lock_guard l(m_mutex);
+        return m_startQuestions;
     }
 
     // How the windows made next sync their journal (default: the real disk sync on its thread).
@@ -88,5 +106,6 @@ private:
     MessageBoxScript m_boxes;
     mutable std::mutex m_mutex;
     QList<QStringList> m_messages;
+    QList<QStringList> m_startQuestions;
     std::atomic<int> m_shutdowns{0};
 };

@@ -39,11 +39,30 @@ StationDriver::StationDriver(CardMachine::Config config, Clock clock)
     }
     if (clock == Clock::Stepped)
         m_card.sim().setSteppedClock(kStepMs);
+    startForm(true);
+}
+
+bool StationDriver::restart(Ending ending) {
+    if (form) {
+        if (ending == Ending::Close)
+            form->close();
+        form.reset();
+    }
+    m_error.clear();
+    startForm(false);
+    return ok();
+}
+
+void StationDriver::startForm(bool first) {
+    const Clock clock = m_clock;
+    const CardMachine::Config config = m_config;
     form = m_box.makeForm();
     form->show();
     // The bring-up's speed test leaves a few seeds in the chamber; the operator empties it (by hand
     // when the simulated one is off), and the hopper holds what the machine was configured with.
-    if (config.simulatedOperator) {
+    // The card an earlier window left may still be armed, which the simulated operator waits for:
+    // between two runs the chamber is emptied by hand.
+    if (config.simulatedOperator && first) {
         if (!chamberEmptied())
             m_error = "after the bring-up: " + QString::fromUtf8(m_why);
     } else if (m_card.machine().chamberSeeds() > 0) {

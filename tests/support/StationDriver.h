@@ -41,6 +41,10 @@ public:
     ~StationDriver();
 
     bool ok() const { return m_error.isEmpty() && form != nullptr; }
+    // Ends the window and starts a new one in the same station on the same machine, set up as the
+    // first. Kill ends it as a killed process would: no closing, nothing written but what was on disk.
+    enum class Ending { Close, Kill };
+    [[nodiscard]] bool restart(Ending ending);
     QString error() const { return m_error; }
     // What the last failed step found, with the state of the station and the machine.
     const char* why() const { return m_why.constData(); }
@@ -115,6 +119,7 @@ public:
 
 private:
     QString stateText();
+    void startForm(bool first);
 
     FormSandbox m_box;
     CardFixture m_card;
