@@ -5,7 +5,11 @@
 #include "EngineRig.h"
 
 #include "core/CountingRules.h"
+#include "devices/CardProtocol.h"
+#include "platform/HostPaths.h"
 #include "platform/UiCall.h"
+
+#include <QFile>
 
 #include <QTimer>
 #include <QtTest>
@@ -120,6 +124,68 @@ private slots:
                  qPrintable(rig.dialogs->shown().join(" / ")));
         QCOMPARE(m.packets(), (std::vector<int>(6, 30)));
         QCOMPARE(rig.dialogs->shown().count("counter card connection lost"), 1);
+        QVERIFY(rig.stop());
+    }
+
+    // The plan's first start never taken by the card (refused, as a request mangled on the way is): the
+    // station finds the feeder still under a box that shows it running, sends the speed again, and the
+    // packets come out exact.
+    void firstStartLost_isSentAgainOverThePort() {
+        CardMachine::Config c;
+        c.simulatedOperator = true;
+        c.operatorDelayMs = 300;
+        c.gateOpenMs = 300;
+        c.hopperSeeds = 2 * 20 + 40;
+        EngineRig rig(c);
+        QVERIFY(rig.ok());
+        rig.store.setfeedSpeed_h("20");
+        rig.store.setfeedSpeed_l("10");
+        rig.planRow("2", "20");
+        CardFaults refusing;
+        refusing.errorCommands = {cardprotocol::CmdSetSpeed};
+        rig.fixture.sim().setFaults(refusing);
+        QCOMPARE(rig.card->SetSpeed("20"), -1); // as the set-up starts the feeder: not taken
+        rig.fixture.sim().setFaults({});
+        QCOMPARE(rig.fixture.machine().cardSpeed(), 0);
+        rig.start(CountMode::SingleBatch);
+        QVERIFY(rig.waitFor([&] { return rig.fixture.machine().packets().size() >= 2; }, 60000));
+        QCOMPARE(rig.fixture.machine().packets(), (std::vector<int>{20, 20}));
+        QVERIFY(rig.stop());
+    }
+
+    // A card restarted during a packet, over its port: the loss is taken, the station says the packet's
+    // count was lost, warns and closes the row incomplete; the count's drop to 0 is no "Sample Ready !".
+    void cardRestartedDuringAPacket_overThePort() {
+        CardMachine::Config c;
+        c.simulatedOperator = true;
+        c.operatorDelayMs = 300;
+        c.gateOpenMs = 300;
+        c.idleEmptyMs = 600'000;
+        EngineRig rig(c);
+        QVERIFY(rig.ok());
+        rig.store.setfeedSpeed_h("20");
+        rig.store.setfeedSpeed_l("10");
+        rig.planRow("3", "30");
+        rig.card->SetSpeed("20");
+        rig.start(CountMode::SingleBatch);
+        CardMachine& m = rig.fixture.machine();
+        QVERIFY(rig.waitFor([&] { return m.packets().size() == 1 && m.valveState() == CardMachine::Open && m.count() >= 10; },
+                            30000));
+        const int prompts = rig.view.count("samready");
+        const QString link = hostpaths::stationFolder() + "/ports/COM1";
+        QVERIFY(QFile::remove(link));
+        rig.fixture.sim().stop();
+        m.setCardSpeed(0); // the card goes down with its port
+        QVERIFY(rig.waitFor([&] { return rig.card->linkLost(); }, 10000));
+        m.restartCard();
+        QVERIFY(rig.fixture.sim().start());
+        QVERIFY(QFile::link(rig.fixture.sim().devicePath(), link));
+        QVERIFY2(rig.waitFor([&] { return !rig.dialogs->shown().filter("restarted during packet 2").isEmpty(); }, 15000),
+                 qPrintable(rig.dialogs->shown().join(" / ")));
+        QVERIFY(rig.waitFor([&] { return rig.view.count("messgF") > 0; }, 5000));
+        QCOMPARE(rig.view.count("samready"), prompts);
+        QVERIFY(rig.view.has("offerStart(true)"));
+        QCOMPARE(m.cardSpeed(), 0);
         QVERIFY(rig.stop());
     }
 };
