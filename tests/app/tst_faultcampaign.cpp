@@ -346,8 +346,10 @@ private slots:
             machineMs += o.machineMs;
         }
         // A card that answers every request never needs a warning: such a run is a fault of the engine.
-        for (const QString& seed : warnedWithoutFaults)
+        for (const QString& seed : warnedWithoutFaults) {
             failures << QString("seed %1: the overfill warning with no fault: %2").arg(seed, draw(seed.toUInt()).describe());
+            std::fprintf(stderr, "%s\n", qPrintable(failures.last()));
+        }
         QStringList figures;
         for (const auto& [key, seedsBehind] : maxBehind)
             figures << QString("%1: %2").arg(key).arg(seedsBehind);
