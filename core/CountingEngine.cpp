@@ -15,6 +15,7 @@
 #include <QLoggingCategory>
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcEngine, "zolt.engine")
@@ -164,7 +165,10 @@ bool CountingEngine::resumeFeeder(const QString& speed) {
     // Never feed a packet the card is not armed for.
     if (m_needsArm && m_s.fCountMode != CountMode::Dumping && !arm(m_s.itNoperPacket))
         return false;
-    if (batchKind(m_s.fCountMode.load()) && !decide::feederMayStart(feederState())) {
+    // The engine's own starts (a dump started from the screen empties whatever waits anyway; the feed
+    // rate is the counting thread's).
+    if (std::this_thread::get_id() == m_engineThread.load() && batchKind(m_s.fCountMode.load()) &&
+        !decide::feederMayStart(feederState())) {
         qCInfo(lcEngine) << "feeder not started:" << m_s.newCount.load() << "seeds wait behind the shut valve";
         return false;
     }
@@ -259,6 +263,7 @@ bool CountingEngine::feedBoxStopped() const {
 
 // What a counting thread starts from, local or remote: no latches, no learnt feed rate, the link as it is.
 void CountingEngine::beginRun() {
+    m_engineThread = std::this_thread::get_id();
     m_running = true;
     m_stopped = false;
     m_resumeSpeed = "0";

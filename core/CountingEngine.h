@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 class CardLink;
 class CountSession;
@@ -219,6 +220,7 @@ private:
     std::atomic<bool> m_remoteRun{false}; // remoteRoutine runs: the dump cycle ends the remote way
 
     std::atomic<bool> m_running{false};
+    std::atomic<std::thread::id> m_engineThread{}; // the thread running the routine
     std::atomic<bool> m_stopped{false}; // a hand-over was dropped: the window is closing
 
     // Engine-local state of one run of sendRoutine (counting thread only).
