@@ -317,6 +317,8 @@ public slots:
     // Shows the window as the station starts: full screen for the kiosk, else maximised. The
     // available area is given first, so a desktop without a window manager opens it as large too.
     void showAsStation(bool fullScreen);
+    // The start-up's notices for the operator, once the start screen is up (the program's entry).
+    void showStartNotices();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,6 +1,7 @@
 // The window's controls: the start screen and the counting screen, built once. Counting-screen
 // controls exist from the start but are on the screen only while a count set-up has put them there.
 #include "app/Form1.h"
+#include "app/StationLifecycle.h"
 
 #include "platform/UiCall.h"
 
@@ -291,6 +292,10 @@ void Form1::applyScale() {
     const int lines = longestStateWidth(state) > width() - 2 * kMarginX ? 2 : 1;
     lblSampleState->setFixedHeight(lines * state.lineSpacing() + 12);
     m_list->setColumns(m_list->columnTitles());
+}
+
+void Form1::showStartNotices() {
+    m_life->showStartNotices();
 }
 
 void Form1::showAsStation(bool fullScreen) {

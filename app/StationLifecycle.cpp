@@ -15,10 +15,12 @@
 
 #include <QAction>
 #include <QMainWindow>
+#include <QTimer>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <cstdio>
+#include <utility>
 
 StationLifecycle::StationLifecycle(StationScreen& screen, const ScreenControls& controls, Hooks hooks)
     : m_screen(screen), m_ui(controls), m_cs(screen.state()), m_hooks(std::move(hooks)) {}
@@ -167,9 +169,9 @@ bool StationLifecycle::initial_Counter() {
     if (card.GetCount() != 0)
         return fail("Initial counter number to zero failed!");
     if (leftByCheck > 0)
-        m_screen.showMessage({(leftByCheck == 1 ? QStringLiteral("1 seed") : QStringLiteral("%1 seeds").arg(leftByCheck)) +
+        m_startNotices << (leftByCheck == 1 ? QStringLiteral("1 seed") : QStringLiteral("%1 seeds").arg(leftByCheck)) +
                               QStringLiteral(" passed the counter during the start-up check and lie in the bottom "
-                                             "chamber. Empty the chamber into the waste before the first count.")});
+                                             "chamber. Empty the chamber into the waste before the first count.");
     return true;
 }
 
@@ -188,6 +190,12 @@ void StationLifecycle::setCountmode() {
         m_ui.lblCountMode->setText("Count Mode 2:Sample code input and check Packet code required");
         break;
     }
+}
+
+void StationLifecycle::showStartNotices() {
+    const QStringList notices = std::exchange(m_startNotices, {});
+    for (const QString& text : notices)
+        m_screen.showMessage({text});
 }
 
 void StationLifecycle::startupWarning(const QString& text) {

@@ -6,6 +6,7 @@
 #include "store/ResultRow.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -58,6 +59,9 @@ public:
     void closeCountingTotalizeRow();
     void closeinitObject();
     bool isClosing() const { return m_closing; }
+    // What the start-up has to tell the operator once the start screen is up (the seeds its speed check
+    // left in the chamber); shown once.
+    void showStartNotices();
     // A window destroyed without closing still ends the threads before the parts they use go.
     void endWithoutClosing();
 
@@ -78,6 +82,7 @@ private:
     bool powerHandOver(const std::function<void()>& fn);
 
     StationScreen& m_screen;
+    QStringList m_startNotices;
     const ScreenControls& m_ui;
     CountState& m_cs;
     Hooks m_hooks;

@@ -68,10 +68,11 @@ int main(int argc, char** argv) {
     SignalClose stopSignals([&form] { form.close(); });
     form.showAsStation(qEnvironmentVariable("ZOLT_FULLSCREEN") == "1");
     // One line for the journal once the start screen is up (start-up warnings come before it).
-    QTimer::singleShot(0, &form, [] {
+    QTimer::singleShot(0, &form, [&form] {
         std::fprintf(stderr, "zolt-seed-counter %s: start screen up, station folder %s\n", ZOLT_VERSION,
                      qPrintable(hostpaths::stationFolder()));
         std::fflush(stderr);
+        form.showStartNotices();
     });
     app.exec();
     return 0;

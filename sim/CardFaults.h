@@ -6,7 +6,8 @@
 
 // Faults a simulated card can show, switchable while it runs. They apply to every reply until changed.
 struct CardFaults {
-    bool silent = false;         // answers nothing
+    bool silent = false;         // answers nothing (it still acts on what it hears)
+    bool deaf = false;           // hears nothing: neither acts nor answers
     bool badChecksum = false;    // a copy with a wrong checksum goes out before each reply
     bool badLength = false;      // a copy with a wrong length byte goes out before each reply
     bool corruptOnly = false;    // with badChecksum/badLength: the bad copy replaces the reply

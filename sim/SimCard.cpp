@@ -161,6 +161,8 @@ void SimCard::handle(const QByteArray& frame, qint64 now) {
     CardFaults f;
     {
         std::lock_guard lock(m_mutex);
+        if (m_faults.deaf)
+            return; // the request never reached the card
         m_log.push_back({cmd, seq, frame});
         ++m_byCommand[cmd];
         f = m_faults;

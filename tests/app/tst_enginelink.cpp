@@ -86,6 +86,9 @@ private slots:
         c.gateOpenMs = 500;
         c.idleEmptyMs = 600'000;
         c.hopperSeeds = 6 * 30 + 40;
+        // 15 seeds a second at 50, 5 at 16: over the silence the card feeds more than a third of a
+        // packet behind the shut valve, and less than a packet.
+        c.seedsPerUnitSecond = 0.12;
         EngineRig rig(c);
         QVERIFY(rig.ok());
         rig.store.setfeedSpeed_h("50");
@@ -103,12 +106,12 @@ private slots:
         rig.start(CountMode::SingleBatch);
 
         QVERIFY(rig.waitFor([&] { return m.packets().size() == 1 && m.valveState() == CardMachine::Open && m.count() >= 24; },
-                            30000));
-        CardFaults silent;
-        silent.silent = true;
-        rig.fixture.sim().setFaults(silent);
+                            60000));
+        CardFaults deaf;
+        deaf.deaf = true; // hears nothing: it feeds on at the low speed, closes at 30 and restarts its count
+        rig.fixture.sim().setFaults(deaf);
         QVERIFY(rig.waitFor([&] { return m.packets().size() == 2; }, 10000)); // discharged while silent
-        QTest::qWait(2500);
+        QVERIFY(rig.waitFor([&] { return m.seedsAboveValve() > 30 / 3; }, 10000));
         rig.fixture.sim().setFaults({});
 
         // Back: the feeder stopped, the operator told, "Start" offered; the operator starts it again.
@@ -120,7 +123,7 @@ private slots:
         QVERIFY2(m.seedsAboveValve() <= 30, qPrintable(QString::number(m.seedsAboveValve())));
         rig.state.feeder.allow();
 
-        QVERIFY2(rig.waitFor([&] { return rig.state.fCountMode == CountMode::Dumping; }, 60000),
+        QVERIFY2(rig.waitFor([&] { return rig.state.fCountMode == CountMode::Dumping; }, 120000),
                  qPrintable(rig.dialogs->shown().join(" / ")));
         QCOMPARE(m.packets(), (std::vector<int>(6, 30)));
         QCOMPARE(rig.dialogs->shown().count("counter card connection lost"), 1);

@@ -174,10 +174,16 @@ private slots:
         QVERIFY2(card.ok(), qPrintable(card.error()));
         auto form = box.makeForm();
         const int left = card.machine().chamberSeeds();
-        QStringList told;
-        for (const QStringList& m : box.messages())
-            if (m.join(' ').contains("during the start-up check"))
-                told << m.join(' ');
+        auto toldNow = [&] {
+            QStringList told;
+            for (const QStringList& m : box.messages())
+                if (m.join(' ').contains("during the start-up check"))
+                    told << m.join(' ');
+            return told;
+        };
+        QCOMPARE(toldNow(), QStringList()); // not while starting up
+        form->showStartNotices();             // as the program does once the start screen is up
+        const QStringList told = toldNow();
         if (seedsPerUnitSecond == 0) {
             QCOMPARE(left, 0);
             QCOMPARE(told, QStringList());

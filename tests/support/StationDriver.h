@@ -108,7 +108,15 @@ public:
     QString countShown() const;
     QString sampleState() const;
     QString remainderOf(const QString& sourceId) const; // from the inventory; empty when none
-    QList<QStringList> messages() const { return m_box.messages(); }
+    // The messages shown, less the start-up check's request to empty the chamber (the simulated feeder
+    // always leaves a few seeds there; tst_startup checks that request).
+    QList<QStringList> messages() const {
+        QList<QStringList> out;
+        for (const QStringList& m : m_box.messages())
+            if (!m.join(' ').contains("during the start-up check"))
+                out << m;
+        return out;
+    }
     // Seeds in each packet discharged since the count began.
     std::vector<int> packets() const;
     // The sample-ready prompt if one is up.
