@@ -10,9 +10,9 @@
 #include "core/CountingEngine.h"
 #include "app/SaveResults.h"
 #include "devices/CounterCard.h"
-#include "dialogs/SingleBatch.h"
+#include "dialogs/PacketEntryForm.h"
 #include "platform/UiCall.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -48,7 +48,7 @@ QString CountingActions::cardCountAfterStop() {
 // ---- "Start" / "Pause" ---------------------------------------------------------------------------------
 
 void CountingActions::btStart_Click() {
-    const bool noCodes = idModeFromChar(m_cpData->cMode) == IdMode::NoCodes;
+    const bool noCodes = idModeFromChar(m_cpData->idMode) == IdMode::NoCodes;
     if (m_ui.btStart->text() == "Pause") {
         if (!m_screen.stopFeeder()) {
             m_screen.showMessage({"Pause failed! Try again!"});
@@ -61,11 +61,11 @@ void CountingActions::btStart_Click() {
         return;
     }
 
-    if (m_cs.iDone) {
+    if (m_cs.countEnded) {
         if (noCodes) {
-            cropData& cp = *m_cpData;
-            const QString source = "S000" + QString::number(m_cs.iTotal + 1);
-            m_cs.sSourceId.set(source);
+            SettingsStore& cp = *m_cpData;
+            const QString source = "S000" + QString::number(m_cs.rowCount + 1);
+            m_cs.sourceId.set(source);
             const CountSession::RowId row =
                 m_screen.addEntryRow({source, cp.Cropname, cp.Location, "", cp.Remark});
             m_session->setCurrentRow(row);
@@ -74,9 +74,9 @@ void CountingActions::btStart_Click() {
             m_screen.zeroCount();
             m_cs.oldCount = 0;
             m_cs.iCurrentNo = 1;
-            m_cs.iTotal += 1;
+            m_cs.rowCount += 1;
         }
-        m_cs.iDone = false;
+        m_cs.countEnded = false;
     }
     m_screen.setDone(true);
     m_screen.setDump(false);
@@ -87,14 +87,14 @@ void CountingActions::btStart_Click() {
     if (noCodes)
         m_screen.showControl(m_ui.btGoNext, true);
     m_screen.setSampleState("Counting...", ResultList::green());
-    m_cs.iFile_Save = false;
+    m_cs.resultsSaved = false;
 }
 
 // ---- "Next Count"
 // ------------------------------------------------------------------------------------------
 
 void CountingActions::btGoNext_Click() {
-    cropData& cp = *m_cpData;
+    SettingsStore& cp = *m_cpData;
     // 1. The current source is finished with what the card counted once the feeder stopped.
     m_screen.stopFeeder();
     const QString counted = cardCountAfterStop();
@@ -105,9 +105,9 @@ void CountingActions::btGoNext_Click() {
     // 2-3. The next source starts at once.
     m_screen.setDump(true);
     m_screen.setDone(false);
-    m_cs.iDone = false;
-    const QString source = "S000" + QString::number(m_cs.iTotal + 1);
-    m_cs.sSourceId.set(source);
+    m_cs.countEnded = false;
+    const QString source = "S000" + QString::number(m_cs.rowCount + 1);
+    m_cs.sourceId.set(source);
     const CountSession::RowId row = m_screen.addEntryRow({source, cp.Cropname, cp.Location, "", cp.Remark});
     m_session->setCurrentRow(row);
     m_session->setColour(row, ResultList::red());
@@ -118,7 +118,7 @@ void CountingActions::btGoNext_Click() {
     m_cs.newCount = 0;
     m_cs.oldCount = 0;
     m_cs.iCurrentNo = 1;
-    m_cs.iTotal += 1;
+    m_cs.rowCount += 1;
     m_ui.btStart->setText("Pause");
     m_screen.focusOn(m_ui.btStart);
     m_screen.setDone(true);
@@ -128,20 +128,20 @@ void CountingActions::btGoNext_Click() {
     ui::sleepMs(500);
     m_screen.startFeeder(cp.feedSpeed_h());
     m_screen.setSampleState("Counting...", ResultList::green());
-    m_cs.iFile_Save = false;
+    m_cs.resultsSaved = false;
 }
 
 // ---- "Done"
 // ------------------------------------------------------------------------------------------------
 
 void CountingActions::btDone_Click() {
-    cropData& cp = *m_cpData;
+    SettingsStore& cp = *m_cpData;
     m_card->GetSpeed(); // answer not used
     if (!m_screen.stopFeeder()) {
         m_screen.showMessage({"Stepper motor stop failed !"});
     } else if (m_cs.fCountMode == CountMode::Totalize) {
         // Polling stops first, so the engine cannot show a count from before the card was zeroed.
-        m_cs.iDone = true;
+        m_cs.countEnded = true;
         const QString counted = cardCountAfterStop();
         const CountSession::RowId entry = m_session->entryRow();
         if (counted != "0") {
@@ -152,36 +152,36 @@ void CountingActions::btDone_Click() {
             // Nothing was counted: the row goes, and no remainder is recorded for it (a source
             // counted earlier would lose its real remainder).
             m_session->removeRow(entry);
-            m_cs.iTotal = std::max(0, m_cs.iTotal - 1);
+            m_cs.rowCount = std::max(0, m_cs.rowCount - 1);
             cp.Inventory = counted;
         }
         m_screen.setFeedSpeed("0");
         m_ui.tbFeedSpeed->setText(cp.feedSpeed_h());
         m_screen.zeroCount();
-        if (idModeFromChar(cp.cMode) == IdMode::NoCodes) {
+        if (idModeFromChar(cp.idMode) == IdMode::NoCodes) {
             m_screen.showControl(m_ui.btGoNext, false);
             m_ui.btStart->setText("Start");
             m_screen.focusOn(m_ui.btStart);
         } else {
             m_screen.setlblIDVH(true);
             m_screen.showControl(m_ui.btStart, false);
-            m_screen.FocuseID();
+            m_screen.focusIdEntry();
         }
         m_screen.setSampleState("Waiting", m_screen.sampleStateOrigColor());
         m_cs.iCurrentNo = 0;
         m_screen.setDump(true);
         m_screen.setDone(false);
-        m_cs.iDone = true;
+        m_cs.countEnded = true;
         m_cs.newCount = 0;
         m_cs.oldCount = 0;
-    } else if (idModeFromChar(cp.cMode) == IdMode::SourceCodes) {
+    } else if (idModeFromChar(cp.idMode) == IdMode::SourceCodes) {
         if (m_screen.askQuestion("Substitute ?", "Use another seed to finish this batch count")) {
             m_cs.b_substituteFlag = true;
             // The engine rests while the operator clears the chamber and picks the substitute: the
             // open gate must not be taken for the end of an overfill.
-            const bool wasDone = m_cs.iDone;
-            m_cs.iDone = true;
-            m_screen.messgF({"Lift Discharge Bar", "to clear bottom chamber", "before going to next step"});
+            const bool wasDone = m_cs.countEnded;
+            m_cs.countEnded = true;
+            m_screen.showMessageFrame({"Lift Discharge Bar", "to clear bottom chamber", "before going to next step"});
             ui::waitUntil([this] { return !m_screen.messFrameOpen(); });
 
             CountSession& session = *m_session;
@@ -201,7 +201,7 @@ void CountingActions::btDone_Click() {
                     const int pos = m_cs.iCurrentNo + k;
                     if (pos < 0 || pos >= CountState::kMaxPlanRows)
                         break;
-                    const CountSession::RowId row = session.findRow(m_cs.iCurbatch[size_t(pos)]);
+                    const CountSession::RowId row = session.findRow(m_cs.planRowNumbers[size_t(pos)]);
                     if (row != CountSession::kNoRow && !session.isChecked(row))
                         session.setCell(row, kRow.substituteId,
                                         (s.matched ? "Matched. " : "not Matched ! ") + s.code);
@@ -213,7 +213,7 @@ void CountingActions::btDone_Click() {
                 m_screen.setDone(false);
                 m_screen.setFeedSpeed(cp.feedSpeed_h());
                 m_screen.startFeeder(cp.feedSpeed_h());
-                m_cs.iDone = wasDone;
+                m_cs.countEnded = wasDone;
                 m_cs.b_substituteFlag = false;
             } else {
                 // noSubstitute appends the packet display itself: the packets cell gets it once.
@@ -247,7 +247,7 @@ void CountingActions::btDump_Click() {
 // -----------------------------------------------------------------------------------------------
 
 void CountingActions::btMore_Click() {
-    cropData& cp = *m_cpData;
+    SettingsStore& cp = *m_cpData;
     const bool totalize = m_cs.fCountMode == CountMode::Totalize;
     const QChar mode =
         totalize
@@ -257,7 +257,7 @@ void CountingActions::btMore_Click() {
     if (!more.homePage) {
         if (totalize)
             m_screen.setCounter(more.count);
-        m_screen.FocuseID();
+        m_screen.focusIdEntry();
         return;
     }
 
@@ -268,9 +268,9 @@ void CountingActions::btMore_Click() {
     };
     // The feeder stops before anything waits for the operator, and stays stopped.
     const bool wasFeeding = m_screen.isfeedRun();
-    m_cs.iDone = true;
+    m_cs.countEnded = true;
     m_screen.stopFeeder();
-    if (!m_cs.iFile_Save) {
+    if (!m_cs.resultsSaved) {
         if (m_screen.askQuestion("Data Has not been saved !", "Do you want to save ?")) {
             if (wasFeeding) {
                 m_screen.setFeedSpeed("0");
@@ -301,7 +301,7 @@ void CountingActions::btMore_Click() {
             };
             results::saveEfile(rows, m_cs, cp, prompts);
             // A save that was cancelled or failed still leaves the results in the counting data file.
-            if (!m_cs.iFile_Save && !results::writeCount(rows, m_cs)) {
+            if (!m_cs.resultsSaved && !results::writeCount(rows, m_cs)) {
                 m_screen.showMessage({results::kDataFileFailed});
                 return; // the list stays on screen to be saved
             }
@@ -311,7 +311,7 @@ void CountingActions::btMore_Click() {
                 m_screen.showMessage({results::kDataFileFailed});
                 return;
             }
-            m_cs.iTotal = 0;
+            m_cs.rowCount = 0;
         }
     } else {
         emptyCard();
@@ -326,22 +326,22 @@ void CountingActions::btMore_Click() {
 // -------------------------------------------------------------------------------------------------
 
 void CountingActions::btNext_Click() {
-    cropData& cp = *m_cpData;
+    SettingsStore& cp = *m_cpData;
     if (m_cs.fCountMode == CountMode::PreparedFile) {
-        // The next source of the prepared file, or a further file (Form1_prepared.cpp).
+        // The next source of the prepared file, or a further file (StationWindow_prepared.cpp).
         m_screen.preparedNext();
-        if (!m_cs.iDone)
+        if (!m_cs.countEnded)
             m_ui.btNext->setEnabled(false);
         return;
     }
-    if (idModeFromChar(cp.cMode) != IdMode::NoCodes)
+    if (idModeFromChar(cp.idMode) != IdMode::NoCodes)
         return;
     // A batch count: the next plan, entered on the packet entry form.
     m_ui.tbFeedSpeed->setEnabled(false);
     m_cs.iBatchNo = 0;
     m_cs.iCountBatch = 0;
     const CountSession::RowId row = m_screen.addEntryRow({});
-    cp.SourceID = "B0" + QString::number(m_cs.iTotal + 1);
+    cp.SourceID = "B0" + QString::number(m_cs.rowCount + 1);
     m_session->setCell(row, kRow.sourceId, cp.SourceID);
     m_screen.setPacketNo("1");
     m_screen.setBatchNo("1");
@@ -349,6 +349,6 @@ void CountingActions::btNext_Click() {
     if (m_screen.packetEntryForm())
         m_screen.packetEntryForm()->setSourceID(cp.SourceID);
     m_screen.batchCount();
-    if (!m_cs.iDone)
+    if (!m_cs.countEnded)
         m_ui.btNext->setEnabled(false);
 }

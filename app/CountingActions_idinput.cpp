@@ -9,9 +9,9 @@
 
 #include "core/CountingRules.h"
 #include "devices/CounterCard.h"
-#include "dialogs/SingleBatch.h"
+#include "dialogs/PacketEntryForm.h"
 #include "store/NameRules.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -24,12 +24,12 @@ constexpr const char* kFormatError = "BarCode format does not match !";
 
 void CountingActions::idError(const QString& text) {
     m_screen.showMessage({text + " Please Exit Program !"});
-    m_screen.FocuseID();
+    m_screen.focusIdEntry();
 }
 
 void CountingActions::tbIDinput_Enter() {
     const QString code = m_ui.tbIDinput->text();
-    if (m_cs.iDone)
+    if (m_cs.countEnded)
         idSourceCode(code);
     else
         idPacketCode(code);
@@ -40,9 +40,9 @@ void CountingActions::idSourceCode(const QString& code) {
     if (const auto why = names::refusal(code);
         why && (m_cs.fCountMode != CountMode::PreparedFile || m_cs.iCodeinput_Flag == 0)) {
         m_screen.showMessage({*why});
-        return m_screen.FocuseID();
+        return m_screen.focusIdEntry();
     }
-    cropData& cp = *m_cpData;
+    SettingsStore& cp = *m_cpData;
     if (!m_card->SetCount(0))
         m_screen.showMessage({"Clear counting number failed !"});
 
@@ -75,15 +75,15 @@ void CountingActions::idSourceCode(const QString& code) {
         const auto high = countrules::wholeNumber(cp.feedSpeed_h());
         if (high && answer >= *high - 1 && answer <= *high + 1) {
             m_session->setCurrentRow(row);
-            m_cs.sSourceId.set(cp.SourceID);
-            m_cs.iDone = false;
+            m_cs.sourceId.set(cp.SourceID);
+            m_cs.countEnded = false;
             m_session->setColour(row, ResultList::red());
-            m_cs.iTotal += 1;
+            m_cs.rowCount += 1;
             m_cs.iCurrentNo = 1;
             m_cs.iBatchNo = 0;
             m_screen.setSampleState("Counting...", ResultList::green());
             m_screen.setDone(true);
-            m_cs.iFile_Save = false;
+            m_cs.resultsSaved = false;
             m_screen.setDump(false);
             if (m_ui.btStart->text() == "Start")
                 m_ui.btStart->setText("Pause");
@@ -94,32 +94,32 @@ void CountingActions::idSourceCode(const QString& code) {
         } else {
             m_screen.showMessage({"Start failed! Try again !"});
             m_session->removeRow(row);
-            m_screen.FocuseID(); // enabled and emptied for the next scan
+            m_screen.focusIdEntry(); // enabled and emptied for the next scan
         }
         return;
     }
 
-    if (mode == CountMode::SingleBatch || mode == CountMode::MultipleBatch) {
+    if (mode == CountMode::PacketEntryForm || mode == CountMode::MultipleBatch) {
         if (!cp.checkbarcodeFormat(QChar(toChar(mode)), 0, code))
             return idError(kFormatError);
         const CountSession::RowId row = m_screen.addEntryRow({cp.SourceID});
         m_screen.setBatchNo("1");
         m_screen.setPacketNo("1");
-        if (idModeFromChar(cp.cMode) == IdMode::PacketCodes) {
+        if (idModeFromChar(cp.idMode) == IdMode::PacketCodes) {
             if (!m_screen.preArrangeID(QChar(toChar(mode)))) {
                 m_session->removeRow(row);
-                m_screen.FocuseID();
+                m_screen.focusIdEntry();
                 return;
             }
             m_cs.iCodeinput_Flag = 1;
-            m_session->scrollTo(m_session->findRow(m_cs.iCurbatch[0]));
+            m_session->scrollTo(m_session->findRow(m_cs.planRowNumbers[0]));
             m_screen.setIDLabel("Packet Code:");
             m_screen.startCount_Batch(m_cs.iBatchNo);
-            m_screen.FocuseID();
+            m_screen.focusIdEntry();
         } else {
             cp.PacketID = code;
             cp.myPackAl.clear();
-            m_screen.packetEntryForm() = std::make_shared<SingleBatch>(&m_screen.mainWindow());
+            m_screen.packetEntryForm() = std::make_shared<PacketEntryForm>(&m_screen.mainWindow());
             m_screen.packetEntryForm()->setSourceID(cp.SourceID);
             m_screen.batchCount();
             m_screen.packetEntryForm().reset();
@@ -137,11 +137,11 @@ void CountingActions::idSourceCode(const QString& code) {
 }
 
 void CountingActions::idPacketCode(const QString& code) {
-    cropData& cp = *m_cpData;
+    SettingsStore& cp = *m_cpData;
     const CountMode mode = m_cs.fCountMode;
     if (mode == CountMode::PreparedFile)
         return m_screen.preparedPacketCode(code, true);
-    if (mode != CountMode::SingleBatch && mode != CountMode::MultipleBatch)
+    if (mode != CountMode::PacketEntryForm && mode != CountMode::MultipleBatch)
         return;
     if (!cp.checkbarcodeFormat(QChar(toChar(mode)), 1, code))
         return idError(kFormatError);
@@ -152,7 +152,7 @@ void CountingActions::idPacketCode(const QString& code) {
     m_cs.bIDFlag = true;
     const bool valveClosed = m_card->ValveState() == CounterCard::ValveClosed;
     const int packet = m_cs.iPacket;
-    const int packets = m_cs.itPacketNo;
+    const int packets = m_cs.rowPackets;
 
     if (mode == CountMode::MultipleBatch) {
         if (packet < packets) {
@@ -167,7 +167,7 @@ void CountingActions::idPacketCode(const QString& code) {
             CountSession::RowId sampleRow = session.currentRow();
             const int pos = m_cs.iCurrentNo - 1;
             if (pos >= 0 && pos < CountState::kMaxPlanRows)
-                sampleRow = session.findRow(m_cs.iCurbatch[size_t(pos)]);
+                sampleRow = session.findRow(m_cs.planRowNumbers[size_t(pos)]);
             m_screen.setSampleState("Barcode Ok,Sample Ready", ResultList::red());
             session.setCell(sampleRow, rowlayout::batch().packetId, cp.PacketID);
             session.setCell(sampleRow, rowlayout::batch().remarks, "");

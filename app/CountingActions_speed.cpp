@@ -7,8 +7,8 @@
 #include "core/CountSession.h"
 
 #include "devices/CounterCard.h"
-#include "dialogs/AuthoPrompt.h"
-#include "store/cropData.h"
+#include "dialogs/AccessCodePrompt.h"
+#include "store/SettingsStore.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -21,13 +21,13 @@ constexpr int kMaxSpeed = 250;
 
 // The administrator may change the speed: asks the code unless given already.
 bool CountingActions::speedAuthorised(bool tellWrong) {
-    cropData& cp = *m_cpData;
+    SettingsStore& cp = *m_cpData;
     if (cp.isAutho())
         return true;
     const std::optional<QString> code = m_screen.askCode();
     if (!code)
         return false;
-    cropData::authoCode_input.set(*code);
+    SettingsStore::authoCode_input.set(*code);
     if (cp.isAutho())
         return true;
     if (tellWrong)
@@ -38,7 +38,7 @@ bool CountingActions::speedAuthorised(bool tellWrong) {
 void CountingActions::tbFeedSpeed_MouseClick() {
     if (!speedAuthorised(true))
         return;
-    cropData& cp = *m_cpData;
+    SettingsStore& cp = *m_cpData;
 
     const KeypadAnswer a =
         m_screen.keypadDialog(m_ui.lblSpeed->text(), 0, kMaxSpeed, m_ui.tbFeedSpeed->text());

@@ -1,7 +1,7 @@
 #include "app/EngineDialogs.h"
 
 #include "dialogs/InputForm.h"
-#include "dialogs/Messageframe.h"
+#include "dialogs/MessagePrompt.h"
 #include "platform/UiCall.h"
 #include "platform/Worker.h"
 #include "platform/widgets/WorkerPrompt.h"
@@ -29,7 +29,7 @@ public:
     void notice(const QString& text, const KeepWaiting& keepWaiting) override {
         WorkerPrompt prompt;
         showWatched(
-            prompt, [&] { Messageframe::showFromWorker(prompt, {text}); }, keepWaiting);
+            prompt, [&] { MessagePrompt::showFromWorker(prompt, {text}); }, keepWaiting);
     }
 };
 

@@ -4,6 +4,6 @@
 
 #include <memory>
 
-// The station's windows for the engine (Messageframe, the "Adjust parameters" input form), shown on
+// The station's windows for the engine (MessagePrompt, the "Adjust parameters" input form), shown on
 // the interface thread.
 std::unique_ptr<EngineDialogs> makeStationEngineDialogs();

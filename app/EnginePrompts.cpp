@@ -1,8 +1,8 @@
 #include "app/EnginePrompts.h"
 
 #include "core/CountState.h"
-#include "dialogs/Messageframe.h"
-#include "dialogs/sampleready.h"
+#include "dialogs/MessagePrompt.h"
+#include "dialogs/SampleReadyPrompt.h"
 #include "platform/UiCall.h"
 #include "platform/widgets/WorkerPrompt.h"
 
@@ -10,7 +10,7 @@ namespace {
 constexpr const char* kVerifyPacket = "Verify Packet Code !";
 }
 
-EnginePrompts::EnginePrompts(CountState& cs, cropData& cp) : m_cs(cs), m_cp(cp) {}
+EnginePrompts::EnginePrompts(CountState& cs, SettingsStore& cp) : m_cs(cs), m_cp(cp) {}
 
 void EnginePrompts::start(Slot& slot, const std::function<void(WorkerPrompt&)>& body) {
     auto prompt = std::make_shared<WorkerPrompt>();
@@ -59,12 +59,12 @@ void EnginePrompts::endThreads() {
         t->join();
 }
 
-void EnginePrompts::samready(const QString& name) {
+void EnginePrompts::showSampleReady(const QString& name) {
     const QChar mode(toChar(m_cs.fCountMode.load()));
     start(m_sprd, [this, name, mode](WorkerPrompt& prompt) {
         prompt.run(
             [this, name, mode]() -> QDialog* {
-                auto* dlg = new sampleready(m_cp);
+                auto* dlg = new SampleReadyPrompt(m_cp);
                 // It blocks only the engine's warning thread: the operator may still verify the
                 // packet through the window's own ID box while it is up.
                 dlg->setWindowModality(Qt::NonModal);
@@ -77,13 +77,13 @@ void EnginePrompts::samready(const QString& name) {
             },
             [this](QDialog* dlg, int) {
                 if (!m_cs.bIDFlag)
-                    m_cs.bIDFlag = static_cast<sampleready*>(dlg)->stateBar();
+                    m_cs.bIDFlag = static_cast<SampleReadyPrompt*>(dlg)->stateBar();
             });
     });
 }
 
-void EnginePrompts::messgF(const QStringList& lines) {
-    start(m_messFrame, [lines](WorkerPrompt& prompt) { Messageframe::showFromWorker(prompt, lines); });
+void EnginePrompts::showMessageFrame(const QStringList& lines) {
+    start(m_messFrame, [lines](WorkerPrompt& prompt) { MessagePrompt::showFromWorker(prompt, lines); });
 }
 
 bool EnginePrompts::sprdOpen() const {

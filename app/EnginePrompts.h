@@ -12,21 +12,21 @@
 
 struct CountState;
 class WorkerPrompt;
-class cropData;
-class sampleready;
+class SettingsStore;
+class SampleReadyPrompt;
 
-// The counting engine's two prompts: "Sample Ready !" (samready) and the message frame (messgF). Each
+// The counting engine's two prompts: "Sample Ready !" (showSampleReady) and the message frame (showMessageFrame). Each
 // runs on a warning thread of its own, which waits while the window is up (the window itself lives on
 // the interface thread), so the counting thread keeps polling. Another thread takes a prompt down with
 // Fclose and then waits for its warning thread. The owner ends the threads (endThreads) before it
 // destroys this.
 class EnginePrompts {
 public:
-    EnginePrompts(CountState& cs, cropData& cp);
+    EnginePrompts(CountState& cs, SettingsStore& cp);
 
     // Any thread.
-    void samready(const QString& name);
-    void messgF(const QStringList& lines);
+    void showSampleReady(const QString& name);
+    void showMessageFrame(const QStringList& lines);
     bool sprdOpen() const;
     bool messFrameOpen() const;
     void closeSprd();
@@ -47,11 +47,11 @@ private:
     void close(Slot& slot);
 
     CountState& m_cs;
-    cropData& m_cp;
+    SettingsStore& m_cp;
 
     mutable std::mutex m_mutex; // guards the two slots and the thread list
     Slot m_sprd;
-    QPointer<sampleready> m_sprdWindow; // interface thread only
+    QPointer<SampleReadyPrompt> m_sprdWindow; // interface thread only
     Slot m_messFrame;
     std::vector<std::shared_ptr<Worker>> m_threads;
 };

@@ -2,7 +2,7 @@
 
 #include "platform/HostPaths.h"
 #include "platform/widgets/Services.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,7 +22,7 @@ QString installCommand(const QString& programDir) {
 QString setupNotice(const QString& programDir) {
     const QString folder = hostpaths::stationFolder();
     // The settings folder is the first the start-up reads and writes; the install step makes both.
-    if (QFileInfo(folder).isDir() && QFileInfo(cropData::Path_File()).isDir())
+    if (QFileInfo(folder).isDir() && QFileInfo(SettingsStore::Path_File()).isDir())
         return QString();
     return QString("This station is not set up yet: the station folder %1 is missing or incomplete.\n"
                    "Prepare it once by running, as the operator of this station:\n"

@@ -2,7 +2,7 @@
 
 #include "core/CountState.h"
 #include "dialogs/AboutBox.h"
-#include "dialogs/viewcountSample.h"
+#include "dialogs/CountedSampleViewer.h"
 #include "platform/HostPaths.h"
 #include "platform/widgets/Services.h"
 
@@ -61,18 +61,18 @@ void viewCountedSample(const ResultRows& rows, const CountState& state, QWidget*
         if (prompts.notice)
             prompts.notice(text);
     };
-    const int total = state.iTotal.load();
+    const int total = state.rowCount.load();
     if (total <= 0) {
         notice(QStringLiteral("No sample ready to view"));
         return;
     }
-    if (state.iFile_Save.load()) {
+    if (state.resultsSaved.load()) {
         notice(
             QStringLiteral("Sample has been saved, Please use Option->Open Tested Sample or Excel to view!"));
         return;
     }
     try {
-        viewcountSample viewer(results::recordMode(state), parent);
+        CountedSampleViewer viewer(results::recordMode(state), parent);
         viewer.listControl();
         for (int i = 1; i <= total; ++i) {
             const ResultRow* row = findResultRow(rows, i);

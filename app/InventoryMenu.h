@@ -7,7 +7,7 @@
 
 class QDialog;
 class QWidget;
-class cropData;
+class SettingsStore;
 
 // The main window's "Check Inventory" (menu "Help") and "Substitute" (menu "Set Counter") entries.
 struct InventoryMenuHooks {
@@ -18,7 +18,7 @@ struct InventoryMenuHooks {
 };
 
 // Shows the inventory; after a confirmed deletion the inventory file is written again.
-void checkInventory(cropData& data, QWidget* parent, const InventoryMenuHooks& hooks = {});
+void checkInventory(SettingsStore& data, QWidget* parent, const InventoryMenuHooks& hooks = {});
 
 // Edits the substitute list; on OK the store takes the list and the substitute file is written.
-void menuSubstitute_Click(cropData& data, QWidget* parent, const InventoryMenuHooks& hooks = {});
+void menuSubstitute_Click(SettingsStore& data, QWidget* parent, const InventoryMenuHooks& hooks = {});

@@ -4,7 +4,7 @@
 #include "core/CountState.h"
 #include "store/CountRecords.h"
 #include "store/RowLayout.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -141,9 +141,9 @@ QString noticeText(const Outcome& o) {
     return text;
 }
 
-void start(CountSession& session, const cropData& store, const results::Prompts& prompts,
+void start(CountSession& session, const SettingsStore& store, const results::Prompts& prompts,
            journal::SyncPolicy policy) {
-    const QString folder = cropData::Path_Data();
+    const QString folder = SettingsStore::Path_Data();
     setCurrent(nullptr);
 
     Outcome o;
@@ -180,10 +180,10 @@ void start(CountSession& session, const cropData& store, const results::Prompts&
                              QStringLiteral("Do you want to save them ?"))) {
             auto state = std::make_unique<CountState>();
             state->fCountMode = countModeFromChar(mode).value_or(CountMode::Totalize);
-            state->iTotal = int(offered.size());
-            state->iFile_Save = false;
+            state->rowCount = int(offered.size());
+            state->resultsSaved = false;
             results::saveEfile(offered, *state, store, prompts);
-            if (state->iFile_Save && !o.added)
+            if (state->resultsSaved && !o.added)
                 j->markWritten(asJournalled, std::numeric_limits<int>::max());
         } else if (o.added) {
             prompts.notice(kRecoveredKept);

@@ -7,7 +7,7 @@
 #include <memory>
 
 class CountSession;
-class cropData;
+class SettingsStore;
 
 // The journal of finished rows at the station's start: what an unclean end left behind goes into the
 // counting data file (and is offered in "Save As"), then the count session journals into a fresh file.
@@ -38,7 +38,7 @@ QString storageFaultWhileCounting(const QString& folder, const QString& reason);
 // data folder cannot be written, then opens the journal in the data folder (syncing as policy says),
 // makes it the station's and gives the session its sink. Rows the journal cannot write later are said
 // through the notice installed by setFaultNotice.
-void start(CountSession& session, const cropData& store, const results::Prompts& prompts,
+void start(CountSession& session, const SettingsStore& store, const results::Prompts& prompts,
            journal::SyncPolicy policy = {});
 
 // How a storage fault found while counting reaches the operator: any thread, must not wait for the

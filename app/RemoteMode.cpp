@@ -7,11 +7,11 @@
 #include "core/CountingEngine.h"
 #include "core/CountSession.h"
 #include "devices/CounterCard.h"
-#include "devices/RemoteStd.h"
-#include "dialogs/Remote.h"
+#include "devices/HostLink.h"
+#include "dialogs/RemoteWaitDialog.h"
 #include "platform/UiCall.h"
 #include "platform/widgets/WorkerPrompt.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -47,7 +47,7 @@ public:
         case QEvent::ContextMenu: {
             // Window-level events reach the widgets after this, and are judged there.
             auto* w = qobject_cast<QWidget*>(watched);
-            return w && !qobject_cast<Remote*>(w->window());
+            return w && !qobject_cast<RemoteWaitDialog*>(w->window());
         }
         default:
             return false;
@@ -79,9 +79,9 @@ RemoteMode::~RemoteMode() {
     stop();
 }
 
-std::shared_ptr<RemoteStd> RemoteMode::link() const {
+std::shared_ptr<HostLink> RemoteMode::link() const {
     std::lock_guard l(m_mutex);
-    return Serialport_com1;
+    return hostLink;
 }
 
 bool RemoteMode::cancelled() const {
@@ -112,7 +112,7 @@ void RemoteMode::remote_Click() {
     cs.feeder.allow();
     m_ui.btSignInOut->setText(kLogOut);
     f.showControl(m_ui.btSignInOut, false);
-    f.mySerialCom().SetCloseDelay(f.cpData().iDelaytime);
+    f.counterCard().SetCloseDelay(f.cpData().iDelaytime);
     m_ui.lblCountMode->setText("Remote Mode");
     f.setSampleState("Waiting...", f.sampleStateOrigColor());
     cs.newCount = 0;
@@ -129,9 +129,9 @@ void RemoteMode::remote_Click() {
         if (l && l->Ping()) {
             closeWaitingDialog();
             // The valve's short movement tells the operator that the host is there.
-            f.mySerialCom().CloseValve();
+            f.counterCard().CloseValve();
             ui::sleepMs(350);
-            f.mySerialCom().OpenValve();
+            f.counterCard().OpenValve();
             lbConnect = true;
             break;
         }
@@ -148,7 +148,7 @@ void RemoteMode::remote_Click() {
 
     for (;;) {
         const auto l = link();
-        const RemoteStd::Command cmd = l ? l->pendingCommand() : RemoteStd::Command{};
+        const HostLink::Command cmd = l ? l->pendingCommand() : HostLink::Command{};
         if (cmd.text == "Start") {
             if (!l->fields().hasPlan) {
                 // Nothing to count yet: the host's parameters have not come.
@@ -195,12 +195,12 @@ void RemoteMode::remote_Click() {
 }
 
 bool RemoteMode::initial_RemoteCounter() {
-    std::shared_ptr<RemoteStd> l;
+    std::shared_ptr<HostLink> l;
     {
         std::lock_guard lock(m_mutex);
-        if (!Serialport_com1)
-            Serialport_com1 = std::make_shared<RemoteStd>(m_hostPort(), "COM3");
-        l = Serialport_com1;
+        if (!hostLink)
+            hostLink = std::make_shared<HostLink>(m_hostPort(), "COM3");
+        l = hostLink;
     }
     QString why;
     try {
@@ -214,7 +214,7 @@ bool RemoteMode::initial_RemoteCounter() {
         return false;
     }
     ui::sleepMs(100);
-    f.mySerialCom().releaseExchangeLock();
+    f.counterCard().releaseExchangeLock();
     return true;
 }
 
@@ -253,14 +253,14 @@ void RemoteMode::waitConnect(const QString& name) {
     lbConnect = true;
     prompt->run(
         [this, name]() -> QDialog* {
-            auto* dlg = new Remote(name, &f.mainWindow());
+            auto* dlg = new RemoteWaitDialog(name, &f.mainWindow());
             dlg->setWindowModality(Qt::ApplicationModal);
             remote = dlg;
             return dlg;
         },
         [this](QDialog* dlg, int) {
             // Fclose leaves no answer; "Cancel" answers Cancel.
-            if (static_cast<Remote*>(dlg)->dialogResult() == DialogResult::Cancel)
+            if (static_cast<RemoteWaitDialog*>(dlg)->dialogResult() == DialogResult::Cancel)
                 m_operatorCancelled = true;
             remote = nullptr;
         });
@@ -297,7 +297,7 @@ QString RemoteMode::waitingText() const {
 
 void RemoteMode::prePlanDump() {
     CountState& cs = f.state();
-    CounterCard& card = f.mySerialCom();
+    CounterCard& card = f.counterCard();
     const auto l = link();
     l->clearCommand(l->pendingCommand().serial);
     f.feedSpeed("200");
@@ -333,8 +333,8 @@ void RemoteMode::prePlanDump() {
 
 void RemoteMode::setUpFirstCount() {
     CountState& cs = f.state();
-    cropData& cp = f.cpData();
-    CounterCard& card = f.mySerialCom();
+    SettingsStore& cp = f.cpData();
+    CounterCard& card = f.counterCard();
     const auto l = link();
     const remoteprotocol::RemoteFields p = l->fields();
     std::vector<StationScreen::RemoteBatch> batches;
@@ -352,9 +352,9 @@ void RemoteMode::setUpFirstCount() {
         cp.Cropname = p.cropName;
         CountSession& session = f.session();
         const CountSession::RowId row = session.addRow(1, {"T001", p.cropName, "", "Totalize"});
-        cs.iTotal = 1;
+        cs.rowCount = 1;
         cs.iCurrentNo = 1;
-        cs.sSourceId.set("T001");
+        cs.sourceId.set("T001");
         f.setCounter("0");
         session.setCurrentRow(row);
         session.setColour(row, ResultList::red());
@@ -375,7 +375,7 @@ void RemoteMode::setUpFirstCount() {
         f.listControl();
         f.hideFirstItems();
         f.session().addRow(1, {"B001", batches[0].packets, batches[0].seeds, "", ""});
-        cs.iTotal = 1;
+        cs.rowCount = 1;
         cs.iCurrentNo = 1;
     } else {
         cs.fCountMode = CountMode::RemoteMultipleBatch;
@@ -384,8 +384,8 @@ void RemoteMode::setUpFirstCount() {
         for (int k = 1; k <= p.batchNo; ++k) {
             const auto& b = batches[size_t(k - 1)];
             f.session().addRow(k, {"B0" + QString::number(k), b.packets, b.seeds, "", ""});
-            cs.iTotal = k;
-            cs.iCurbatch[size_t(k - 1)] = k;
+            cs.rowCount = k;
+            cs.planRowNumbers[size_t(k - 1)] = k;
         }
     }
     cp.PacketNo = batches[0].packets;
@@ -405,7 +405,7 @@ void RemoteMode::setUpFirstCount() {
     if (card.ValveState() == CardLink::ValveClosed)
         card.OpenValve();
     f.startRow(1);
-    f.session().setlstvColor(ResultList::red());
+    f.session().setRowColour(ResultList::red());
     f.feedSpeed(high);
     cs.oldfCountMode = cs.fCountMode.load();
 }
@@ -415,13 +415,13 @@ void RemoteMode::setUpFirstCount() {
 void RemoteMode::startRemoteThread() {
     CountState& cs = f.state();
     stopRemoteThread();
-    m_engine = std::make_unique<CountingEngine>(f.mySerialCom(), f.cpData(), cs, f, f.session());
+    m_engine = std::make_unique<CountingEngine>(f.counterCard(), f.cpData(), cs, f, f.session());
     m_engine->setDialogs(makeStationEngineDialogs());
     m_engine->setRemoteHost(this);
     // The first packet of the first plan: its count frames carry packet 1.
     if (isRemoteBatch(cs.fCountMode))
         cs.iPacket = 1;
-    cs.iDone = false;
+    cs.countEnded = false;
     cs._sendContinue = true; // set here, so a stop that comes before the thread runs is not lost
     m_remoteThread = std::make_shared<Worker>();
     m_remoteThread->start("Read Com2 Data", [this] { m_routine(); });
@@ -436,10 +436,10 @@ void RemoteMode::stopRemoteThread() {
 }
 
 void RemoteMode::releaseLink() {
-    std::shared_ptr<RemoteStd> l;
+    std::shared_ptr<HostLink> l;
     {
         std::lock_guard lock(m_mutex);
-        l.swap(Serialport_com1);
+        l.swap(hostLink);
     }
     l.reset(); // closes the port (when no sender still holds it)
 }
@@ -474,7 +474,7 @@ void RemoteMode::listControlRemove_remote() {
 
 void RemoteMode::backtoMainform_remote(bool iFlag) {
     CountState& cs = f.state();
-    cropData& cp = f.cpData();
+    SettingsStore& cp = f.cpData();
     auto common = [&] {
         cp.Location = "";
         cp.Remark = "";
@@ -494,7 +494,7 @@ void RemoteMode::backtoMainform_remote(bool iFlag) {
         cs._sendContinue = false;
         releaseLink();
         cs.fCountMode = CountMode::Idle;
-        cs.iTotal = 0;
+        cs.rowCount = 0;
         return;
     }
     // The new plan's mode, already chosen by the caller from the host's parameters, wins: only the
@@ -523,7 +523,7 @@ void RemoteMode::sendMessage(const QString& str1, const QString& str2, int val) 
 
 void RemoteMode::btExit_Click() {
     f.stopFeeder();
-    f.state().iDone = true;
+    f.state().countEnded = true;
     m_operatorCancelled = true;
     lbConnect = false;
     // Without a counting thread nobody else would take the station back to the start screen.
@@ -537,7 +537,7 @@ RemoteHost::Command RemoteMode::pendingCommand() {
     const auto l = link();
     if (!l)
         return {};
-    const RemoteStd::Command c = l->pendingCommand();
+    const HostLink::Command c = l->pendingCommand();
     return {c.text, c.serial};
 }
 
@@ -578,7 +578,7 @@ void RemoteMode::newPlanRows(const remoteprotocol::RemoteFields& plan) {
         batches.push_back({QString::number(plan.packetNo[i]), QString::number(plan.Amount[i])});
     f.setRemotePlan(plan.speed, batches);
     ui::invoke([&] { f.cpData().Cropname = plan.cropName; });
-    f.setlstvNewrow("");
+    f.appendRow("");
     if (const auto l = link())
         l->clearData();
 }

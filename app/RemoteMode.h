@@ -15,8 +15,8 @@ class CountingEngine;
 class StationScreen;
 struct ScreenControls;
 class ISerialPort;
-class Remote;
-class RemoteStd;
+class RemoteWaitDialog;
+class HostLink;
 class WorkerPrompt;
 
 // The remote mode up to its first count: the link to the host, the waiting dialogs on their connect
@@ -61,8 +61,8 @@ public:
     // The counting screen's "Exit".
     void btExit_Click();
 
-    // The link (Serialport_com1) while the remote mode holds one.
-    std::shared_ptr<RemoteStd> link() const;
+    // The link (hostLink) while the remote mode holds one.
+    std::shared_ptr<HostLink> link() const;
     std::atomic<bool> lbConnect{false};
 
     // Body of the remote counting thread "Read Com2 Data". _sendContinue is already true when it
@@ -107,12 +107,12 @@ private:
     std::function<void()> m_routine;
 
     mutable std::mutex m_mutex; // guards the link, the prompt and the connect thread
-    std::shared_ptr<RemoteStd> Serialport_com1;
+    std::shared_ptr<HostLink> hostLink;
     std::shared_ptr<WorkerPrompt> m_prompt;
     std::shared_ptr<Worker> connectThread;
     std::atomic<bool> m_operatorCancelled{false};
 
-    QPointer<Remote> remote; // interface thread only
+    QPointer<RemoteWaitDialog> remote; // interface thread only
     std::shared_ptr<Worker> m_remoteThread;
     std::unique_ptr<CountingEngine> m_engine; // runs on m_remoteThread
 };

@@ -1,14 +1,14 @@
 #include "app/SaveResults.h"
 
 #include "core/CountState.h"
-#include "dialogs/Messageframe.h"
+#include "dialogs/MessagePrompt.h"
 #include "platform/HostPaths.h"
 #include "platform/ServiceTrace.h"
 #include "platform/widgets/Services.h"
 #include "store/CountRecords.h"
 #include "store/Journal.h"
 #include "store/UsDateTime.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,9 +26,9 @@ void dataFileFailedAtClose(const std::function<void(const QString& text)>& notic
 
 Prompts Prompts::messageframes() {
     Prompts p;
-    p.notice = [](const QString& text) { Messageframe::showModal({text}); };
+    p.notice = [](const QString& text) { MessagePrompt::showModal({text}); };
     p.question = [](const QString& t1, const QString& t2) {
-        return Messageframe::showModal({t1, t2}) == DialogResult::Yes;
+        return MessagePrompt::showModal({t1, t2}) == DialogResult::Yes;
     };
     return p;
 }
@@ -39,12 +39,12 @@ char recordMode(const CountState& state) {
 }
 
 bool writeCount(const ResultRows& rows, CountState& state) {
-    const int total = state.iTotal.load();
+    const int total = state.rowCount.load();
     if (total <= 0)
         return true;
     if (!records::writeCount(rows, recordMode(state), total))
         return false;
-    state.iFile_Save = true;
+    state.resultsSaved = true;
     return true;
 }
 
@@ -52,21 +52,21 @@ namespace {
 
 // Rows in a file the operator saved are as safe as in the counting data file: the journal need not
 // offer them again.
-void markSaved(const ResultRows& rows, int iTotal) {
+void markSaved(const ResultRows& rows, int rowCount) {
     if (journal::Journal* j = journal::Journal::station())
-        j->markWritten(rows, iTotal);
+        j->markWritten(rows, rowCount);
 }
 
 } // namespace
 
 void saveTextF(const QString& fileP, const ResultRows& rows, CountState& state, const Prompts& prompts) {
     QString error;
-    if (records::saveTextF(fileP, rows, state.iTotal.load(), &error)) {
-        state.iFile_Save = true;
-        markSaved(rows, state.iTotal.load());
+    if (records::saveTextF(fileP, rows, state.rowCount.load(), &error)) {
+        state.resultsSaved = true;
+        markSaved(rows, state.rowCount.load());
         return;
     }
-    // Saving is offered again because iFile_Save stays as it was; the operator still has to know.
+    // Saving is offered again because resultsSaved stays as it was; the operator still has to know.
     if (prompts.notice)
         prompts.notice(error);
 }
@@ -74,16 +74,16 @@ void saveTextF(const QString& fileP, const ResultRows& rows, CountState& state, 
 void saveExcelF(const QString& fileP, const ResultRows& rows, CountState& state, const QString& counterNo,
                 const Prompts& prompts) {
     QString error;
-    const records::WorkbookFooter footer{counterNo, cropData::Operator_Name.get()};
-    if (records::saveExcelF(fileP, rows, recordMode(state), state.iTotal.load(), footer, &error)) {
-        state.iFile_Save = true;
+    const records::WorkbookFooter footer{counterNo, SettingsStore::Operator_Name.get()};
+    if (records::saveExcelF(fileP, rows, recordMode(state), state.rowCount.load(), footer, &error)) {
+        state.resultsSaved = true;
         // A workbook holds the rows of the local layouts only.
         const char mode = recordMode(state);
         if (mode >= '0' && mode <= '3')
-            markSaved(rows, state.iTotal.load());
+            markSaved(rows, state.rowCount.load());
         return;
     }
-    state.iFile_Save = false;
+    state.resultsSaved = false;
     if (prompts.notice)
         prompts.notice(error + QStringLiteral(" Please Exit Program !"));
 }
@@ -124,8 +124,8 @@ bool isTextSavePath(const QString& hostPath) {
     return dot >= 0 && seen.mid(dot + 1) == QLatin1String("txt");
 }
 
-void saveEfile(const ResultRows& rows, CountState& state, const cropData& store, const Prompts& prompts) {
-    if (state.iFile_Save.load() || state.iTotal.load() <= 0) {
+void saveEfile(const ResultRows& rows, CountState& state, const SettingsStore& store, const Prompts& prompts) {
+    if (state.resultsSaved.load() || state.rowCount.load() <= 0) {
         if (prompts.notice)
             prompts.notice(QStringLiteral("No data for saving or data has been saved !"));
         return;
@@ -133,7 +133,7 @@ void saveEfile(const ResultRows& rows, CountState& state, const cropData& store,
 
     FileDialogRequest request;
     request.title = QStringLiteral("Save As");
-    request.startFolder = cropData::Path_Data();
+    request.startFolder = SettingsStore::Path_Data();
     request.defaultName = defaultSaveName(usdate::now());
     // The extension follows the chosen file type (below): a fixed default suffix would turn a text
     // save named "S1231" into "S1231.xlsx".

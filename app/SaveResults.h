@@ -7,14 +7,14 @@
 #include <functional>
 
 struct CountState;
-class cropData;
+class SettingsStore;
 
 // The main window's record operations: the counting data file, "Save As" (workbook or text file)
-// and the flag iFile_Save they keep. The writers read a copy of the rows, so the power-loss save may
+// and the flag resultsSaved they keep. The writers read a copy of the rows, so the power-loss save may
 // call them from its own thread; notices and questions are shown on the interface thread.
 namespace results {
 
-// How the operator is told and asked; the defaults show a Messageframe. Tests record instead.
+// How the operator is told and asked; the defaults show a MessagePrompt. Tests record instead.
 struct Prompts {
     std::function<void(const QString& text)> notice;
     std::function<bool(const QString& text1, const QString& text2)> question; // true for Yes
@@ -39,20 +39,20 @@ inline const QString kDataFileLostAtClose = QStringLiteral("Failed to write Zolt
 // left for the desktop is there; a stop signal or a power loss may find nobody). Never waits otherwise.
 void dataFileFailedAtClose(const std::function<void(const QString& text)>& notice = {});
 
-// Rewrites the counting data file from the checked rows; sets iFile_Save. Nothing when iTotal <= 0.
+// Rewrites the counting data file from the checked rows; sets resultsSaved. Nothing when rowCount <= 0.
 bool writeCount(const ResultRows& rows, CountState& state);
 
-// Text save at fileP; sets iFile_Save when it succeeded, otherwise tells why and leaves it as it was.
+// Text save at fileP; sets resultsSaved when it succeeded, otherwise tells why and leaves it as it was.
 void saveTextF(const QString& fileP, const ResultRows& rows, CountState& state,
                const Prompts& prompts = Prompts::messageframes());
 
-// Result workbook at fileP; sets iFile_Save, or on failure shows the error followed by
+// Result workbook at fileP; sets resultsSaved, or on failure shows the error followed by
 // " Please Exit Program !" and clears it. counterNo is the store's Counter_No.
 void saveExcelF(const QString& fileP, const ResultRows& rows, CountState& state, const QString& counterNo,
                 const Prompts& prompts = Prompts::messageframes());
 
 // "Save As": asks for a file name in the data folder and writes the workbook or the text file.
-void saveEfile(const ResultRows& rows, CountState& state, const cropData& store,
+void saveEfile(const ResultRows& rows, CountState& state, const SettingsStore& store,
                const Prompts& prompts = Prompts::messageframes());
 
 // Pieces of "Save As", exposed for the tests.

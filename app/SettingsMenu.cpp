@@ -1,17 +1,17 @@
 #include "app/SettingsMenu.h"
 
 #include "devices/CounterCard.h"
-#include "diagnostics/CounterFormat.h"
-#include "dialogs/CropParafile.h"
-#include "dialogs/Messageframe.h"
+#include "diagnostics/ValveDelayDialog.h"
+#include "dialogs/CropTableEditor.h"
+#include "dialogs/MessagePrompt.h"
 #include "dialogs/SetupField.h"
-#include "dialogs/storedProgram.h"
-#include "store/cropData.h"
+#include "dialogs/StoredProgramList.h"
+#include "store/SettingsStore.h"
 
 #include <memory>
 
-void editSeedPara(cropData& data, QWidget* parent) {
-    CropParafile editor(&data, parent);
+void editSeedPara(SettingsStore& data, QWidget* parent) {
+    CropTableEditor editor(&data, parent);
     editor.ReciverData(data.m_iSize, data.iSelected(), data.cropParam);
     if (editor.ShowDialog() != DialogResult::OK)
         return;
@@ -20,8 +20,8 @@ void editSeedPara(cropData& data, QWidget* parent) {
         data.cropParam = editor.cropPara;
         data.m_iSize = editor.iSize();
         data.setiSelected(editor.iCurrent());
-        if (!data.writeCropFile(cropData::filePath("SeedPara_TS.txt"), 0))
-            Messageframe::showModal({"Warning !", "Failed to save Crop Parameter file !", "Write File"});
+        if (!data.writeCropFile(SettingsStore::filePath("SeedPara_TS.txt"), 0))
+            MessagePrompt::showModal({"Warning !", "Failed to save Crop Parameter file !", "Write File"});
     } else {
         data.setiSelected(editor.iCurrent());
     }
@@ -31,26 +31,26 @@ void editSeedPara(cropData& data, QWidget* parent) {
 }
 
 void editStoredPara(QWidget* parent) {
-    auto programs = std::make_unique<cropData>();
+    auto programs = std::make_unique<SettingsStore>();
     if (!programs->readStoredPrm("stored program.txt")) {
         setup::notice("No Stored program !");
         return;
     }
-    storedProgram list(true, parent);
+    StoredProgramList list(true, parent);
     list.setPara(programs.get());
     list.ShowDialog();
-    if (list.iFlag && !programs->writeStoredPrm(cropData::filePath("stored program.txt"), 1))
+    if (list.iFlag && !programs->writeStoredPrm(SettingsStore::filePath("stored program.txt"), 1))
         setup::notice("Failed to save stored program file !");
 }
 
-void editValveDelay(cropData& data, CounterCard& card, QWidget* parent) {
-    CounterFormat dialog(&data, parent);
+void editValveDelay(SettingsStore& data, CounterCard& card, QWidget* parent) {
+    ValveDelayDialog dialog(&data, parent);
     dialog.setvalveClose(data.iDelaytime);
     if (dialog.ShowDialog() != DialogResult::OK)
         return;
     data.iDelaytime = dialog.valveClose();
     if (card.SetCloseDelay(data.iDelaytime) == 0)
         setup::notice("Set valve delay time failed !");
-    if (!data.writeCountmode(cropData::filePath("count mode.txt")))
-        Messageframe::showModal({"Warning !", "Failed to save Countmode file !", "Write File"});
+    if (!data.writeCountmode(SettingsStore::filePath("count mode.txt")))
+        MessagePrompt::showModal({"Warning !", "Failed to save Countmode file !", "Write File"});
 }

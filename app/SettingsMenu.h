@@ -2,13 +2,13 @@
 
 class CounterCard;
 class QWidget;
-class cropData;
+class SettingsStore;
 
 // The main window's settings menu entries.
 
 // "Edit Seed Para" (menu "Option"): the crop table editor; after a change the crop table is taken back
 // and "SeedPara_TS.txt" rewritten. After OK the selected crop's valve delay is in force.
-void editSeedPara(cropData& data, QWidget* parent);
+void editSeedPara(SettingsStore& data, QWidget* parent);
 
 // "Edit stored Para" (menu "Option"): the stored programs in a store of their own, edited and deleted
 // in the list; after a change "stored program.txt" is rewritten. The main store keeps its tables.
@@ -16,4 +16,4 @@ void editStoredPara(QWidget* parent);
 
 // "Valve Delay time" (menu "Set Counter"): the valve delay dialog; after OK the delay is stored, sent to
 // the card and written to "count mode.txt".
-void editValveDelay(cropData& data, CounterCard& card, QWidget* parent);
+void editValveDelay(SettingsStore& data, CounterCard& card, QWidget* parent);

@@ -10,9 +10,9 @@
 #include "core/CountingEngine.h"
 #include "core/CountingRules.h"
 #include "devices/CounterCard.h"
-#include "dialogs/SingleBatch.h"
+#include "dialogs/PacketEntryForm.h"
 #include "platform/UiCall.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -50,7 +50,7 @@ bool SetupFlows::signIn(const QString& prompt) {
     if (!name)
         return false;
     const QString who = name->isEmpty() ? QStringLiteral("001") : *name;
-    cropData::Operator_Name.set(who);
+    SettingsStore::Operator_Name.set(who);
     m_ui.operatorToolStripMenuItem->setText("Operator: " + who);
     m_ui.operatorToolStripMenuItem->setVisible(true);
     return true;
@@ -59,7 +59,7 @@ bool SetupFlows::signIn(const QString& prompt) {
 bool SetupFlows::goBackFromCropList() {
     if (m_ui.btSignInOut->text() != kLogIn)
         return false;
-    cropData::Operator_Name.set("");
+    SettingsStore::Operator_Name.set("");
     m_ui.operatorToolStripMenuItem->setText("Operator: ");
     m_ui.operatorToolStripMenuItem->setVisible(false);
     return true;
@@ -71,30 +71,30 @@ void SetupFlows::btSignInOut_Click() {
         if (!name)
             return;
         const QString who = name->isEmpty() ? QStringLiteral("001") : *name;
-        cropData::Operator_Name.set(who);
+        SettingsStore::Operator_Name.set(who);
         m_ui.operatorToolStripMenuItem->setText("Operator: " + who);
         m_ui.operatorToolStripMenuItem->setVisible(true);
         m_ui.btSignInOut->setText(kLogOut);
         return;
     }
-    cropData::Operator_Name.set("");
+    SettingsStore::Operator_Name.set("");
     m_ui.operatorToolStripMenuItem->setText("Operator: ");
     m_ui.operatorToolStripMenuItem->setVisible(false);
     m_ui.btSignInOut->setText(kLogIn);
     // No longer authorized, unless the operator's name itself is the code.
-    cropData::authoCode_input.set("");
+    SettingsStore::authoCode_input.set("");
 }
 
 // Crop list, then the set-up sheet until it is accepted. False when the operator went back from the
 // crop list. A stored program skips the sheet (batch counts only).
-bool SetupFlows::chooseCropAndSheet(int mode, bool* storedProgram) {
-    *storedProgram = false;
+bool SetupFlows::chooseCropAndSheet(int mode, bool* ranStoredProgram) {
+    *StoredProgramList = false;
     for (;;) {
         const QString flag = m_screen.cropListDialog(mode);
         if (flag == "Back")
             return false;
         if (mode == 1 && flag == "storePrm") {
-            *storedProgram = true;
+            *StoredProgramList = true;
             return true;
         }
         if (const std::optional<SetupValues> v = m_screen.setupSheetDialog(mode)) {
@@ -117,7 +117,7 @@ void SetupFlows::showCountModeLabel(const QString& text) {
 }
 
 CountSession::RowId SetupFlows::addEntryRow(const QStringList& cells) {
-    const CountSession::RowId row = m_session->addRow(m_cs.iTotal + 1, cells);
+    const CountSession::RowId row = m_session->addRow(m_cs.rowCount + 1, cells);
     m_session->setEntryRow(row);
     m_session->scrollTo(row);
     return row;
@@ -145,7 +145,7 @@ void SetupFlows::Totalize_Click() {
     m_screen.showControl(m_ui.btSignInOut, false);
     startCountingThread();
 
-    cropData& cp = *m_cpData;
+    SettingsStore& cp = *m_cpData;
     m_cs.fCountMode = CountMode::Totalize;
     m_screen.listControl();
     m_screen.hideFirstItems();
@@ -160,19 +160,19 @@ void SetupFlows::Totalize_Click() {
     // Seeds the card counted before (a speed test, the Counter State screen) are no source's.
     m_screen.zeroCount();
 
-    if (idModeFromChar(cp.cMode) == IdMode::NoCodes) {
+    if (idModeFromChar(cp.idMode) == IdMode::NoCodes) {
         m_cs.iCurrentNo = 1;
-        m_cs.sSourceId.set("S0001");
+        m_cs.sourceId.set("S0001");
         const CountSession::RowId row = addEntryRow({"S0001", cp.Cropname, "", "", ""});
         m_session->setCurrentRow(row);
         m_screen.setCounter("0");
         m_session->setColour(row, ResultList::red());
         m_screen.setDone(false);
-        m_cs.iDone = false; // the engine shows the count; the feeder waits for "Start"
+        m_cs.countEnded = false; // the engine shows the count; the feeder waits for "Start"
         m_ui.btStart->setText("Start");
         m_screen.showControl(m_ui.btStart, true);
         m_screen.focusOn(m_ui.btStart);
-        m_cs.iTotal += 1;
+        m_cs.rowCount += 1;
         m_cs.iBatchNo = 0;
     } else {
         m_screen.putOnScreen(m_ui.lblID, true);
@@ -182,7 +182,7 @@ void SetupFlows::Totalize_Click() {
         m_ui.btStart->setText("Pause");
         m_screen.setSampleState("Waiting...", m_screen.sampleStateOrigColor());
         m_screen.showControl(m_ui.btStart, false);
-        m_screen.FocuseID();
+        m_screen.focusIdEntry();
     }
 }
 
@@ -199,25 +199,25 @@ void SetupFlows::Batch_Click() {
             return;
     }
 
-    cropData& cp = *m_cpData;
+    SettingsStore& cp = *m_cpData;
     m_ui.btSignInOut->setText(kLogOut);
     m_screen.showControl(m_ui.btSignInOut, false);
     m_card->SetCloseDelay(cp.iDelaytime);
 
-    m_cs.fCountMode = cp.iBacNo > 1 ? CountMode::MultipleBatch : CountMode::SingleBatch;
+    m_cs.fCountMode = cp.iBacNo > 1 ? CountMode::MultipleBatch : CountMode::PacketEntryForm;
     showCountModeLabel("Batch Mode");
     m_screen.setSampleState("Waiting...", m_screen.sampleStateOrigColor());
     m_cs.newCount = 0;
     m_cs.oldCount = 0;
     // A new packet entry form: the packet IDs of the last one are forgotten.
     cp.myPackAl.clear();
-    m_screen.packetEntryForm() = std::make_shared<SingleBatch>(&m_screen.mainWindow());
+    m_screen.packetEntryForm() = std::make_shared<PacketEntryForm>(&m_screen.mainWindow());
     m_ui.tbFeedSpeed->setText(cp.feedSpeed_h());
     startCountingThread();
     m_screen.disablemenuItem();
     m_ui.btDump->setEnabled(true);
 
-    if (const auto id = idModeFromChar(cp.cMode); id == IdMode::SourceCodes || id == IdMode::PacketCodes) {
+    if (const auto id = idModeFromChar(cp.idMode); id == IdMode::SourceCodes || id == IdMode::PacketCodes) {
         m_screen.listControl();
         m_screen.hideFirstItems();
         showCountModeLabel("Batch Mode");
@@ -228,10 +228,10 @@ void SetupFlows::Batch_Click() {
         m_screen.setPacketNo("1");
         m_screen.setCounter("0");
         m_screen.showControl(m_ui.tbIDinput, true);
-        m_screen.FocuseID();
+        m_screen.focusIdEntry();
     } else {
         const CountSession::RowId row = addEntryRow({});
-        cp.SourceID = "B0" + QString::number(m_cs.iTotal + 1);
+        cp.SourceID = "B0" + QString::number(m_cs.rowCount + 1);
         m_session->setCell(row, rowlayout::batch().sourceId, cp.SourceID);
         m_screen.setPacketNo("1");
         m_screen.setBatchNo("1");
@@ -242,7 +242,7 @@ void SetupFlows::Batch_Click() {
         showCountModeLabel("Batch Mode");
         m_screen.setNextVH(true);
         batchCount();
-        if (!m_cs.iDone)
+        if (!m_cs.countEnded)
             m_ui.btNext->setEnabled(false);
     }
 
@@ -253,8 +253,8 @@ void SetupFlows::Batch_Click() {
 // ---- Entering a batch plan ------------------------------------------------------------------------------
 
 void SetupFlows::batchCount() {
-    cropData& cp = *m_cpData;
-    const std::optional<IdMode> mode = idModeFromChar(cp.cMode);
+    SettingsStore& cp = *m_cpData;
+    const std::optional<IdMode> mode = idModeFromChar(cp.idMode);
     CountSession& session = *m_session;
     const rowlayout::Columns& c = rowlayout::batch();
     auto fillRow = [&](CountSession::RowId row, const PacketEntry& e, const QString& substitute,
@@ -280,7 +280,7 @@ void SetupFlows::batchCount() {
             preset.packetId = "P0" + QString::number(m_cs.iBatchNo + 1);
             preset.packetIdLocked = true;
         } else if (cp.PacketBarcode[0] == 0) {
-            preset.packetId = "P0" + QString::number(m_cs.iTotal + 1);
+            preset.packetId = "P0" + QString::number(m_cs.rowCount + 1);
             preset.packetIdLocked = true;
         }
 
@@ -298,19 +298,19 @@ void SetupFlows::batchCount() {
                 }
             }
             m_cs.iBatchNo += 1;
-            m_cs.iTotal += 1;
+            m_cs.rowCount += 1;
             break;
         }
         if (a.button == PacketButton::Cancel) {
             // The rows of this plan go, the entry row last.
             while (m_cs.iBatchNo > 0) {
-                session.removeRow(session.rowAt(m_cs.iTotal - m_cs.iBatchNo));
-                m_cs.iTotal = std::max(0, m_cs.iTotal - 1);
+                session.removeRow(session.rowAt(m_cs.rowCount - m_cs.iBatchNo));
+                m_cs.rowCount = std::max(0, m_cs.rowCount - 1);
                 m_cs.iBatchNo = std::max(0, m_cs.iBatchNo - 1);
                 if (cp.SourceBarcode[0] > 0)
-                    m_screen.FocuseID();
+                    m_screen.focusIdEntry();
             }
-            session.removeRow(session.rowAt(m_cs.iTotal - m_cs.iBatchNo));
+            session.removeRow(session.rowAt(m_cs.rowCount - m_cs.iBatchNo));
             session.setEntryRow(CountSession::kNoRow);
             break;
         }
@@ -326,10 +326,10 @@ void SetupFlows::batchCount() {
             session.scrollTo(entry);
         }
         cp.myPackAl.append(a.entry.packetId);
-        m_cs.iTotal += 1;
+        m_cs.rowCount += 1;
         const CountSession::RowId row = addEntryRow({});
         if (mode == IdMode::NoCodes)
-            cp.SourceID = "B0" + QString::number(m_cs.iTotal + 1);
+            cp.SourceID = "B0" + QString::number(m_cs.rowCount + 1);
         session.setCell(row, c.sourceId, cp.SourceID);
         m_cs.iBatchNo += 1;
         cp.Substitute = "";
@@ -348,11 +348,11 @@ void SetupFlows::batchCount() {
         return;
     }
     const bool single = m_cs.iBatchNo == 1;
-    m_cs.fCountMode = single ? CountMode::SingleBatch : CountMode::MultipleBatch;
+    m_cs.fCountMode = single ? CountMode::PacketEntryForm : CountMode::MultipleBatch;
     showCountModeLabel(single ? "SingleBatch Mode" : "MultipleBatch Mode");
     if (m_card->ValveState() == CounterCard::ValveClosed)
         m_card->OpenValve();
-    m_screen.startRow(m_cs.iCurbatch[0]);
+    m_screen.startRow(m_cs.planRowNumbers[0]);
     if (const CountSession::RowId current = session.currentRow(); current != CountSession::kNoRow) {
         session.setColour(current, ResultList::red());
         cp.PacketNo = session.cell(current, c.packetNo);
@@ -372,18 +372,18 @@ void SetupFlows::batchCount() {
 
     ui::sleepMs(100);
     m_screen.setFeedSpeedenable(false);
-    m_cs.iDone = false;
+    m_cs.countEnded = false;
     m_screen.setFeedSpeed(cp.feedSpeed_h());
     m_screen.startFeeder(cp.feedSpeed_h());
-    m_cs.iFile_Save = false;
+    m_cs.resultsSaved = false;
 }
 
 // ---- Arming a pre-arranged plan ------------------------------------------------------------------------
 
 bool SetupFlows::startCount_Batch(int) {
-    cropData& cp = *m_cpData;
+    SettingsStore& cp = *m_cpData;
     const bool single = m_cs.iBatchNo == 1;
-    m_cs.fCountMode = single ? CountMode::SingleBatch : CountMode::MultipleBatch;
+    m_cs.fCountMode = single ? CountMode::PacketEntryForm : CountMode::MultipleBatch;
     showCountModeLabel(single ? "SingleBatch Mode" : "MultipleBatch Mode");
 
     m_cs.iCurrentNo = 0;
@@ -391,16 +391,16 @@ bool SetupFlows::startCount_Batch(int) {
         m_card->OpenValve();
     m_card->SetCloseDelay(cp.iDelaytime);
 
-    m_screen.startRow(m_cs.iCurbatch[0]);
-    m_session->setlstvColor(ResultList::red());
+    m_screen.startRow(m_cs.planRowNumbers[0]);
+    m_session->setRowColour(ResultList::red());
     m_ui.tbIDinput->setEnabled(false);
     m_screen.setDone(true);
     m_screen.setDump(false);
     m_screen.setCounter("0");
     m_screen.setSampleState("Counting...", ResultList::green());
     m_cs.oldCount = 0;
-    m_cs.iDone = false;
-    m_cs.iFile_Save = false;
+    m_cs.countEnded = false;
+    m_cs.resultsSaved = false;
 
     ui::sleepMs(50);
     if (m_ui.tbFeedSpeed->text() == "0")

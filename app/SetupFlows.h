@@ -18,10 +18,10 @@ public:
     // True when the set-up starts again with the sign-in (the operator signed in only for it).
     bool goBackFromCropList();
     void btSignInOut_Click();
-    bool chooseCropAndSheet(int mode, bool* storedProgram);
+    bool chooseCropAndSheet(int mode, bool* ranStoredProgram);
     void startCountingThread();
     void showCountModeLabel(const QString& text);
-    // Appends row iTotal + 1 as the entry row and brings it into view.
+    // Appends row rowCount + 1 as the entry row and brings it into view.
     CountSession::RowId addEntryRow(const QStringList& cells);
     void storeRowRemainder(const QString& sourceId, const QString& remainder);
 

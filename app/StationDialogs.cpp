@@ -1,25 +1,25 @@
 #include "app/StationDialogs.h"
 
 #include "devices/CounterCard.h"
-#include "diagnostics/moreButton.h"
-#include "dialogs/Croplist.h"
-#include "dialogs/DigitkeyBoard1.h"
+#include "diagnostics/MoreScreen.h"
+#include "dialogs/CropPicker.h"
+#include "dialogs/NumericKeypad.h"
 #include "dialogs/Keyboard.h"
-#include "dialogs/Messageframe.h"
-#include "dialogs/SingleBatch.h"
-#include "dialogs/SubstituteD.h"
-#include "dialogs/TOTATLIZEDIAL1.h"
-#include "store/cropData.h"
+#include "dialogs/MessagePrompt.h"
+#include "dialogs/PacketEntryForm.h"
+#include "dialogs/SubstituteDialog.h"
+#include "dialogs/CounterSetupSheet.h"
+#include "store/SettingsStore.h"
 
 #include <QLabel>
 #include <QLineEdit>
 
 using namespace stationdialogs;
 
-StationDialogs::StationDialogs(QWidget* parent, const Hooks& hooks, std::shared_ptr<SingleBatch>& lastPacketForm,
-                               cropData& cp)
+StationDialogs::StationDialogs(QWidget* parent, const Hooks& hooks, std::shared_ptr<PacketEntryForm>& lastPacketForm,
+                               SettingsStore& cp)
     : m_parent(parent), m_hooks(hooks), m_lastPacketForm(lastPacketForm), m_cp(&cp),
-      m_keypad(std::make_unique<DigitkeyBoard1>()), m_keyboard(std::make_unique<Keyboard>()) {}
+      m_keypad(std::make_unique<NumericKeypad>()), m_keyboard(std::make_unique<Keyboard>()) {}
 
 StationDialogs::~StationDialogs() = default;
 
@@ -36,7 +36,7 @@ std::optional<QString> StationDialogs::askOperator(const QString& prompt) {
 QString StationDialogs::cropList(int mode) {
     if (m_hooks.cropList)
         return m_hooks.cropList(mode);
-    Croplist list(mode, m_parent);
+    CropPicker list(mode, m_parent);
     list.setCropPara(m_cp);
     if (list.ShowDialog() == DialogResult::Retry)
         return "Back";
@@ -46,7 +46,7 @@ QString StationDialogs::cropList(int mode) {
 std::optional<SetupValues> StationDialogs::setupSheet(int mode) {
     if (m_hooks.setupSheet)
         return m_hooks.setupSheet(mode);
-    TOTATLIZEDIAL1 sheet(m_parent);
+    CounterSetupSheet sheet(m_parent);
     sheet.setCropPara(m_cp, mode);
     if (sheet.ShowDialog() == DialogResult::Cancel)
         return std::nullopt;
@@ -57,8 +57,8 @@ PacketAnswer StationDialogs::packetForm(const PacketEntry& preset) {
     if (m_hooks.packetForm)
         return m_hooks.packetForm(preset);
     if (!m_lastPacketForm)
-        m_lastPacketForm = std::make_shared<SingleBatch>(m_parent);
-    SingleBatch& form = *m_lastPacketForm;
+        m_lastPacketForm = std::make_shared<PacketEntryForm>(m_parent);
+    PacketEntryForm& form = *m_lastPacketForm;
     // Bound to the store only while shown: the form may outlive the store when the window goes, and
     // its disposal would then reach into it. The window forgets the packet IDs itself.
     form.passPt(m_cp);
@@ -90,7 +90,7 @@ PacketAnswer StationDialogs::packetForm(const PacketEntry& preset) {
 KeypadAnswer StationDialogs::keypad(const QString& title, int low, int up, const QString& preset) {
     if (m_hooks.keypad)
         return m_hooks.keypad(title, low, up, preset);
-    DigitkeyBoard1& pad = *m_keypad;
+    NumericKeypad& pad = *m_keypad;
     pad.labelENTRY->setText(title);
     pad.ilowLimit = low;
     pad.iupLimit = up;
@@ -106,13 +106,13 @@ KeypadAnswer StationDialogs::keypad(const QString& title, int low, int up, const
 bool StationDialogs::askQuestion(const QString& text1, const QString& text2) {
     if (m_hooks.question)
         return m_hooks.question(text1, text2);
-    return Messageframe::showModal({text1, text2}) == DialogResult::Yes;
+    return MessagePrompt::showModal({text1, text2}) == DialogResult::Yes;
 }
 
 SubstituteAnswer StationDialogs::substitute() {
     if (m_hooks.substitute)
         return m_hooks.substitute();
-    SubstituteD dlg(m_parent);
+    SubstituteDialog dlg(m_parent);
     dlg.passPoint(m_cp);
     dlg.listSubID();
     SubstituteAnswer a;
@@ -127,7 +127,7 @@ SubstituteAnswer StationDialogs::substitute() {
 MoreAnswer StationDialogs::more(CounterCard* card, QChar mode, const QString& count, int valve) {
     if (m_hooks.more)
         return m_hooks.more(mode, count, valve);
-    moreButton more(m_cp, m_parent);
+    MoreScreen more(m_cp, m_parent);
     more.setPara(card, mode);
     more.setvalueZer(count);
     more.valveState(valve);

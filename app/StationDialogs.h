@@ -9,12 +9,12 @@
 #include <optional>
 
 class CounterCard;
-class DigitkeyBoard1;
+class NumericKeypad;
 class Keyboard;
 class QWidget;
-class SingleBatch;
-class cropData;
-class openSampledfile;
+class PacketEntryForm;
+class SettingsStore;
+class SampledDataViewer;
 
 // The answers of the dialogs the count set-ups and the counting-screen actions open.
 namespace stationdialogs {
@@ -59,7 +59,7 @@ struct Hooks {
     std::function<SubstituteAnswer()> substitute;
     std::function<MoreAnswer(QChar mode, const QString& count, int valve)> more;
     std::function<void()> counterState; // the Counter State screen's whole visit
-    std::function<void(openSampledfile& viewer)> sampledViewer; // "View Sampled Data"'s viewer, filled
+    std::function<void(SampledDataViewer& viewer)> sampledViewer; // "View Sampled Data"'s viewer, filled
 };
 
 } // namespace stationdialogs
@@ -71,7 +71,7 @@ class StationDialogs {
 public:
     // hooks, lastPacketForm and the store belong to the owner and outlive this.
     StationDialogs(QWidget* parent, const stationdialogs::Hooks& hooks,
-                   std::shared_ptr<SingleBatch>& lastPacketForm, cropData& cp);
+                   std::shared_ptr<PacketEntryForm>& lastPacketForm, SettingsStore& cp);
     ~StationDialogs();
 
     std::optional<QString> askOperator(const QString& prompt);
@@ -86,8 +86,8 @@ public:
 private:
     QWidget* m_parent;
     const stationdialogs::Hooks& m_hooks;
-    std::shared_ptr<SingleBatch>& m_lastPacketForm;
-    cropData* m_cp;
-    std::unique_ptr<DigitkeyBoard1> m_keypad;
+    std::shared_ptr<PacketEntryForm>& m_lastPacketForm;
+    SettingsStore* m_cp;
+    std::unique_ptr<NumericKeypad> m_keypad;
     std::unique_ptr<Keyboard> m_keyboard;
 };

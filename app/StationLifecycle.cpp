@@ -9,9 +9,9 @@
 #include "core/CountState.h"
 #include "core/CountingEngine.h"
 #include "devices/CounterCard.h"
-#include "devices/STups.h"
+#include "devices/UpsLink.h"
 #include "platform/UiCall.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -36,14 +36,14 @@ void StationLifecycle::startUp() {
     // 1-3. The count's rows, controls and menus, then the settings store (a barcode format file made
     // from defaults carries counter number " 1"), the prompts and dialogs.
     m_screen.buildScreen();
-    cropData& cp = m_screen.cpData();
+    SettingsStore& cp = m_screen.cpData();
 
     // 4-5. Flags and counters.
     m_cs.powerFlag = true;
     m_cs.iCurrentNo = 0;
-    m_cs.iTotal = 0;
+    m_cs.rowCount = 0;
     m_cs.iBatchNo = 0;
-    m_cs.iDone = true;
+    m_cs.countEnded = true;
     m_cs.bIDFlag = false;
     m_cs.bEnvelopFlag = false;
     cp.curFold = QDir::currentPath();
@@ -94,7 +94,7 @@ void StationLifecycle::startUp() {
     m_cs.subBatchNo = 0;
     m_cs.iCodeinput_Flag = 0;
     m_cs.iCountBatch = 0;
-    m_cs.iFile_Save = true;
+    m_cs.resultsSaved = true;
     m_cs.idumpFlag = false;
     m_cs.ExittoDesk = false;
     m_cs.newCount = 0;
@@ -176,7 +176,7 @@ bool StationLifecycle::initial_Counter() {
 }
 
 void StationLifecycle::setCountmode() {
-    const std::optional<IdMode> mode = idModeFromChar(m_screen.cpData().cMode);
+    const std::optional<IdMode> mode = idModeFromChar(m_screen.cpData().idMode);
     if (!mode)
         return;
     switch (*mode) {

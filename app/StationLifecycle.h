@@ -12,7 +12,7 @@
 
 class ISerialPort;
 class QCloseEvent;
-class STups;
+class UpsLink;
 struct CountState;
 
 // The station's life around the window: the start-up (card bring-up, settings files, journal, UPS
@@ -68,7 +68,7 @@ public:
     // ---- UPS link and power watch (StationLifecycle_power.cpp) -------------------------------------------
     bool initial_stups();
     // The UPS link (none before the start-up reached it).
-    STups* ups() { return m_ups.get(); }
+    UpsLink* ups() { return m_ups.get(); }
     // The power watch's thread body: the watch, then the end path.
     void powerHandler();
     bool powerWatchRunning() const;
@@ -88,7 +88,7 @@ private:
     Hooks m_hooks;
 
     // The threads go before the UPS link the watch reads.
-    std::unique_ptr<STups> m_ups;
+    std::unique_ptr<UpsLink> m_ups;
     Worker m_sendThread;
     Worker m_powerThread;
     bool m_powerHandOver = false; // interface thread only

@@ -7,11 +7,11 @@
 #include "core/CountState.h"
 #include "core/CountSession.h"
 #include "devices/CounterCard.h"
-#include "devices/STups.h"
+#include "devices/UpsLink.h"
 #include "platform/UiCall.h"
 #include "platform/widgets/WorkerPrompt.h"
 #include "store/CountRecords.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,15 +20,15 @@
 #include <QTimer>
 
 void StationLifecycle::backtoMainform() {
-    m_cs.iDone = true;
+    m_cs.countEnded = true;
     m_screen.showStartScreen();
-    cropData& cp = m_screen.cpData();
+    SettingsStore& cp = m_screen.cpData();
     cp.Location = "";
     cp.Remark = "";
     cp.NoperPacket = "";
     cp.PacketNo = "";
     setCountmode();
-    m_cs.iTotal = 0;
+    m_cs.rowCount = 0;
     m_cs.iCurrentNo = 0;
     m_cs.iBatchNo = 0;
     m_cs.subBatchNo = 0;
@@ -77,23 +77,23 @@ void StationLifecycle::closeEvent(QCloseEvent* event) {
     m_closing = true;
 
     // 1. Feeder stopped, and a totalize source still counting closed with the card's count.
-    if (m_screen.mySerialCom().isOpen())
+    if (m_screen.counterCard().isOpen())
         m_screen.stopFeeder();
     closeCountingTotalizeRow();
     // 2. Inventory.
-    m_screen.cpData().writeInventory(cropData::filePath("Inventory_TS.txt"));
+    m_screen.cpData().writeInventory(SettingsStore::filePath("Inventory_TS.txt"));
     // 3. Counting data file.
     // During a dump the rows still have the layout of the mode the dump returns to.
     const CountMode mode =
         m_cs.fCountMode == CountMode::Dumping ? m_cs.oldfCountMode.load() : m_cs.fCountMode.load();
     // Nobody may be there to answer a notice, except an operator who left for the desktop.
     const ResultRows rows = m_screen.session().rows();
-    if (!records::writeCount(rows, toChar(mode), m_cs.iTotal)) {
+    if (!records::writeCount(rows, toChar(mode), m_cs.rowCount)) {
         results::dataFileFailedAtClose(m_cs.ExittoDesk
                                            ? [this](const QString& t) { m_screen.showMessage({t}); }
                                            : std::function<void(const QString&)>());
         // An operator who leaves for the desktop can still take the rows to another folder.
-        if (m_cs.ExittoDesk && !m_cs.iFile_Save && m_cs.iTotal > 0 &&
+        if (m_cs.ExittoDesk && !m_cs.resultsSaved && m_cs.rowCount > 0 &&
             m_screen.askQuestion("Data Has not been saved !", "Do you want to save ?")) {
             results::Prompts prompts;
             prompts.notice = [this](const QString& text) { m_screen.showMessage({text}); };
@@ -107,12 +107,12 @@ void StationLifecycle::closeEvent(QCloseEvent* event) {
 }
 
 void StationLifecycle::closeCountingTotalizeRow() {
-    CounterCard& card = m_screen.mySerialCom();
+    CounterCard& card = m_screen.counterCard();
     // A lost card port still closes the row, with the last count shown.
-    if (m_cs.fCountMode != CountMode::Totalize || m_cs.iDone ||
+    if (m_cs.fCountMode != CountMode::Totalize || m_cs.countEnded ||
         m_screen.session().entryRow() == CountSession::kNoRow || (!card.isOpen() && !card.linkLost()))
         return;
-    m_cs.iDone = true;
+    m_cs.countEnded = true;
     const QString counted = m_screen.cardCountAfterStop();
     m_screen.finishTotalizeRow(counted);
 }
@@ -133,7 +133,7 @@ void StationLifecycle::closeinitObject() {
     // The journal's last lines are on the disk before the program ends.
     journalrecovery::flush();
     // Whatever the engine sent before it ended, the feeder is left stopped.
-    CounterCard& card = m_screen.mySerialCom();
+    CounterCard& card = m_screen.counterCard();
     if (card.isOpen())
         card.SetSpeed("0");
     card.close(); // a lost port stops looking for its device too

@@ -8,12 +8,12 @@
 #include "core/CountState.h"
 #include "core/CountSession.h"
 #include "devices/CounterCard.h"
-#include "devices/STups.h"
+#include "devices/UpsLink.h"
 #include "devices/UpsWatch.h"
 #include "platform/UiCall.h"
 #include "platform/widgets/Services.h"
 #include "store/CountRecords.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <cstdio>
 
@@ -34,7 +34,7 @@ bool StationLifecycle::initial_stups() {
     };
 
     // 1. Link and port.
-    m_ups = std::make_unique<STups>(m_hooks.upsPort(), "COM2");
+    m_ups = std::make_unique<UpsLink>(m_hooks.upsPort(), "COM2");
     QString error;
     if (!m_ups->Init_Com2(&error))
         return fail(error.isEmpty() ? QStringLiteral("Open serial port COM2 failed!") : error);
@@ -81,16 +81,16 @@ void StationLifecycle::powerEndPath() {
     QString counterNo;
     bool counting = false;
     const bool secured = powerHandOver([&] {
-        counting = !m_cs.iDone;
+        counting = !m_cs.countEnded;
         // At power loss nothing may wait for the operator before the results and the inventory are
         // on disk. A closing window has written them already.
         if (lost && !m_closing) {
             m_cs._sendContinue = false;
-            if (m_screen.mySerialCom().isOpen())
+            if (m_screen.counterCard().isOpen())
                 m_screen.stopFeeder();
             closeCountingTotalizeRow();
-            m_screen.cpData().writeInventory(cropData::filePath("Inventory_TS.txt"));
-            if (!records::writeCount(m_screen.session().rows(), results::recordMode(m_cs), m_cs.iTotal))
+            m_screen.cpData().writeInventory(SettingsStore::filePath("Inventory_TS.txt"));
+            if (!records::writeCount(m_screen.session().rows(), results::recordMode(m_cs), m_cs.rowCount))
                 results::dataFileFailedAtClose(); // logged: nobody may be there
         }
         rows = m_screen.session().rows();
@@ -103,7 +103,7 @@ void StationLifecycle::powerEndPath() {
         rows = m_screen.session().rows();
         counterNo = m_screen.cpData().Counter_No;
     });
-    if (haveRows && !m_cs.iFile_Save && m_cs.iTotal > 0)
+    if (haveRows && !m_cs.resultsSaved && m_cs.rowCount > 0)
         offerPowerSave(rows, counterNo);
 
     // 2. The inventory is on disk already (above, or by the closing window).
@@ -136,7 +136,7 @@ void StationLifecycle::powerEndPath() {
 void StationLifecycle::offerPowerSave(const ResultRows& rows, const QString& counterNo) {
     FileDialogRequest request;
     request.title = QStringLiteral("Save As");
-    request.startFolder = cropData::Path_Data();
+    request.startFolder = SettingsStore::Path_Data();
     request.defaultName = QStringLiteral("Zolt_1000");
     request.defaultExt = QStringLiteral("xlsx");
     request.filter = results::saveFilter();

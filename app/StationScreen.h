@@ -21,8 +21,8 @@ class QMenu;
 class QPushButton;
 class QWidget;
 class ResultList;
-class SingleBatch;
-class cropData;
+class PacketEntryForm;
+class SettingsStore;
 
 // The main window's controls. The window builds them once; its collaborators get this struct and
 // never the window's other members. Tests reach the controls by object name instead.
@@ -88,14 +88,14 @@ class StationScreen : public ViewUpdate {
 public:
     // ---- The station's parts ----------------------------------------------------------------------------
     virtual CountState& state() = 0;
-    virtual cropData& cpData() = 0;
-    virtual CounterCard& mySerialCom() = 0;
+    virtual SettingsStore& cpData() = 0;
+    virtual CounterCard& counterCard() = 0;
     virtual CountingEngine& engine() = 0;
     virtual CountSession& session() = 0;
     // The window itself, as the parent of the windows a collaborator opens.
     virtual QMainWindow& mainWindow() = 0;
     // The packet entry form of the batch set-up under way (none between set-ups).
-    virtual std::shared_ptr<SingleBatch>& packetEntryForm() = 0;
+    virtual std::shared_ptr<PacketEntryForm>& packetEntryForm() = 0;
 
     // ---- Messages, focus and controls ---------------------------------------------------------------------
     virtual void showMessage(const QStringList& lines) = 0;
@@ -179,7 +179,7 @@ public:
     };
     virtual void setRemotePlan(const QString& speed, const std::vector<RemoteBatch>& batches) = 0;
     // Appends the plan's rows (the remote link's rows in the remote modes).
-    virtual void setlstvNewrow(const QString& text) = 0;
+    virtual void appendRow(const QString& text) = 0;
 };
 
 // What a collaborator of the window works with: the screen, its controls and the station's parts
@@ -190,14 +190,14 @@ struct StationParts {
           m_ui(controls),
           m_cs(screen.state()),
           m_cpData(&screen.cpData()),
-          m_card(&screen.mySerialCom()),
+          m_card(&screen.counterCard()),
           m_session(&screen.session()),
           m_engine(&screen.engine()) {}
 
     StationScreen& m_screen;
     const ScreenControls& m_ui;
     CountState& m_cs;
-    cropData* m_cpData;
+    SettingsStore* m_cpData;
     CounterCard* m_card;
     CountSession* m_session;
     CountingEngine* m_engine;

@@ -2,7 +2,7 @@
 
 #include "platform/HostPaths.h"
 #include "platform/ServiceTrace.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 namespace stationtrace {
 
@@ -11,7 +11,7 @@ void installRedactor() {
         QString out = message;
         // Shorter codes would mask ordinary words and numbers; the codes themselves are never logged.
         for (const QString& code :
-             {cropData::authoCode.get(), cropData::authoAdmin.get(), cropData::authoCode_input.get()}) {
+             {SettingsStore::authoCode.get(), SettingsStore::authoAdmin.get(), SettingsStore::authoCode_input.get()}) {
             if (code.size() >= 3)
                 out.replace(code, QStringLiteral("****"));
         }

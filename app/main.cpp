@@ -1,5 +1,5 @@
 #include "app/FirstStart.h"
-#include "app/Form1.h"
+#include "app/StationWindow.h"
 #include "app/SignalClose.h"
 #include "app/StationTrace.h"
 #include "dialogs/TouchFileChooser.h"
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     if (!firststart::checkStationFolder(QApplication::applicationDirPath()))
         return 3;
     stationtrace::start();
-    Form1 form;
+    StationWindow form;
     // A service stop closes the window the ordinary way, so the results and inventory are written.
     SignalClose stopSignals([&form] { form.close(); });
     form.showAsStation(qEnvironmentVariable("ZOLT_FULLSCREEN") == "1");

@@ -39,11 +39,11 @@ public:
     void setIDLabel(const QString&) override {}
     void setlblIDVH(bool) override {}
     void setinputVH(bool) override {}
-    void FocuseID() override {}
+    void focusIdEntry() override {}
     void setClose(bool) override {}
     void backtoMainform_remote(bool) override {}
-    void samready(const QString&) override { m_sprd = true; }
-    void messgF(const QStringList&) override { m_mess = true; }
+    void showSampleReady(const QString&) override { m_sprd = true; }
+    void showMessageFrame(const QStringList&) override { m_mess = true; }
     bool sprdOpen() const override { return m_sprd; }
     bool messFrameOpen() const override { return m_mess; }
     void closeSprd() override { m_sprd = false; }
@@ -62,8 +62,8 @@ private:
 // Rows 1..rows numbered in plan order, the first current.
 inline void numberPlan(CountState& state, int rows) {
     for (int r = 0; r < rows; ++r)
-        state.iCurbatch[size_t(r)] = r + 1;
-    state.iTotal = rows;
+        state.planRowNumbers[size_t(r)] = r + 1;
+    state.rowCount = rows;
     state.iBatchNo = rows;
     state.subBatchNo = rows;
     state.iCurrentNo = 0;

@@ -20,7 +20,7 @@
 #include "platform/UiCall.h"
 #include "platform/Worker.h"
 #include "sim/SimCard.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -65,7 +65,7 @@ public:
     bool showCount(int count, quint64 epoch) override {
         bool shown = false;
         ui::invoke([&] {
-            if (epoch == m_s.countEpoch && !m_s.iDone) {
+            if (epoch == m_s.countEpoch && !m_s.countEnded) {
                 m_s.counterText.set(QString::number(count));
                 shown = true;
             }
@@ -96,14 +96,14 @@ public:
     void setIDLabel(const QString&) override { nothing(); }
     void setlblIDVH(bool) override { nothing(); }
     void setinputVH(bool) override { nothing(); }
-    void FocuseID() override { nothing(); }
+    void focusIdEntry() override { nothing(); }
     void setClose(bool) override { nothing(); }
     void backtoMainform_remote(bool) override {}
-    void samready(const QString&) override {
+    void showSampleReady(const QString&) override {
         ++prompts;
         m_sprd = true;
     }
-    void messgF(const QStringList&) override { m_mess = true; }
+    void showMessageFrame(const QStringList&) override { m_mess = true; }
     bool sprdOpen() const override { return m_sprd; }
     bool messFrameOpen() const override { return m_mess; }
     void closeSprd() override { m_sprd = false; }
@@ -209,8 +209,8 @@ int main(int argc, char** argv) {
     card.OpenValve();
     card.SetCount(0);
 
-    cropData store;
-    store.cMode = '0';
+    SettingsStore store;
+    store.idMode = '0';
     store.setSensi("6");
     store.setfeedSpeed_h(QString::number(kHigh));
     store.setfeedSpeed_l(QString::number(kLow));
@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
         cpuStart = cpuSeconds();
         wall.start();
         state.fCountMode = countModeFromChar(mode).value();
-        state.iDone = false;
+        state.countEnded = false;
         state._sendContinue = true;
         state.feeder.allow();
         view.setFeedSpeed(QString::number(kHigh));

@@ -13,7 +13,7 @@
 #include "core/ViewUpdate.h"
 #include "bench/SimBenchView.h"
 #include "sim/MachineCard.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -34,8 +34,8 @@ void run(char mode, int packets, int operatorDelayMs, int gateOpenMs) {
     c.hopperSeeds = qint64(packets) * kSeeds + 200;
     CardMachine machine(c);
     MachineCard card(machine);
-    cropData store;
-    store.cMode = '0';
+    SettingsStore store;
+    store.idMode = '0';
     store.setSensi("6");
     store.setfeedSpeed_h(QString::number(kHigh));
     store.setfeedSpeed_l(QString::number(kLow));
@@ -80,7 +80,7 @@ void run(char mode, int packets, int operatorDelayMs, int gateOpenMs) {
     card.OpenValve();
     card.CloseValveAtCountAndZeroCounter(kSeeds);
     state.fCountMode = countModeFromChar(mode).value();
-    state.iDone = false;
+    state.countEnded = false;
     state.feedSpeedText.set(QString::number(kHigh));
     const qint64 startMs = card.nowMs();
     card.SetSpeed(QString::number(kHigh));
@@ -100,7 +100,7 @@ void run(char mode, int packets, int operatorDelayMs, int gateOpenMs) {
         exact += p == kSeeds;
     const double seconds = (lastPacketAt - startMs) / 1000.0;
     const int threshold = countrules::slowDownThreshold(
-        mode == '1' ? CountMode::SingleBatch : CountMode::MultipleBatch, kSeeds);
+        mode == '1' ? CountMode::PacketEntryForm : CountMode::MultipleBatch, kSeeds);
     const double perPacket = double(threshold + 1) / kHigh + double(kSeeds - threshold - 1) / kLow;
     const double idealSeconds = packets * perPacket + (operatorDelayMs + gateOpenMs) / 1000.0;
     const double rate = made.size() / (seconds / 60.0);

@@ -2,7 +2,7 @@
 // Usage: bench_inventory [entries...] (default 10000 30000 100000).
 #include "platform/HostPaths.h"
 #include "store/UsDateTime.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,13 +18,13 @@ namespace {
 
 // Writes an inventory of n entries into the station's settings folder the way the station does.
 bool writeInventoryOf(int n) {
-    cropData s;
+    SettingsStore s;
     const QDateTime start(QDate(2026, 7, 3), QTime(9, 5, 7));
     for (int i = 0; i < n; ++i) {
         s.Inventory = i % 10 == 0 ? QStringLiteral("Empty") : QString::number(i % 997);
         s.storeRemainder(QStringLiteral("SRC-2026-%1").arg(i, 6, 10, QChar('0')), start.addSecs(i));
     }
-    return s.writeInventory(cropData::filePath(QStringLiteral("Inventory_TS.txt")));
+    return s.writeInventory(SettingsStore::filePath(QStringLiteral("Inventory_TS.txt")));
 }
 
 // Median and worst wall time of `runs` start-up reads and their median processor time, in
@@ -32,7 +32,7 @@ bool writeInventoryOf(int n) {
 bool timeReads(int n, int runs, double* median, double* worst, double* cpuMedian) {
     std::vector<double> ms, cpu;
     for (int run = 0; run < runs; ++run) {
-        cropData s;
+        SettingsStore s;
         QElapsedTimer t;
         t.start();
         const std::clock_t c0 = std::clock();
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     if (!dir.isValid())
         return 1;
     hostpaths::setStationFolder(dir.path());
-    if (!QDir().mkpath(cropData::Path_File()))
+    if (!QDir().mkpath(SettingsStore::Path_File()))
         return 1;
 
     std::vector<int> sizes;
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         const double writeMs = t.nsecsElapsed() / 1e6;
-        const qint64 bytes = QFileInfo(cropData::filePath(QStringLiteral("Inventory_TS.txt"))).size();
+        const qint64 bytes = QFileInfo(SettingsStore::filePath(QStringLiteral("Inventory_TS.txt"))).size();
         double median = 0, worst = 0, cpu = 0;
         if (!timeReads(n, 3, &median, &worst, &cpu)) {
             std::fprintf(stderr, "reading %d entries failed\n", n);

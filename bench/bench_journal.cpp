@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
         t.start();
         // A finished batch row: four packets discharged, the row closed, its remainder stored.
         for (int p = 1; p <= 4; ++p)
-            session.setlstvPackNo("4| " + QString::number(p));
-        session.setlstvState(true);
+            session.setPacketNoCell("4| " + QString::number(p));
+        session.setRowChecked(true);
         session.setCell(row, c.remainder, "Empty");
         events += 6;
         perRowMs.push_back(double(t.nsecsElapsed()) / 1e6);

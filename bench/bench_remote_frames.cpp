@@ -13,7 +13,7 @@
 #include "bench/SimBenchView.h"
 #include "devices/RemoteProtocol.h"
 #include "sim/MachineCard.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -26,7 +26,7 @@ constexpr int kBitsPerChar = 10;
 // The host: a totalize plan and "Start"; every frame is put on a simulated 9600-baud line.
 class BenchHost : public RemoteHost {
 public:
-    BenchHost(CountState& s, cropData& store, MachineCard& card, const QString& speed)
+    BenchHost(CountState& s, SettingsStore& store, MachineCard& card, const QString& speed)
         : m_s(s), m_store(store), m_card(card) {
         m_fields.hasPlan = true;
         m_fields.speed = speed;
@@ -55,7 +55,7 @@ public:
     void confirmConnected() override {}
     void newPlanRows(const remoteprotocol::RemoteFields& plan) override {
         m_store.setfeedSpeed_h(plan.speed);
-        m_s.iTotal = 1;
+        m_s.rowCount = 1;
     }
     void backToMain(bool) override {}
 
@@ -65,7 +65,7 @@ public:
 
 private:
     CountState& m_s;
-    cropData& m_store;
+    SettingsStore& m_store;
     MachineCard& m_card;
     remoteprotocol::RemoteFields m_fields;
     Command m_command;
@@ -77,8 +77,8 @@ void run(int speed, int seconds) {
     c.hopperSeeds = 1'000'000;
     CardMachine machine(c);
     MachineCard card(machine);
-    cropData store;
-    store.cMode = '0';
+    SettingsStore store;
+    store.idMode = '0';
     CountState state;
     SimBenchView view(state);
     CountSession session(state);
@@ -97,7 +97,7 @@ void run(int speed, int seconds) {
     };
     card.OpenValve();
     state.fCountMode = CountMode::Idle;
-    state.iDone = true;
+    state.countEnded = true;
     state._sendContinue = true;
     engine.remoteRoutine();
 

@@ -7,7 +7,7 @@
 // logs, so a mode round-trips through its character unchanged.
 enum class CountMode : char {
     Totalize = '0',
-    SingleBatch = '1',
+    PacketEntryForm = '1',
     MultipleBatch = '2',
     PreparedFile = '3',
     Dumping = '4',
@@ -30,7 +30,7 @@ constexpr std::optional<CountMode> countModeFromChar(char c) {
 
 // Modes that count packets of N seeds from a plan on this station.
 constexpr bool isLocalBatch(CountMode m) {
-    return m == CountMode::SingleBatch || m == CountMode::MultipleBatch || m == CountMode::PreparedFile;
+    return m == CountMode::PacketEntryForm || m == CountMode::MultipleBatch || m == CountMode::PreparedFile;
 }
 
 // Modes the host computer drives.
@@ -50,7 +50,7 @@ enum class BatchKind { Single, Multiple, Prepared };
 
 constexpr std::optional<BatchKind> batchKind(CountMode m) {
     switch (m) {
-    case CountMode::SingleBatch:
+    case CountMode::PacketEntryForm:
     case CountMode::RemoteSingleBatch:
         return BatchKind::Single;
     case CountMode::MultipleBatch:

@@ -5,7 +5,7 @@
 #include "core/CountState.h"
 #include "core/CountingRules.h"
 #include "store/RowLayout.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <algorithm>
 
@@ -19,11 +19,11 @@ std::optional<QString> tooLarge(int rows) {
     return QString("A plan holds at most %1 rows; %2 were asked for !").arg(CountState::kMaxPlanRows).arg(rows);
 }
 
-int arrangedRows(const cropData& cp, QChar idMode) {
+int arrangedRows(const SettingsStore& cp, QChar idMode) {
     return idModeFromChar(idMode) == IdMode::PacketCodes ? std::max(cp.iBacNo, 1) : 1;
 }
 
-void arrange(CountSession& session, CountState& cs, cropData& cp, int batches) {
+void arrange(CountSession& session, CountState& cs, SettingsStore& cp, int batches) {
     const rows::Columns& c = rows::batch();
     const QString packets = QString::number(cp.iPacNo);
     const QString seeds = QString::number(cp.iNoPac);
@@ -40,28 +40,28 @@ void arrange(CountSession& session, CountState& cs, cropData& cp, int batches) {
         session.setColour(entry, colours::blueViolet());
     }
 
-    const int total = cs.iTotal;
+    const int total = cs.rowCount;
     for (int k = 1; k < batches; ++k) {
         const int r = total + 1 + k;
         const CountSession::RowId row = session.addRow(r, {cp.SourceID, "", packets, seeds, "", "", "", ""});
         session.setColour(row, colours::blueViolet());
-        cs.iCurbatch[size_t(k)] = r;
+        cs.planRowNumbers[size_t(k)] = r;
     }
     cs.iBatchNo = batches;
     cs.subBatchNo = batches;
-    cs.iTotal += batches;
-    cs.iCurbatch[0] = cs.iTotal - batches + 1;
+    cs.rowCount += batches;
+    cs.planRowNumbers[0] = cs.rowCount - batches + 1;
 }
 
-int sourceRows(CountSession& session, CountState& cs, const cropData& cp, const QString& sourceId) {
+int sourceRows(CountSession& session, CountState& cs, const SettingsStore& cp, const QString& sourceId) {
     const rows::Columns& c = rows::batch();
     cs.iCurrentNo = 0;
     const int batchNo = std::clamp(cs.iBatchNo.load(), 0, CountState::kMaxPlanRows);
-    const int total = cs.iTotal;
+    const int total = cs.rowCount;
     int found = 0;
-    if (idModeFromChar(cp.cMode) == IdMode::NoCodes && cs.fCountMode != CountMode::PreparedFile) {
+    if (idModeFromChar(cp.idMode) == IdMode::NoCodes && cs.fCountMode != CountMode::PreparedFile) {
         for (int k = 0; k < batchNo; ++k)
-            cs.iCurbatch[size_t(k)] = total - batchNo + k + 1;
+            cs.planRowNumbers[size_t(k)] = total - batchNo + k + 1;
         return batchNo;
     }
     for (int k = 0; k < batchNo; ++k) {
@@ -70,7 +70,7 @@ int sourceRows(CountSession& session, CountState& cs, const cropData& cp, const 
         session.makeCurrent(r);
         const CountSession::RowId row = session.currentRow();
         if (row != CountSession::kNoRow && session.cell(row, c.sourceId) == sourceId && !session.isChecked(row)) {
-            cs.iCurbatch[size_t(found++)] = r;
+            cs.planRowNumbers[size_t(found++)] = r;
             session.setColour(row, colours::blueViolet());
             session.scrollTo(row);
         }
@@ -78,11 +78,11 @@ int sourceRows(CountSession& session, CountState& cs, const cropData& cp, const 
     return found;
 }
 
-PacketRow findPacket(CountSession& session, const CountState& cs, cropData& cp, int iNo) {
+PacketRow findPacket(CountSession& session, const CountState& cs, SettingsStore& cp, int iNo) {
     const rows::Columns& c = rows::batch();
     const int last = std::clamp(iNo, 1, CountState::kMaxPlanRows);
     for (int k = 0; k < last; ++k) {
-        if (!session.makeCurrent(cs.iCurbatch[size_t(k)]))
+        if (!session.makeCurrent(cs.planRowNumbers[size_t(k)]))
             continue;
         const CountSession::RowId row = session.currentRow();
         if (session.isChecked(row))

@@ -2,7 +2,7 @@
 
 #include "core/CountState.h"
 #include "core/CountingRules.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QDateTime>
 
@@ -277,8 +277,8 @@ CountSession::RowPlan CountSession::switchTo(int number) {
             const auto n = wholeNumber(plan.seeds);
             if (!p || !n)
                 return plan;
-            m_cs.itPacketNo = *p;
-            m_cs.itNoperPacket = *n;
+            m_cs.rowPackets = *p;
+            m_cs.seedsPerPacket = *n;
             plan.loaded = true;
         }
         m_scrollTo = m_current;
@@ -311,7 +311,7 @@ void CountSession::setRemainder(const QString& text) {
     emit changed();
 }
 
-void CountSession::setlstvPackNo(const QString& text) {
+void CountSession::setPacketNoCell(const QString& text) {
     std::optional<journal::Entry> note;
     {
         QMutexLocker l(&m_mutex);
@@ -342,7 +342,7 @@ void CountSession::setPacketID(const QString& text) {
     setCurrentCell(rowlayout::batch().packetId, text);
 }
 
-void CountSession::setlstvState(bool checked) {
+void CountSession::setRowChecked(bool checked) {
     std::optional<journal::Entry> note;
     {
         QMutexLocker l(&m_mutex);
@@ -355,7 +355,7 @@ void CountSession::setlstvState(bool checked) {
     emit changed();
 }
 
-void CountSession::setlstvColor(const QColor& colour) {
+void CountSession::setRowColour(const QColor& colour) {
     {
         QMutexLocker l(&m_mutex);
         if (Row* r = rowLocked(m_current))
@@ -364,11 +364,11 @@ void CountSession::setlstvColor(const QColor& colour) {
     emit changed();
 }
 
-QString CountSession::setlstvNewrow(const QString& text, const QString& packetNo, const QString& noperPacket) {
+QString CountSession::appendRow(const QString& text, const QString& packetNo, const QString& noperPacket) {
     QString source;
     {
         QMutexLocker l(&m_mutex);
-        const int number = m_cs.iTotal + 1;
+        const int number = m_cs.rowCount + 1;
         source = "B0" + QString::number(number);
         const rowlayout::Columns& c = rowlayout::batch();
         Row r;
@@ -471,7 +471,7 @@ std::optional<journal::Entry> CountSession::noteLocked(Row* row, bool force, boo
     // During a dump the rows keep the layout of the mode the dump returns to.
     const CountMode mode = m_cs.fCountMode == CountMode::Dumping ? m_cs.oldfCountMode.load() : m_cs.fCountMode.load();
     e.mode = toChar(mode);
-    e.operatorName = cropData::Operator_Name.get();
+    e.operatorName = SettingsStore::Operator_Name.get();
     e.removed = removed;
     e.row = row->data;
     return e;

@@ -24,7 +24,7 @@ struct CountState;
 // lock. changed() follows every change, on the thread that made it (the screen's model takes it
 // queued from the counting thread).
 //
-// The plan counters (iTotal, iBatchNo, iCurbatch ...) stay in CountState: the engine's rules read them
+// The plan counters (rowCount, iBatchNo, planRowNumbers ...) stay in CountState: the engine's rules read them
 // on every poll as single words.
 class CountSession : public QObject {
     Q_OBJECT
@@ -80,29 +80,29 @@ public:
     // What a row switch found: the row and its plan cells, and whether the plan was loaded.
     struct RowPlan {
         bool found = false;
-        bool loaded = false; // itPacketNo and itNoperPacket hold the row's plan
+        bool loaded = false; // rowPackets and seedsPerPacket hold the row's plan
         QString number;      // cell 0
         QString packets;     // the packets and seeds-per-packet cells of the count mode's layout
         QString seeds;
     };
     // One step: makes the numbered row current, loads its packets and seeds per packet into
-    // itPacketNo and itNoperPacket when both are whole numbers (not in remote totalize, which has no
+    // rowPackets and seedsPerPacket when both are whole numbers (not in remote totalize, which has no
     // plan), and scrolls it into view. The store's NoperPacket, the speed cap and arming are the
     // caller's.
     RowPlan switchTo(int number);
 
     // ---- Cells of the current row (nothing without one) -----------------------------------------------
     void setRemainder(const QString& text); // by the mode before the dump that measured it
-    void setlstvPackNo(const QString& text);
+    void setPacketNoCell(const QString& text);
     void setRemark(const QString& text);
     void setPacketID(const QString& text);
-    void setlstvState(bool checked);
-    void setlstvColor(const QColor& colour);
+    void setRowChecked(bool checked);
+    void setRowColour(const QColor& colour);
 
-    // Appends row iTotal + 1 (the caller counts it) numbered as source "B0" + number, Red and current.
+    // Appends row rowCount + 1 (the caller counts it) numbered as source "B0" + number, Red and current.
     // text "0" repeats the current row's packet ID with the given plan (the overfill recovery); any
     // other text leaves the cells empty. Returns the source ID, which the caller stores.
-    QString setlstvNewrow(const QString& text, const QString& packetNo, const QString& noperPacket);
+    QString appendRow(const QString& text, const QString& packetNo, const QString& noperPacket);
 
     // ---- Copies ---------------------------------------------------------------------------------------
     // Every row in list order, at least kColumns cells each: for the record writers. Any thread.

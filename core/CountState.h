@@ -36,19 +36,19 @@ struct CountState {
     std::atomic<CountMode> fCountMode{CountMode::Idle};
     std::atomic<CountMode> oldfCountMode{CountMode::Idle}; // the mode a dump returns to
 
-    std::atomic<bool> iDone{true};
+    std::atomic<bool> countEnded{true};
     std::atomic<bool> _sendContinue{false};
 
-    std::atomic<int> iTotal{0};
+    std::atomic<int> rowCount{0};
     std::atomic<int> iBatchNo{0};
     std::atomic<int> subBatchNo{0};
     std::atomic<int> iCountBatch{0};
     std::atomic<int> iCurrentNo{0};
     std::atomic<int> iBatch{1};
     std::atomic<int> iPacket{0};
-    std::atomic<int> itPacketNo{0};
-    std::atomic<int> itNoperPacket{0};
-    std::array<std::atomic<int>, kMaxPlanRows> iCurbatch{};
+    std::atomic<int> rowPackets{0};
+    std::atomic<int> seedsPerPacket{0};
+    std::array<std::atomic<int>, kMaxPlanRows> planRowNumbers{};
 
     std::atomic<int> newCount{0};
     std::atomic<int> oldCount{0};
@@ -58,7 +58,7 @@ struct CountState {
 
     FeederGate feeder;
 
-    std::atomic<bool> iFile_Save{true};
+    std::atomic<bool> resultsSaved{true};
     std::atomic<bool> idumpFlag{false};
     std::atomic<bool> bIDFlag{false};
     std::atomic<bool> bEnvelopFlag{false};
@@ -69,7 +69,7 @@ struct CountState {
     std::atomic<bool> powerFlag{true};
     std::atomic<bool> bPowerFlag{false};
 
-    SharedText sSourceId;
+    SharedText sourceId;
 
     // Displays the engine reads directly; the view-update operations keep them current.
     SharedText feedSpeedText{"0"};  // tbFeedSpeed
@@ -78,7 +78,7 @@ struct CountState {
     SharedText counterText{"0"};    // lblCountNo (setCounter keeps it current)
 
     void clearPlan() {
-        for (auto& v : iCurbatch)
+        for (auto& v : planRowNumbers)
             v = 0;
     }
 };

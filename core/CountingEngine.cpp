@@ -10,7 +10,7 @@
 #include "core/ViewUpdate.h"
 #include "devices/CardLink.h"
 #include "platform/UiCall.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QLoggingCategory>
 #include <algorithm>
@@ -32,7 +32,7 @@ public:
 };
 } // namespace
 
-CountingEngine::CountingEngine(CardLink& card, cropData& store, CountState& state, ViewUpdate& view,
+CountingEngine::CountingEngine(CardLink& card, SettingsStore& store, CountState& state, ViewUpdate& view,
                                CountSession& session)
     : m_card(card), m_store(store), m_s(state), m_view(view), m_session(session), m_dialogs(std::make_unique<LoggedDialogs>()),
       m_secondsClock([] {
@@ -101,7 +101,7 @@ bool CountingEngine::keepGoing() const {
     return m_s._sendContinue && !m_stopped;
 }
 
-bool CountingEngine::withStore(const std::function<void(cropData&)>& fn) {
+bool CountingEngine::withStore(const std::function<void(SettingsStore&)>& fn) {
     if (ui::isUiThread()) {
         fn(m_store);
         return true;
@@ -116,8 +116,8 @@ bool CountingEngine::withStore(const std::function<void(cropData&)>& fn) {
 }
 
 bool CountingEngine::snapshot(Snapshot& snap) {
-    return withStore([&](cropData& cp) {
-        snap.id = idModeFromChar(cp.cMode);
+    return withStore([&](SettingsStore& cp) {
+        snap.id = idModeFromChar(cp.idMode);
         snap.feedH = cp.feedSpeed_h();
         snap.feedL = cp.feedSpeed_l();
         snap.packetNo = cp.PacketNo;
@@ -163,7 +163,7 @@ bool CountingEngine::resumeFeeder(const QString& speed) {
     if (m_stopped)
         return false;
     // Never feed a packet the card is not armed for.
-    if (m_needsArm && m_s.fCountMode != CountMode::Dumping && !arm(m_s.itNoperPacket))
+    if (m_needsArm && m_s.fCountMode != CountMode::Dumping && !arm(m_s.seedsPerPacket))
         return false;
     // The engine's own starts (a dump started from the screen empties whatever waits anyway; the feed
     // rate is the counting thread's).
@@ -197,7 +197,7 @@ CycleState CountingEngine::feederState() const {
     p.kind = batchKind(p.mode).value_or(BatchKind::Single);
     // The seeds counted since the last read count too.
     p.count = m_s.newCount + seedsBy(0);
-    p.n = m_s.itNoperPacket;
+    p.n = m_s.seedsPerPacket;
     return cycle(p);
 }
 
@@ -227,12 +227,12 @@ void CountingEngine::getNextItem(int rowNumber) {
     // A row that cannot be loaded is reported where the engine checks it (currentRowUsable).
     if (!plan.loaded)
         return;
-    withStore([&](cropData& cp) { cp.NoperPacket = plan.seeds; });
+    withStore([&](SettingsStore& cp) { cp.NoperPacket = plan.seeds; });
     adjustSpeed();
 }
 
 bool CountingEngine::arm(int n) {
-    if (m_s.iDone || !keepGoing())
+    if (m_s.countEnded || !keepGoing())
         return false;
     // The card may miss one request; a few tries, then the feeder stays stopped until it is armed.
     for (int attempt = 0; attempt < kCommandTries; ++attempt) {
@@ -298,7 +298,7 @@ void CountingEngine::sendRoutine() {
         case CountMode::Totalize:
             pollTotalize();
             break;
-        case CountMode::SingleBatch:
+        case CountMode::PacketEntryForm:
         case CountMode::MultipleBatch:
         case CountMode::PreparedFile:
             runBatch(mode);
@@ -326,7 +326,7 @@ void CountingEngine::closePrompts() {
 }
 
 void CountingEngine::pollTotalize() {
-    if (m_s.iDone)
+    if (m_s.countEnded)
         return;
     // A read from before the operator zeroed or recorded the count is not shown.
     const quint64 epoch = m_s.countEpoch;
@@ -339,7 +339,7 @@ void CountingEngine::pollTotalize() {
 
 void CountingEngine::runBatch(CountMode mode) {
     const BatchKind kind = batchKind(mode).value_or(BatchKind::Single);
-    while (!m_s.iDone && keepGoing() && m_s.fCountMode == mode) {
+    while (!m_s.countEnded && keepGoing() && m_s.fCountMode == mode) {
         if (linkDown()) {
             pause(kLinkWaitMs);
             continue;
@@ -349,7 +349,7 @@ void CountingEngine::runBatch(CountMode mode) {
         p.kind = kind;
         if (!snapshot(p.store))
             break;
-        p.n = m_s.itNoperPacket;
+        p.n = m_s.seedsPerPacket;
         // The next poll follows at once: every exchange already waits for the card, and a pause here would
         // let a short opening of the gate pass between two sensor reads.
         bool leave = kind == BatchKind::Prepared ? pollPrepared(p) : pollBatch(p);
@@ -519,7 +519,7 @@ void CountingEngine::linkBack() {
         if (count >= 0 && count < known && (counting ? !shut : valveClosed())) {
             qCWarning(lcEngine) << "the card restarted during packet" << packetDisplay() << "; last count" << known;
             int delayMs = 250;
-            withStore([&](cropData& cp) { delayMs = cp.iDelaytime; });
+            withStore([&](SettingsStore& cp) { delayMs = cp.iDelaytime; });
             m_card.SetCloseDelay(delayMs);
             m_card.SetCount(known);
             if (keepGoing())
@@ -572,7 +572,7 @@ CycleState CountingEngine::cycle(const Poll& p) const {
     s.sensorActive = p.sensorActive;
     s.slowLatch = m_slowLatch;
     s.lastPacket = m_lastPacket;
-    s.done = m_s.iDone;
+    s.done = m_s.countEnded;
     s.ahead = seedsAhead(m_rate.lastIntervalMs());
     return s;
 }
@@ -596,11 +596,11 @@ bool CountingEngine::pollBatch(Poll& p) {
     const int gate = m_card.GetEnvelopeSensorState();
     const bool gateOpened = gate == CardLink::GateOpened;
     if (!readCount(p))
-        return m_s.iDone;
+        return m_s.countEnded;
     // A gate that did not answer may be open: nothing that lets seeds through is decided on it.
     if (gate == CardLink::GateNoAnswer) {
         m_doubt = true;
-        return m_s.iDone;
+        return m_s.countEnded;
     }
     p.sensorActive = gateOpened;
     if (decide::finishDue(cycle(p))) {
@@ -611,7 +611,7 @@ bool CountingEngine::pollBatch(Poll& p) {
     if (gateOpened) {
         catchUpWithCard(p);
         discharge(p);
-        return m_s.iDone;
+        return m_s.countEnded;
     }
     m_codeRecorded = false;
     if (warnedBefore && m_view.messFrameOpen()) {
@@ -633,7 +633,7 @@ bool CountingEngine::pollBatch(Poll& p) {
     case decide::BatchStep::None:
         break;
     }
-    return m_s.iDone;
+    return m_s.countEnded;
 }
 
 bool CountingEngine::lastSampleOut(Poll& p) {
@@ -667,16 +667,16 @@ bool CountingEngine::pollPrepared(Poll& p) {
     const int gate = m_card.GetEnvelopeSensorState();
     const bool gateOpened = gate == CardLink::GateOpened;
     if (!readCount(p))
-        return m_s.iDone;
+        return m_s.countEnded;
     if (gate == CardLink::GateNoAnswer) {
         m_doubt = true;
-        return m_s.iDone;
+        return m_s.countEnded;
     }
     if (gateOpened) {
         p.sensorActive = true;
         if (m_view.messFrameOpen()) {
             if (!overfillRecovery(p))
-                return m_s.iDone;
+                return m_s.countEnded;
             // The card was zeroed: the count read before it is stale.
             p.count = 0;
         } else {
@@ -705,5 +705,5 @@ bool CountingEngine::pollPrepared(Poll& p) {
         }
     }
     countChanged(p);
-    return m_s.iDone;
+    return m_s.countEnded;
 }

@@ -16,7 +16,7 @@ class CardLink;
 class CountSession;
 class HostFrames;
 class RemoteHost;
-class cropData;
+class SettingsStore;
 struct CountState;
 class ViewUpdate;
 struct CycleState;
@@ -29,7 +29,7 @@ struct CycleState;
 // ui::invoke), the shared CountState, the rows of the CountSession and the ViewUpdate interface.
 class CountingEngine {
 public:
-    CountingEngine(CardLink& card, cropData& store, CountState& state, ViewUpdate& view, CountSession& session);
+    CountingEngine(CardLink& card, SettingsStore& store, CountState& state, ViewUpdate& view, CountSession& session);
     ~CountingEngine();
     CountingEngine(const CountingEngine&) = delete;
     CountingEngine& operator=(const CountingEngine&) = delete;
@@ -88,7 +88,7 @@ private:
     // What the engine knows at this point of the poll, for the decisions.
     CycleState cycle(const Poll& p) const;
     bool snapshot(Snapshot& snap);
-    bool withStore(const std::function<void(cropData&)>& fn);
+    bool withStore(const std::function<void(SettingsStore&)>& fn);
     void pause(int ms);
     qint64 nowMs() const;
     // Seeds expected past the sensor from the last count read until the engine's next chance to send a
@@ -206,7 +206,7 @@ private:
     bool remoteLeaving();
 
     CardLink& m_card;
-    cropData& m_store;
+    SettingsStore& m_store;
     CountState& m_s;
     ViewUpdate& m_view;
     CountSession& m_session;

@@ -7,7 +7,7 @@
 #include "core/RemoteHost.h"
 #include "core/ViewUpdate.h"
 #include "devices/CardLink.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QDateTime>
 #include <QLoggingCategory>
@@ -22,7 +22,7 @@ const rowlayout::Columns& kRow = rowlayout::batch();
 
 std::optional<IdMode> CountingEngine::idMode() {
     QChar c;
-    withStore([&](cropData& cp) { c = cp.cMode; });
+    withStore([&](SettingsStore& cp) { c = cp.idMode; });
     return idModeFromChar(c);
 }
 
@@ -108,12 +108,12 @@ void CountingEngine::finishDump(int count) {
     // The remainder: what the dump counted, unless the operator dumped by hand.
     if (!m_s.idumpFlag) {
         const QString inventory = QString::number(count);
-        withStore([&](cropData& cp) { cp.Inventory = inventory; });
+        withStore([&](SettingsStore& cp) { cp.Inventory = inventory; });
         // A single batch never advances iCurrentNo: its one row is the source that was dumped.
-        if ((m_s.iCurrentNo > 0 || mode == CountMode::SingleBatch) && m_session.hasCurrentRow()) {
+        if ((m_s.iCurrentNo > 0 || mode == CountMode::PacketEntryForm) && m_session.hasCurrentRow()) {
             const QString source = m_session.currentCell(kRow.sourceId);
             const QDateTime now = QDateTime::currentDateTime();
-            withStore([&](cropData& cp) { cp.storeRemainder(source, now); });
+            withStore([&](SettingsStore& cp) { cp.storeRemainder(source, now); });
             m_session.setRemainder(inventory);
         }
     } else {
@@ -136,14 +136,14 @@ void CountingEngine::finishDump(int count) {
         }
     } else if (c == IdMode::SourceCodes || c == IdMode::PacketCodes) {
         if (mode == CountMode::Totalize) {
-            m_view.FocuseID();
-        } else if (mode == CountMode::SingleBatch || mode == CountMode::MultipleBatch) {
+            m_view.focusIdEntry();
+        } else if (mode == CountMode::PacketEntryForm || mode == CountMode::MultipleBatch) {
             m_s.iBatchNo = 0;
             m_s.subBatchNo = 0;
             m_s.iPacket = 0;
             m_view.setDone(false);
             m_view.setIDLabel("Source Code:");
-            m_view.FocuseID();
+            m_view.focusIdEntry();
         } else if (mode == CountMode::PreparedFile) {
             if (m_s.iCountBatch == m_s.iBatchNo) {
                 m_s.iBatchNo = 0;
@@ -155,7 +155,7 @@ void CountingEngine::finishDump(int count) {
                 m_s.iPacket = 0;
                 m_s.iCurrentNo = 0;
                 m_view.setIDLabel("Source Code:");
-                m_view.FocuseID();
+                m_view.focusIdEntry();
             }
             m_s.iBatch = 1;
             m_s.subBatchNo = 0;
@@ -176,8 +176,8 @@ void CountingEngine::finishDump(int count) {
 }
 
 void CountingEngine::adjustSpeed() {
-    const int n = m_s.itNoperPacket;
-    withStore([n](cropData& cp) {
+    const int n = m_s.seedsPerPacket;
+    withStore([n](SettingsStore& cp) {
         const auto s = wholeNumber(cp.Sensi());
         const auto h = wholeNumber(cp.feedSpeed_h());
         if (!s || !h)
@@ -200,33 +200,33 @@ void CountingEngine::noSubstitute() {
         m_session.setRemark("inComplete");
         m_session.setRemainder("Empty");
     }
-    withStore([&](cropData& cp) {
+    withStore([&](SettingsStore& cp) {
         cp.Inventory = "Empty";
         if (!source.isEmpty())
             cp.storeRemainder(source, now);
     });
-    m_session.setlstvColor(colours::purple());
-    m_session.setlstvState(true);
+    m_session.setRowColour(colours::purple());
+    m_session.setRowChecked(true);
 
     // The source's rows not yet counted are abandoned. In the batch modes iCurrentNo is the position of
     // the row being counted, so the range starts on that row: it keeps the result written above.
     const int counted = wholeNumber(m_session.currentCell(kRow.number)).value_or(0);
     const int left = m_s.subBatchNo - m_s.iCurrentNo;
     for (int k = 0; k < left; ++k) {
-        const int number = m_s.iCurbatch[0] + m_s.iCurrentNo + k;
+        const int number = m_s.planRowNumbers[0] + m_s.iCurrentNo + k;
         if (number == counted)
             continue;
         m_session.makeCurrent(number);
-        m_session.setlstvState(true);
+        m_session.setRowChecked(true);
         m_session.setRemark("Abandon count");
         m_session.setCurrentCell(kRow.substituteId, "No subsitute");
     }
     if (left > 0)
-        withStore([](cropData& cp) { cp.Inventory = "Empty"; });
+        withStore([](SettingsStore& cp) { cp.Inventory = "Empty"; });
 
     m_view.setSampleState("Waiting...", m_view.sampleStateOrigColor());
     m_s.iCurrentNo += 1;
-    m_s.iDone = true;
+    m_s.countEnded = true;
     m_s.newCount = 0;
     m_s.oldCount = 0;
 
@@ -246,7 +246,7 @@ void CountingEngine::noSubstitute() {
             if (c == IdMode::PacketCodes)
                 m_view.setIDLabel("Source Code:");
             m_view.setlblIDVH(true);
-            m_view.FocuseID();
+            m_view.focusIdEntry();
         }
         m_s.iCountBatch = 0;
         m_s.iBatchNo = 0;
@@ -259,7 +259,7 @@ void CountingEngine::noSubstitute() {
         if (c == IdMode::PacketCodes)
             m_s.iCodeinput_Flag = 0;
         m_view.setIDLabel("Source Code:");
-        m_view.FocuseID();
+        m_view.focusIdEntry();
     }
 
     m_view.setDone(false);

@@ -10,7 +10,7 @@
 #include "core/RemoteHost.h"
 #include "core/ViewUpdate.h"
 #include "devices/CardLink.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QLoggingCategory>
 #include <algorithm>
@@ -60,7 +60,7 @@ void CountingEngine::remoteRoutine() {
         m_msClock);
     // The remote mode set up the first count before this thread started: "Stop" or an overfill resumes
     // it at the speed it runs at.
-    if (!m_s.iDone && isRemote(m_s.fCountMode))
+    if (!m_s.countEnded && isRemote(m_s.fCountMode))
         m_resumeSpeed = m_s.feedSpeedText.get();
     else
         m_view.setCounter("0");
@@ -69,7 +69,7 @@ void CountingEngine::remoteRoutine() {
         // A lost card port holds the count; the host's "Disconnect" and the operator's leaving are still
         // taken while it is gone.
         const bool cardGone = linkDown();
-        if (m_s.iDone)
+        if (m_s.countEnded)
             remoteIdle();
         if (!keepGoing())
             break;
@@ -189,7 +189,7 @@ void CountingEngine::remoteStart() {
             const QString high = plan.speed.trimmed();
             const int h = wholeNumber(high).value_or(0);
             const QString low = h >= 20 ? QString::number(h / 3) : QStringLiteral("8");
-            withStore([&](cropData& cp) {
+            withStore([&](SettingsStore& cp) {
                 cp.iBacNo = batches;
                 cp.setfeedSpeed_h(high);
                 cp.setfeedSpeed_l(low);
@@ -201,7 +201,7 @@ void CountingEngine::remoteStart() {
         m_host->newPlanRows(plan);
         m_s.oldfCountMode = mode;
         m_card.SetCount(0);
-        withStore([&](cropData& cp) { m_resumeSpeed = cp.feedSpeed_h(); });
+        withStore([&](SettingsStore& cp) { m_resumeSpeed = cp.feedSpeed_h(); });
         // The rows' set-up arms the card; whatever it did, nothing feeds before the card is armed.
         m_needsArm = isRemoteBatch(mode);
     }
@@ -212,7 +212,7 @@ void CountingEngine::remoteStart() {
         m_quietOn = false;
         feed("200");
     } else {
-        m_s.iDone = false;
+        m_s.countEnded = false;
         // Seeds of an overfill recovery wait in the chamber: the feeder resumes once they are out. A batch
         // a lost port held resumes through its own steps, from the card's state read again.
         if (!(isRemoteBatch(m_s.fCountMode) && (held || !chamberEmpty())))
@@ -228,7 +228,7 @@ void CountingEngine::remoteStart() {
 // to the host have no word for a lost card: its count frames stop until the count goes on.
 void CountingEngine::remoteHoldForLostCard() {
     const CountMode mode = m_s.fCountMode;
-    if (mode != CountMode::Dumping && (m_s.iDone || !isRemote(mode)))
+    if (mode != CountMode::Dumping && (m_s.countEnded || !isRemote(mode)))
         return; // between counts: nothing runs that could be held
     // A dump resumes at its own speed; a count at the speed it ran at (or rested from).
     if (mode != CountMode::Dumping && !feedBoxStopped())
@@ -236,7 +236,7 @@ void CountingEngine::remoteHoldForLostCard() {
     m_view.setFeedSpeed("0");
     m_quietOn = false;
     m_linkHeld = true;
-    m_s.iDone = true;
+    m_s.countEnded = true;
 }
 
 bool CountingEngine::remoteLeaving() {
@@ -247,7 +247,7 @@ bool CountingEngine::remoteLeaving() {
 // The operator cancelled a waiting dialog or pressed "Exit": the host is told, the start screen returns.
 void CountingEngine::remoteOperatorLeft() {
     feed("0");
-    m_s.iDone = true;
+    m_s.countEnded = true;
     if (const int v = m_card.GetValveState(); v == CardLink::ValveClosed || v == CardLink::ValveClosing)
         openValve();
     m_view.setCounter("0");
@@ -258,7 +258,7 @@ void CountingEngine::remoteOperatorLeft() {
 // The host's "Disconnect".
 void CountingEngine::remoteDisconnect() {
     feed("0");
-    m_s.iDone = true;
+    m_s.countEnded = true;
     if (const int v = m_card.GetValveState(); v == CardLink::ValveClosed || v == CardLink::ValveClosing)
         openValve();
     m_view.setCounter("0");
@@ -269,7 +269,7 @@ void CountingEngine::remoteDisconnect() {
 
 // Remote totalize: the feeder runs at the host's speed into the open valve; the card is not armed.
 void CountingEngine::pollRemoteTotalize() {
-    if (m_s.iDone)
+    if (m_s.countEnded)
         return;
     const int count = m_card.GetCount();
     if (count != -1) {
@@ -296,7 +296,7 @@ void CountingEngine::pollRemoteTotalize() {
         countToHost(0, 1);
     } else if (c == QLatin1String("Dump")) {
         m_host->clearCommand(cmd.serial);
-        m_s.iDone = true;
+        m_s.countEnded = true;
         m_s.feeder.allow();
         Dump(kDumping);
     } else if (c == QLatin1String("Stop")) {
@@ -306,7 +306,7 @@ void CountingEngine::pollRemoteTotalize() {
             m_resumeSpeed = m_s.feedSpeedText.get();
         feed("0");
         m_host->showWaiting("Waiting for Re-Start...");
-        m_s.iDone = true;
+        m_s.countEnded = true;
     } else if (c == QLatin1String("Reset")) {
         m_host->clearCommand(cmd.serial);
         remoteReset(count);
@@ -328,7 +328,7 @@ bool CountingEngine::remoteBatchCommands(Poll& p) {
         m_host->clearCommand(cmd.serial);
         m_s.feeder.allow();
         Dump(kDumping);
-        m_s.iDone = true;
+        m_s.countEnded = true;
         return true;
     } else if (c == QLatin1String("Reset")) {
         m_host->clearCommand(cmd.serial);
@@ -339,7 +339,7 @@ bool CountingEngine::remoteBatchCommands(Poll& p) {
         remoteDisconnect();
         return true;
     }
-    return m_s.iDone;
+    return m_s.countEnded;
 }
 
 // "Reset": the row closes with what the display shows as its remainder; the next "Start" begins a new
@@ -350,8 +350,8 @@ void CountingEngine::remoteReset(int) {
     const CountMode mode = m_s.fCountMode;
     m_s.oldfCountMode = mode;
     m_session.setRemainder(m_s.counterText.get());
-    m_session.setlstvState(true);
-    m_session.setlstvColor(colours::green());
+    m_session.setRowChecked(true);
+    m_session.setRowColour(colours::green());
     m_card.SetCount(0);
     m_view.setCounter("0");
     m_view.setSampleState("Waiting", m_view.sampleStateOrigColor());
@@ -362,7 +362,7 @@ void CountingEngine::remoteReset(int) {
     m_s.oldCount = 0;
     m_lastPacket = false;
     m_slowLatch = false;
-    m_s.iDone = true;
+    m_s.countEnded = true;
 }
 
 // The remote dump cycle has stood still long enough: no remainder is stored, the host is told and the
@@ -375,8 +375,8 @@ void CountingEngine::finishRemoteDump() {
     feed("0");
     if (m_s.oldfCountMode != CountMode::Idle)
         m_session.setRemainder(m_s.counterText.get());
-    m_session.setlstvState(true);
-    m_session.setlstvColor(colours::green());
+    m_session.setRowChecked(true);
+    m_session.setRowColour(colours::green());
     m_card.SetCount(0);
     m_view.setCounter("0");
     m_view.setSampleState("Waiting for data..", m_view.sampleStateOrigColor());
@@ -390,7 +390,7 @@ void CountingEngine::finishRemoteDump() {
     m_s.fCountMode = m_s.oldfCountMode.load();
     toHost("Dump");
     m_host->showWaiting(kWaitingForData);
-    m_s.iDone = true;
+    m_s.countEnded = true;
 }
 
 // The overfill warning of a remote single batch: the packet is closed as incomplete, and the host's next
@@ -405,14 +405,14 @@ void CountingEngine::remoteOverfillRecovery(Poll& p) {
     pause(50);
     QString packetNo;
     int valveDelayMs = 250;
-    withStore([&](cropData& cp) {
+    withStore([&](SettingsStore& cp) {
         packetNo = cp.PacketNo;
         valveDelayMs = cp.iDelaytime;
     });
-    m_session.setlstvPackNo(packetNo + "| " + QString::number(m_s.iPacket));
+    m_session.setPacketNoCell(packetNo + "| " + QString::number(m_s.iPacket));
     m_session.setRemark("inComplete");
     m_session.setRemainder("Empty");
-    withStore([](cropData& cp) { cp.Inventory = "Empty"; });
+    withStore([](SettingsStore& cp) { cp.Inventory = "Empty"; });
     // What was behind the valve drops onto the incomplete sample; the valve shuts again until the operator
     // has emptied the chamber, so nothing of the next packet falls onto it.
     m_card.OpenValve();
@@ -420,13 +420,13 @@ void CountingEngine::remoteOverfillRecovery(Poll& p) {
     m_card.CloseValve();
     m_card.setValveState(CardLink::ValveClosed);
     m_card.setChamber(1);
-    m_session.setlstvState(true);
-    m_session.setlstvColor(colours::green());
+    m_session.setRowChecked(true);
+    m_session.setRowColour(colours::green());
     m_slowLatch = false;
     m_needsArm = true;
     m_view.setCounter("0");
     m_host->showWaiting("Change the Speed !/n Waitinf for data...");
-    m_s.iDone = true;
+    m_s.countEnded = true;
 }
 
 // The plan's last sample is out. valveWasOpen: the finish found the valve open (else a multiple batch's
@@ -435,15 +435,15 @@ void CountingEngine::remoteBatchFinish(Poll& p, bool valveWasOpen) {
     pause(valveWasOpen ? 100 : 150);
     if (p.kind == BatchKind::Multiple)
         m_card.OpenValve();
-    m_session.setlstvState(true);
-    m_session.setlstvColor(colours::green());
+    m_session.setRowChecked(true);
+    m_session.setRowColour(colours::green());
     if (valveWasOpen)
         toHost("BatchF");
     m_resumeSpeed = "0";
     m_s.iPacket = 0;
     if (p.kind == BatchKind::Multiple)
         m_s.iBatchNo = 0;
-    m_s.iDone = true;
+    m_s.countEnded = true;
     m_s.feeder.allow();
     Dump(kDumping);
 }

@@ -7,7 +7,7 @@
 #include "core/EngineDecisions.h"
 #include "core/ViewUpdate.h"
 #include "devices/CardLink.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QLoggingCategory>
 #include <algorithm>
@@ -60,11 +60,11 @@ void CountingEngine::packetComplete(Poll& p) {
 
     // The host's packets carry no codes: the prompt only asks for the discharge.
     const QString name = remote(p) ? kDischarge
-                                   : samplePromptName(p.kind, p.store.id, m_s.bIDFlag, packet > m_s.itPacketNo);
+                                   : samplePromptName(p.kind, p.store.id, m_s.bIDFlag, packet > m_s.rowPackets);
     m_view.setSampleState("", colours::green());
     if (name == kVerify)
-        withStore([](cropData& cp) { cp.PacketID.clear(); });
-    m_view.samready(name);
+        withStore([](SettingsStore& cp) { cp.PacketID.clear(); });
+    m_view.showSampleReady(name);
     const bool waits = remote(p) ? p.kind == BatchKind::Single
                                  : decide::waitsAfterPrompt(p.kind, p.store.id, !name.isEmpty());
     if (waits)
@@ -90,7 +90,7 @@ void CountingEngine::packetComplete(Poll& p) {
 // poll comes a third of a sample or more too late for the stop ahead, so it goes out in this one, as the
 // count is expected to pass its limit.
 void CountingEngine::stopAheadWithinPoll(Poll& p) {
-    if (m_lastPacket || m_s.iDone || feedBoxStopped())
+    if (m_lastPacket || m_s.countEnded || feedBoxStopped())
         return;
     const qint64 nextChance = m_rate.lastIntervalMs();
     CycleState s = cycle(p);
@@ -105,9 +105,9 @@ void CountingEngine::stopAheadWithinPoll(Poll& p) {
 
 void CountingEngine::packetCompleteSingle(Poll& p) {
     const int packet = m_s.iPacket;
-    if (packet <= m_s.itPacketNo) {
+    if (packet <= m_s.rowPackets) {
         m_view.setPacketNo(QString::number(packet));
-        m_session.setlstvPackNo(p.store.packetNo + "| " + QString::number(packet));
+        m_session.setPacketNoCell(p.store.packetNo + "| " + QString::number(packet));
         feedBehindValve(p, p.store.feedH);
     } else {
         feed("0");
@@ -122,10 +122,10 @@ void CountingEngine::packetCompleteSingle(Poll& p) {
 void CountingEngine::packetCompleteMultiple(Poll& p) {
     m_view.setSampleStateColor(colours::red());
     const int packet = m_s.iPacket;
-    if (packet <= m_s.itPacketNo) {
+    if (packet <= m_s.rowPackets) {
         m_view.setPacketNo(QString::number(packet));
         if (p.store.id == IdMode::NoCodes || remote(p))
-            m_session.setlstvPackNo(p.store.packetNo + "| " + QString::number(packet));
+            m_session.setPacketNoCell(p.store.packetNo + "| " + QString::number(packet));
         feedBehindValve(p, p.store.feedH);
         return;
     }
@@ -134,28 +134,28 @@ void CountingEngine::packetCompleteMultiple(Poll& p) {
         m_view.setBatchNo(QString::number(next + 1));
         m_s.iPacket = 1;
         m_view.setPacketNo("1");
-        m_session.setlstvColor(colours::green());
-        m_session.setlstvState(true);
-        getNextItem(m_s.iCurbatch[next]);
+        m_session.setRowColour(colours::green());
+        m_session.setRowChecked(true);
+        getNextItem(m_s.planRowNumbers[next]);
         if (!currentRowUsable())
             return;
         armNextRow();
         const QString packetNo = m_session.currentCell(planColumns(p.mode).packetNo);
         QString feedH;
-        withStore([&](cropData& cp) {
+        withStore([&](SettingsStore& cp) {
             cp.PacketNo = packetNo;
             feedH = cp.feedSpeed_h(); // making the row current may have capped it
         });
-        m_session.setlstvColor(colours::red());
+        m_session.setRowColour(colours::red());
         if (p.store.id == IdMode::NoCodes || remote(p))
-            m_session.setlstvPackNo(packetNo + "| 1");
+            m_session.setPacketNoCell(packetNo + "| 1");
         feedBehindValve(p, feedH);
         if (remote(p))
             toHost("BatchF");
     } else {
         feed("0");
-        m_session.setlstvColor(colours::green());
-        m_session.setlstvState(true);
+        m_session.setRowColour(colours::green());
+        m_session.setRowChecked(true);
         if (remote(p))
             toHost("BatchF");
         m_lastPacket = true;
@@ -164,15 +164,15 @@ void CountingEngine::packetCompleteMultiple(Poll& p) {
 
 void CountingEngine::packetCompletePrepared(Poll& p) {
     const int packet = m_s.iPacket;
-    if (packet <= m_s.itPacketNo) {
+    if (packet <= m_s.rowPackets) {
         // The card closed and restarted its count: the next sample waits behind the shut valve and
         // the re-open arms for it. Armed now, the card would close again on seeds it cannot let through.
         m_view.setPacketNo(QString::number(packet));
         feedBehindValve(p, p.store.feedH);
         return;
     }
-    m_session.setlstvColor(colours::green());
-    m_session.setlstvState(true);
+    m_session.setRowColour(colours::green());
+    m_session.setRowChecked(true);
     int batch = batchDisplay();
     m_s.iBatch = batch;
     if (p.store.id == IdMode::NoCodes) {
@@ -182,7 +182,7 @@ void CountingEngine::packetCompletePrepared(Poll& p) {
             return;
         }
         const int next = ++m_s.iCurrentNo;
-        getNextItem(next + m_s.iCurbatch[0] - 1);
+        getNextItem(next + m_s.planRowNumbers[0] - 1);
         m_s.iBatch = ++batch;
         m_s.iPacket = 1;
         m_view.setBatchNo(QString::number(batch));
@@ -191,8 +191,8 @@ void CountingEngine::packetCompletePrepared(Poll& p) {
             return;
         armNextRow();
         QString feedH;
-        withStore([&](cropData& cp) { feedH = cp.feedSpeed_h(); });
-        m_session.setlstvColor(colours::red());
+        withStore([&](SettingsStore& cp) { feedH = cp.feedSpeed_h(); });
+        m_session.setRowColour(colours::red());
         feedBehindValve(p, feedH);
     } else {
         feed("0");
@@ -202,7 +202,7 @@ void CountingEngine::packetCompletePrepared(Poll& p) {
         } else {
             m_view.setIDLabel("Packet Code:");
             m_s.iBatch = batch + 1;
-            m_view.FocuseID(); // the next row is chosen by scanning its packet code
+            m_view.focusIdEntry(); // the next row is chosen by scanning its packet code
         }
     }
 }
@@ -210,7 +210,7 @@ void CountingEngine::packetCompletePrepared(Poll& p) {
 // The next row's seeds, armed now unless a sample waits behind the shut valve (then the re-open arms).
 void CountingEngine::armNextRow() {
     if (m_card.ValveState() != CardLink::ValveClosed)
-        arm(m_s.itNoperPacket);
+        arm(m_s.seedsPerPacket);
 }
 
 // A row whose packet count or seeds per packet is not a whole number cannot be counted: the count
@@ -218,7 +218,7 @@ void CountingEngine::armNextRow() {
 bool CountingEngine::currentRowUsable() {
     if (!m_session.hasCurrentRow()) {
         feed("0");
-        m_s.iDone = true;
+        m_s.countEnded = true;
         m_view.setMore(true);
         return false;
     }
@@ -226,7 +226,7 @@ bool CountingEngine::currentRowUsable() {
     if (wholeNumber(m_session.currentCell(c.packetNo)) && wholeNumber(m_session.currentCell(c.noPerPacket)))
         return true;
     feed("0");
-    m_s.iDone = true;
+    m_s.countEnded = true;
     m_view.setDone(true);
     m_view.setMore(true);
     m_dialogs->notice("Row " + m_session.currentCell(kRow.number) +
@@ -278,7 +278,7 @@ void CountingEngine::countRising(Poll& p) {
 void CountingEngine::sendLowSpeed(Poll& p) {
     if (decide::capsPreparedLowSpeed(cycle(p), wholeNumber(p.store.feedL).value_or(0))) {
         p.store.feedL = "7";
-        withStore([](cropData& cp) { cp.setfeedSpeed_l("7"); });
+        withStore([](SettingsStore& cp) { cp.setfeedSpeed_l("7"); });
     }
     feed(p.store.feedL);
     m_resumeSpeed = p.store.feedL;
@@ -350,7 +350,7 @@ void CountingEngine::resumeAfterDischarge(Poll& p) {
 // Records the packet code (or its absence) on the row whose sample went into the packet.
 void CountingEngine::packetCodeRecord(Poll&) {
     QString packetId;
-    withStore([&](cropData& cp) { packetId = cp.PacketID; });
+    withStore([&](SettingsStore& cp) { packetId = cp.PacketID; });
     const bool verified = m_s.bIDFlag;
     // With the valve open the sample was not the one counted for an earlier row.
     int pos = (!verified && valveOpen()) ? -1 : m_sampleRowPos;
@@ -359,7 +359,7 @@ void CountingEngine::packetCodeRecord(Poll&) {
 
     // The row is written by its identity: the current row stays, so a scan handled meanwhile on the
     // interface thread never lands on the earlier row.
-    const int target = pos >= 0 ? m_s.iCurbatch[pos].load() : -1;
+    const int target = pos >= 0 ? m_s.planRowNumbers[pos].load() : -1;
     const CountSession::RowId row = target > 0 ? m_session.findRow(target) : m_session.currentRow();
 
     if (!verified) {
@@ -448,7 +448,7 @@ bool CountingEngine::reopenMultiple(Poll& p) {
     forgetDischargedSample(p);
     feedAfterArm(p);
     if (p.store.id == IdMode::PacketCodes && !remote(p))
-        m_view.FocuseID(); // ready for the next packet code
+        m_view.focusIdEntry(); // ready for the next packet code
     return false;
 }
 
@@ -465,10 +465,10 @@ bool CountingEngine::reopenPrepared(Poll& p) {
             sendLowSpeed(p);
         else
             feed(p.store.feedH);
-    } else if (m_s.bEnvelopFlag && m_s.iPacket > m_s.itPacketNo) {
+    } else if (m_s.bEnvelopFlag && m_s.iPacket > m_s.rowPackets) {
         m_s.bEnvelopFlag = false;
         m_view.setSampleState("Waiting...", m_view.sampleStateOrigColor());
-        m_view.FocuseID();
+        m_view.focusIdEntry();
         pause(20);
     }
     return false;
@@ -536,7 +536,7 @@ bool CountingEngine::openValveForNextSample() {
 bool CountingEngine::armForNextSample(int n) {
     if (arm(n))
         return true;
-    if (m_s.iDone || !keepGoing())
+    if (m_s.countEnded || !keepGoing())
         return false;
     feed("0");
     m_dialogs->notice("Send Close valve at Zero failed", [this] { return keepGoing(); });
@@ -569,7 +569,7 @@ void CountingEngine::takeSampleBehindValve(Poll& p) {
 void CountingEngine::overfillWarning() {
     if (!feedBoxStopped())
         rest();
-    m_view.messgF({"Warning", "Speed or feeding size of gates need for adjusting", "Empty seed in bottom chamber"});
+    m_view.showMessageFrame({"Warning", "Speed or feeding size of gates need for adjusting", "Empty seed in bottom chamber"});
 }
 
 void CountingEngine::openValveChamberEmpty(Poll& p) {
@@ -586,7 +586,7 @@ void CountingEngine::openValveChamberEmpty(Poll& p) {
     if (p.kind == BatchKind::Single || remote(p))
         return;
     if (forgetDischargedSample(p) && p.store.id == IdMode::PacketCodes)
-        m_view.FocuseID();
+        m_view.focusIdEntry();
 }
 
 // The verification of a discharged sample must not pass to the next one. True when it was cleared.
@@ -607,18 +607,18 @@ bool CountingEngine::overfillRecovery(Poll& p) {
 
     QString packetNo;
     QString feedH;
-    withStore([&](cropData& cp) {
+    withStore([&](SettingsStore& cp) {
         packetNo = cp.PacketNo;
         feedH = cp.feedSpeed_h();
     });
-    m_session.setlstvPackNo(packetNo + "| " + QString::number(m_s.iPacket));
+    m_session.setPacketNoCell(packetNo + "| " + QString::number(m_s.iPacket));
     m_session.setRemark("inComplete");
     m_session.setRemainder("Empty");
-    withStore([](cropData& cp) { cp.Inventory = "Empty"; });
+    withStore([](SettingsStore& cp) { cp.Inventory = "Empty"; });
     m_card.OpenValve();
-    m_session.setlstvState(true);
+    m_session.setRowChecked(true);
     if (m_s.bIDFlag)
-        m_session.setlstvColor(colours::green());
+        m_session.setRowColour(colours::green());
     m_s.bIDFlag = false;
     m_slowLatch = false;
 
@@ -630,7 +630,7 @@ bool CountingEngine::overfillRecovery(Poll& p) {
     if (!confirmed) {
         if (!remote(p))
             m_view.setMore(true);
-        m_s.iDone = true;
+        m_s.countEnded = true;
         Dump("Dumping...");
         return false;
     }
@@ -643,13 +643,13 @@ bool CountingEngine::overfillRecovery(Poll& p) {
 
     QString planPackets;
     QString planSeeds;
-    withStore([&](cropData& cp) {
+    withStore([&](SettingsStore& cp) {
         planPackets = cp.PacketNo;
         planSeeds = cp.NoperPacket;
     });
-    const QString newSource = m_session.setlstvNewrow("0", planPackets, planSeeds);
-    withStore([&](cropData& cp) { cp.SourceID = newSource; });
-    m_s.iTotal += 1;
+    const QString newSource = m_session.appendRow("0", planPackets, planSeeds);
+    withStore([&](SettingsStore& cp) { cp.SourceID = newSource; });
+    m_s.rowCount += 1;
     m_view.setPacketNo("1");
     m_view.setBatchNo("1");
     m_view.setCounter("0");
@@ -658,13 +658,13 @@ bool CountingEngine::overfillRecovery(Poll& p) {
     m_card.setChamber(0);
     const QString highText = QString::number(high);
     const QString lowText = recoveryLowSpeed(high);
-    withStore([&](cropData& cp) {
+    withStore([&](SettingsStore& cp) {
         cp.setfeedSpeed_h(highText);
         cp.setfeedSpeed_l(lowText);
     });
     p.store.feedH = highText;
     p.store.feedL = lowText;
-    m_s.itNoperPacket = n;
+    m_s.seedsPerPacket = n;
     p.n = n;
     m_resumeSpeed = highText;
     m_s.iPacket = 0;
@@ -686,21 +686,21 @@ void CountingEngine::batchFinish(Poll& p) {
     }
     pause(150);
     m_card.OpenValve();
-    m_session.setlstvState(true);
+    m_session.setRowChecked(true);
     if (m_s.bIDFlag)
-        m_session.setlstvColor(colours::green());
+        m_session.setRowColour(colours::green());
     m_s.bIDFlag = false;
     m_view.setMore(false);
-    m_s.iDone = true;
+    m_s.countEnded = true;
     Dump("Dumping...");
 }
 
 void CountingEngine::batchFinishPrepared(Poll&) {
     pause(50);
     m_card.OpenValve();
-    m_session.setlstvColor(colours::green());
-    m_session.setlstvState(true);
-    m_s.iDone = true;
+    m_session.setRowColour(colours::green());
+    m_session.setRowChecked(true);
+    m_s.countEnded = true;
     Dump("Dumping...");
     m_lastPacket = false;
     m_s.bEnvelopFlag = false;

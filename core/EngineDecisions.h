@@ -21,7 +21,7 @@ struct CycleState {
     bool sensorActive = false;  // the envelope sensor reported the gate open
     bool slowLatch = false;     // the feeder was already slowed or stopped for this sample
     bool lastPacket = false;    // the plan's last packet has been counted
-    bool done = false;          // iDone: the count has ended
+    bool done = false;          // countEnded: the count has ended
     // Seeds expected past the sensor, at the feed rate measured, between the count read and the engine's
     // next chance to send a command. A stop ahead or a slow-down due before that chance goes out as the
     // count is expected to pass its threshold (the engine waits for that moment), so it lands on the

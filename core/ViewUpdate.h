@@ -36,14 +36,14 @@ public:
     virtual void setIDLabel(const QString& text) = 0;
     virtual void setlblIDVH(bool enableAndShow) = 0;
     virtual void setinputVH(bool enableAndShow) = 0;
-    virtual void FocuseID() = 0;
+    virtual void focusIdEntry() = 0;
     virtual void setClose(bool showClosingLabel) = 0;
 
     virtual void backtoMainform_remote(bool flag) = 0;
 
     // Prompt threads. Each starts a new warning thread showing one window and returns at once.
-    virtual void samready(const QString& name) = 0;       // sample-ready prompt (sprd)
-    virtual void messgF(const QStringList& lines) = 0;    // Messageframe of 1-3 lines (messFrame)
+    virtual void showSampleReady(const QString& name) = 0;       // sample-ready prompt (sprd)
+    virtual void showMessageFrame(const QStringList& lines) = 0;    // MessagePrompt of 1-3 lines (messFrame)
     virtual bool sprdOpen() const = 0;
     virtual bool messFrameOpen() const = 0;
     // Fclose of the open prompt, then waits for the warning thread to end. Nothing when none is up.

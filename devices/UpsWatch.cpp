@@ -1,6 +1,6 @@
 #include "devices/UpsWatch.h"
 
-#include "devices/STups.h"
+#include "devices/UpsLink.h"
 
 bool UpsWatch::pass() {
     if (!m_ups.read_Com2())

@@ -2,7 +2,7 @@
 
 #include "devices/UpsProtocol.h"
 
-class STups;
+class UpsLink;
 
 // The power watch over a UPS link: one pass reads one line and tells whether the power is lost
 // ("*Backup" reports still read more than a second after the one that armed the watch, without a
@@ -11,13 +11,13 @@ class UpsWatch {
 public:
     static constexpr int kArmPauseMs = 50;
 
-    explicit UpsWatch(STups& ups) : m_ups(ups) {}
+    explicit UpsWatch(UpsLink& ups) : m_ups(ups) {}
 
     // True when the power is lost.
     bool pass();
     bool armed() const { return m_watch.armed(); }
 
 private:
-    STups& m_ups;
+    UpsLink& m_ups;
     upsprotocol::PowerWatch m_watch;
 };

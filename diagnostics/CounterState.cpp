@@ -1,13 +1,13 @@
 #include "diagnostics/CounterState.h"
 
 #include "devices/CounterCard.h"
-#include "dialogs/AuthoPrompt.h"
-#include "dialogs/DigitkeyBoard1.h"
+#include "dialogs/AccessCodePrompt.h"
+#include "dialogs/NumericKeypad.h"
 #include "dialogs/SetupField.h"
 #include "dialogs/TouchStyle.h"
 #include "platform/UiCall.h"
 #include "platform/widgets/Services.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -51,7 +51,7 @@ QPushButton* iconButton(bool up, QWidget* parent) {
 
 } // namespace
 
-CounterState::CounterState(cropData* data, CounterCard* card, QWidget* parent)
+CounterState::CounterState(SettingsStore* data, CounterCard* card, QWidget* parent)
     : TouchDialog(parent, touch::windowFlags(true)), spData(data), counterCard(card) {
     setWindowTitle("CounterState");
     setModal(true);
@@ -214,7 +214,7 @@ void CounterState::done(int r) {
     QDialog::done(r);
 }
 
-DialogResult CounterState::openScreen(cropData& store, CounterCard& card, QWidget* parent) {
+DialogResult CounterState::openScreen(SettingsStore& store, CounterCard& card, QWidget* parent) {
     CounterState screen(&store, &card, parent);
     screen.setdelayTime(QString::number(store.iDelaytime));
     screen.setenvelopeState("Closed");
@@ -232,7 +232,7 @@ DialogResult CounterState::openScreen(cropData& store, CounterCard& card, QWidge
 void CounterState::editSpeed() {
     if (!counterCard)
         return;
-    DigitkeyBoard1 pad(this);
+    NumericKeypad pad(this);
     QString value;
     if (setup::askNumber(pad, "Feed Speed:", 0, kMaxSpeed, turntableSpeed(), &value) != DialogResult::OK)
         return;
@@ -289,7 +289,7 @@ void CounterState::editDelay() {
     // The valve delay is a protected setting.
     if (!spData || !authoPrompt(*spData, this))
         return;
-    DigitkeyBoard1 pad(this);
+    NumericKeypad pad(this);
     QString value;
     if (setup::askNumber(pad, QString(), kMinDelay, kMaxDelay, delayTime(), &value) == DialogResult::OK)
         setdelayTime(value);

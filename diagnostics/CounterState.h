@@ -12,7 +12,7 @@ class CounterCard;
 class QLabel;
 class QPushButton;
 class SetupField;
-class cropData;
+class SettingsStore;
 
 // The Counter State screen: works the card directly outside a count (feed speed, main valve, valve
 // delay) and shows the discharge gate and a hand-drop count, kept current by the read thread
@@ -26,13 +26,13 @@ public:
     static constexpr int kMaxDelay = 1000;
 
     // Starts the read thread, which begins 100 ms later.
-    CounterState(cropData* spData, CounterCard* card, QWidget* parent = nullptr);
+    CounterState(SettingsStore* spData, CounterCard* card, QWidget* parent = nullptr);
     ~CounterState() override;
 
     // The whole visit from the start screen: fills the screen from the store and the card, shows it,
     // stores and sends the new valve delay after "Exit", and always stops the feeder afterwards.
     // The caller has set the counting engine idle.
-    static DialogResult openScreen(cropData& store, CounterCard& card, QWidget* parent = nullptr);
+    static DialogResult openScreen(SettingsStore& store, CounterCard& card, QWidget* parent = nullptr);
 
     // The display text of a valve state.
     static QString valveText(int state);
@@ -46,7 +46,7 @@ public:
     QString delayTime() const;
     void setdelayTime(const QString& v);
 
-    cropData* spData;
+    SettingsStore* spData;
     CounterCard* counterCard;
     Worker countThread;
     std::atomic<bool> iFlag{true}; // the read thread runs while this holds

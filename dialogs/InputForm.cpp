@@ -1,6 +1,6 @@
 #include "dialogs/InputForm.h"
 
-#include "dialogs/DigitkeyBoard1.h"
+#include "dialogs/NumericKeypad.h"
 #include "dialogs/Keyboard.h"
 #include "dialogs/TouchStyle.h"
 
@@ -129,7 +129,7 @@ void InputForm::editField(int field) {
     QString text;
     bool ok = false;
     if (isNumeric()) {
-        DigitkeyBoard1 pad(this);
+        NumericKeypad pad(this);
         pad.setTextBoxNum(box->text());
         ok = pad.ShowDialog() == DialogResult::OK;
         if (ok)

@@ -1,11 +1,11 @@
 #include "dialogs/SetupField.h"
 
-#include "dialogs/AuthoPrompt.h"
-#include "dialogs/DigitkeyBoard1.h"
-#include "dialogs/Messageframe.h"
+#include "dialogs/AccessCodePrompt.h"
+#include "dialogs/NumericKeypad.h"
+#include "dialogs/MessagePrompt.h"
 #include "dialogs/TouchStyle.h"
 #include "store/NameRules.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QLabel>
 
@@ -21,13 +21,13 @@ SetupField::SetupField(QWidget* parent) : QPushButton(parent) {
 
 namespace setup {
 
-Access authorize(cropData& store, QWidget* parent, const QString& wrongCodeNotice) {
+Access authorize(SettingsStore& store, QWidget* parent, const QString& wrongCodeNotice) {
     if (store.isAutho())
         return Access::Granted;
     return authoPrompt(store, parent, wrongCodeNotice) ? Access::GrantedAfterCode : Access::Refused;
 }
 
-DialogResult askNumber(DigitkeyBoard1& pad, const QString& prompt, int low, int up, const QString& preset,
+DialogResult askNumber(NumericKeypad& pad, const QString& prompt, int low, int up, const QString& preset,
                        QString* value, bool firstReplaces) {
     pad.labelENTRY->setText(prompt);
     pad.ilowLimit = low;
@@ -59,7 +59,7 @@ bool refusedName(const QString& name) {
 }
 
 void notice(const QString& text) {
-    Messageframe::showModal({text});
+    MessagePrompt::showModal({text});
 }
 
 } // namespace setup

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QString>
 
-class cropData;
-class DigitkeyBoard1;
+class SettingsStore;
+class NumericKeypad;
 class QWidget;
 
 // A value field of the set-up dialogs: looks like an entry box, and the operator taps it to change
@@ -24,11 +24,11 @@ enum class Access { Granted, GrantedAfterCode, Refused };
 
 // The authorized-code prompt: goes ahead when the store already holds an accepted code, otherwise
 // asks for the code. wrongCodeNotice is shown for a wrong code; an empty text drops it silently.
-Access authorize(cropData& store, QWidget* parent, const QString& wrongCodeNotice);
+Access authorize(SettingsStore& store, QWidget* parent, const QString& wrongCodeNotice);
 
 // Shows pad with the prompt, inclusive limits and preset. The first digit replaces the preset when
 // firstReplaces. On OK *value takes the entered number.
-DialogResult askNumber(DigitkeyBoard1& pad, const QString& prompt, int low, int up, const QString& preset,
+DialogResult askNumber(NumericKeypad& pad, const QString& prompt, int low, int up, const QString& preset,
                        QString* value, bool firstReplaces = true);
 
 // A whole decimal number held as text (blanks around it allowed), or fallback when it is not one.

@@ -1,11 +1,11 @@
 #include "dialogs/TouchFileChooser.h"
 
 #include "dialogs/Keyboard.h"
-#include "dialogs/Messageframe.h"
+#include "dialogs/MessagePrompt.h"
 #include "dialogs/TouchStyle.h"
 #include "platform/HostPaths.h"
 #include "platform/UiCall.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QButtonGroup>
 #include <QDateTime>
@@ -120,7 +120,7 @@ TouchFileChooser::TouchFileChooser(Mode mode, const FileDialogRequest& request, 
     resize(780, 560);
 
     askReplace = [](const QString& t1, const QString& t2) {
-        return Messageframe::showModal({t1, t2}) == DialogResult::Yes;
+        return MessagePrompt::showModal({t1, t2}) == DialogResult::Yes;
     };
     typeName = [this](const QString& preset) -> std::optional<QString> {
         Keyboard kb(this);
@@ -317,7 +317,7 @@ namespace touchfiles {
 
 QList<TouchFileChooser::Place> stationPlaces() {
     QList<TouchFileChooser::Place> places;
-    const QDir root = QFileInfo(cropData::Path_Data()).dir();
+    const QDir root = QFileInfo(SettingsStore::Path_Data()).dir();
     for (const QFileInfo& f : root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
         places << TouchFileChooser::Place{f.fileName(), f.absoluteFilePath()};
     const QString drive = hostpaths::mapPath("c:\\");

@@ -6,7 +6,7 @@
 #include "platform/HostPaths.h"
 #include "platform/widgets/Services.h"
 #include "store/StoreDiag.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,13 +29,13 @@ inline void setUp() {
     if (!dir.isValid())
         std::abort();
     hostpaths::setStationFolder(dir.path());
-    QDir().mkpath(cropData::Path_File());
+    QDir().mkpath(SettingsStore::Path_File());
     services::setMessageBox(std::make_unique<SilentBox>());
     storediag::setSink([](const QString&) {});
 }
 
 inline void writeSettingsFile(const QString& name, const uint8_t* data, size_t size) {
-    QFile f(cropData::filePath(name));
+    QFile f(SettingsStore::filePath(name));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         std::abort();
     f.write(reinterpret_cast<const char*>(data), qint64(size));

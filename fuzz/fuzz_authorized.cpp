@@ -5,18 +5,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = (fuzzstation::setUp(), true);
     (void)ready;
     fuzzstation::writeSettingsFile("authorized.txt", data, size);
-    cropData::authoCode = QString();
-    cropData::authoAdmin = QString();
-    cropData s;
+    SettingsStore::authoCode = QString();
+    SettingsStore::authoAdmin = QString();
+    SettingsStore s;
     s.readAuthorized();
-    const QString code = cropData::authoCode;
-    const QString admin = cropData::authoAdmin;
+    const QString code = SettingsStore::authoCode;
+    const QString admin = SettingsStore::authoAdmin;
     (void)s.isAutho();
 
-    fuzzstation::require(s.writeAuthocode(cropData::filePath("authorized.txt")));
-    cropData::authoCode = QString("x");
-    cropData::authoAdmin = QString("y");
+    fuzzstation::require(s.writeAuthocode(SettingsStore::filePath("authorized.txt")));
+    SettingsStore::authoCode = QString("x");
+    SettingsStore::authoAdmin = QString("y");
     fuzzstation::require(s.readAuthorized());
-    fuzzstation::require(cropData::authoCode == code && cropData::authoAdmin == admin);
+    fuzzstation::require(SettingsStore::authoCode == code && SettingsStore::authoAdmin == admin);
     return 0;
 }

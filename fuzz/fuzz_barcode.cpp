@@ -1,12 +1,12 @@
 // checkbarcodeFormat with any layout, delimiter index, count mode and code: never crashes, a rejected
 // code changes no field, and an accepted one-item source code is taken whole.
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
-QStringList fields(const cropData& s) {
+QStringList fields(const SettingsStore& s) {
     return {s.SourceID, s.Cropname, s.Location, s.Remark, s.PacketID, s.PacketSID, s.NoperPacket};
 }
 } // namespace
@@ -14,7 +14,7 @@ QStringList fields(const cropData& s) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 14)
         return 0;
-    cropData s;
+    SettingsStore s;
     const QChar mode = QChar(u"0123456789"[data[0] % 10]);
     const int kind = data[1] % 3;
     s.cDelimited = int(data[2] % 12) - 1; // -1 to 10: the table's 0-3 and indexes outside it

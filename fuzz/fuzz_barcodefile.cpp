@@ -15,13 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = (fuzzstation::setUp(), true);
     (void)ready;
     fuzzstation::writeSettingsFile("barcode format.txt", data, size);
-    cropData s;
+    SettingsStore s;
     s.readBarcodeFile();
     fuzzstation::require(digits(s.SourceBarcode) && digits(s.PacketBarcode));
     fuzzstation::require(s.cDelimited >= 0 && s.cDelimited <= 9 && s.initBarcode >= 0 && s.initBarcode <= 9);
 
-    fuzzstation::require(s.writeBarcodeFile(cropData::filePath("barcode format.txt")));
-    cropData t;
+    fuzzstation::require(s.writeBarcodeFile(SettingsStore::filePath("barcode format.txt")));
+    SettingsStore t;
     fuzzstation::require(t.readBarcodeFile());
     fuzzstation::require(t.SourceBarcode == s.SourceBarcode && t.PacketBarcode == s.PacketBarcode);
     fuzzstation::require(t.cDelimited == s.cDelimited && t.initBarcode == s.initBarcode);

@@ -7,19 +7,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = (fuzzstation::setUp(), true);
     (void)ready;
     fuzzstation::writeSettingsFile("count mode.txt", data, size);
-    cropData s;
+    SettingsStore s;
     s.defaultCountmode();
     const bool ok = s.readCountmode();
     fuzzstation::require(s.iDelaytime >= 10 && s.iDelaytime <= 1000 && s.iBacNo >= 0 && s.iBacNo <= 1020 &&
                          s.iPacNo >= 0 && s.iPacNo <= 200 && s.iNoPac >= 5 && s.iNoPac <= 6500);
-    if (s.cMode.isNull() || s.cMode.isSurrogate())
+    if (s.idMode.isNull() || s.idMode.isSurrogate())
         return 0;
 
-    fuzzstation::require(s.writeCountmode(cropData::filePath("count mode.txt")));
-    cropData t;
+    fuzzstation::require(s.writeCountmode(SettingsStore::filePath("count mode.txt")));
+    SettingsStore t;
     t.defaultCountmode();
     fuzzstation::require(t.readCountmode() == ok);
-    fuzzstation::require(t.cMode == s.cMode && t.iDelaytime == s.iDelaytime && t.iBacNo == s.iBacNo &&
+    fuzzstation::require(t.idMode == s.idMode && t.iDelaytime == s.iDelaytime && t.iBacNo == s.iBacNo &&
                          t.iPacNo == s.iPacNo && t.iNoPac == s.iNoPac);
     return 0;
 }

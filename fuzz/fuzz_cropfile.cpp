@@ -7,7 +7,7 @@ namespace {
 constexpr int kLow[6] = {0, 1, 3, 50, 1, 1};
 constexpr int kHigh[6] = {0, 10, 250, 250, 20, 20};
 
-bool withinRanges(const cropData& s) {
+bool withinRanges(const SettingsStore& s) {
     for (int r = 0; r < s.m_iSize; ++r)
         for (int c = 1; c < 6; ++c) {
             bool number = false;
@@ -23,13 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = (fuzzstation::setUp(), true);
     (void)ready;
     fuzzstation::writeSettingsFile("SeedPara_TS.txt", data, size);
-    cropData s;
+    SettingsStore s;
     s.readCropFile("SeedPara_TS.txt");
-    fuzzstation::require(s.m_iSize >= 0 && s.m_iSize <= cropData::kMaxRows);
+    fuzzstation::require(s.m_iSize >= 0 && s.m_iSize <= SettingsStore::kMaxRows);
     fuzzstation::require(withinRanges(s));
 
-    fuzzstation::require(s.writeCropFile(cropData::filePath("SeedPara_TS.txt"), 0));
-    cropData t;
+    fuzzstation::require(s.writeCropFile(SettingsStore::filePath("SeedPara_TS.txt"), 0));
+    SettingsStore t;
     const bool ok = t.readCropFile("SeedPara_TS.txt");
     if (s.m_iSize == 0) {
         // A file without crops is reported and the default crops serve.

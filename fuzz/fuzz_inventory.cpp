@@ -10,12 +10,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (fuzzstation::setUp(), usdate::setFixedNow(QDateTime(QDate(2026, 7, 3), QTime(9, 5, 7))), true);
     (void)ready;
     fuzzstation::writeSettingsFile("Inventory_TS.txt", data, size);
-    cropData s;
+    SettingsStore s;
     const bool ok = s.readInventory();
 
-    const QString path = cropData::filePath("Inventory_TS.txt");
+    const QString path = SettingsStore::filePath("Inventory_TS.txt");
     fuzzstation::require(s.writeInventory(path));
-    cropData t;
+    SettingsStore t;
     fuzzstation::require(t.readInventory() == ok);
     fuzzstation::require(t.myInventory.size() == s.myInventory.size());
     for (int i = 0; i < s.myInventory.size(); ++i) {

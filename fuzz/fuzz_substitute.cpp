@@ -5,12 +5,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = (fuzzstation::setUp(), true);
     (void)ready;
     fuzzstation::writeSettingsFile("Substitute code.txt", data, size);
-    cropData s;
+    SettingsStore s;
     s.readSubstitute();
-    fuzzstation::require(s.substiIDNo >= 0 && s.substiIDNo <= cropData::kMaxSubsti);
+    fuzzstation::require(s.substiIDNo >= 0 && s.substiIDNo <= SettingsStore::kMaxSubsti);
 
-    fuzzstation::require(s.writeSubstitute(cropData::filePath("Substitute code.txt")));
-    cropData t;
+    fuzzstation::require(s.writeSubstitute(SettingsStore::filePath("Substitute code.txt")));
+    SettingsStore t;
     fuzzstation::require(t.readSubstitute());
     fuzzstation::require(t.substiIDNo == s.substiIDNo);
     for (int i = 0; i < s.substiIDNo; ++i)

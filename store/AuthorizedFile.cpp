@@ -1,5 +1,5 @@
 // "authorized.txt": the operator code and the administrator code, and the access test.
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include "platform/HostPaths.h"
 #include "platform/widgets/Services.h"
@@ -27,7 +27,7 @@ bool canBeEntered(const QString& code) {
 }
 } // namespace
 
-bool cropData::readAuthorized() {
+bool SettingsStore::readAuthorized() {
     const QString path = filePath(QStringLiteral("authorized.txt"));
     if (!QFileInfo::exists(path)) {
         // The code itself stays off the console.
@@ -73,7 +73,7 @@ bool cropData::readAuthorized() {
     return true;
 }
 
-bool cropData::writeAuthocode(const QString& str) {
+bool SettingsStore::writeAuthocode(const QString& str) {
     const QStringList lines =
         fileheaders::authorized(usdate::format(usdate::now()), defaultOperatorCode(), defaultAdminCode()) +
         QStringList{QStringLiteral("authorizecode=") + authoCode.get(),
@@ -85,7 +85,7 @@ bool cropData::writeAuthocode(const QString& str) {
     return false;
 }
 
-bool cropData::isAutho() const {
+bool SettingsStore::isAutho() const {
     const QString code = authoCode.get();
     return code == authoCode_input.get() || code == Operator_Name.get();
 }

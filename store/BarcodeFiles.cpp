@@ -1,5 +1,5 @@
 // "barcode format.txt" and "count mode.txt".
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include "platform/HostPaths.h"
 #include "platform/widgets/Services.h"
@@ -106,12 +106,12 @@ bool parseCount(const QString& line, int* value) {
 
 } // namespace
 
-void cropData::defaultbarcodePara() {
+void SettingsStore::defaultbarcodePara() {
     SourceBarcode = {0, 0, 0, 0, 0};
     PacketBarcode = {1, 1, 0, 0, 0, 0};
 }
 
-bool cropData::readBarcodeFile() {
+bool SettingsStore::readBarcodeFile() {
     const QString path = filePath(QStringLiteral("barcode format.txt"));
     if (!QFileInfo::exists(path)) {
         storediag::line(
@@ -156,7 +156,7 @@ bool cropData::readBarcodeFile() {
     return true;
 }
 
-bool cropData::writeBarcodeFile(const QString& str) {
+bool SettingsStore::writeBarcodeFile(const QString& str) {
     const auto& s = SourceBarcode;
     const auto& p = PacketBarcode;
     const QStringList values = {
@@ -187,8 +187,8 @@ bool cropData::writeBarcodeFile(const QString& str) {
     return false;
 }
 
-void cropData::defaultCountmode() {
-    cMode = u'0';
+void SettingsStore::defaultCountmode() {
+    idMode = u'0';
     iDelaytime = 250;
     iBacNo = 20;
     iPacNo = 1;
@@ -198,7 +198,7 @@ void cropData::defaultCountmode() {
                   kCountRanges[2].byDefault == 1 && kCountRanges[3].byDefault == 90);
 }
 
-bool cropData::readCountmode() {
+bool SettingsStore::readCountmode() {
     const QString path = filePath(QStringLiteral("count mode.txt"));
     m_refusedCountLines = {};
     if (!QFileInfo::exists(path)) {
@@ -236,7 +236,7 @@ bool cropData::readCountmode() {
                 m_refusedCountLines[field] = RefusedLine{QString(), line};
                 continue;
             }
-            cMode = mode;
+            idMode = mode;
             continue;
         }
         const CountRange& range = kCountRanges[valueNo - 2];
@@ -268,10 +268,10 @@ bool cropData::readCountmode() {
     return true;
 }
 
-QStringList cropData::countModeValueLines() const {
+QStringList SettingsStore::countModeValueLines() const {
     return {
         // A mode never read stays empty rather than putting a NUL character into the file.
-        QStringLiteral("CountMode=") + (cMode.isNull() ? QString() : QString(cMode)),
+        QStringLiteral("CountMode=") + (idMode.isNull() ? QString() : QString(idMode)),
         QStringLiteral("DelayTime=") + QString::number(iDelaytime),
         QStringLiteral("Batch_No=") + QString::number(iBacNo),
         QStringLiteral("Packet_No=") + QString::number(iPacNo),
@@ -279,7 +279,7 @@ QStringList cropData::countModeValueLines() const {
     };
 }
 
-bool cropData::writeCountmode(const QString& str) {
+bool SettingsStore::writeCountmode(const QString& str) {
     QStringList values = countModeValueLines();
     std::array<bool, 5> keptOnDisk{};
     for (size_t i = 0; i < m_refusedCountLines.size(); ++i) {

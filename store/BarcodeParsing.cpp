@@ -1,5 +1,5 @@
 // Whether a scanned code fits the barcode layout, and its items copied into the identification fields.
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 namespace {
 
@@ -10,7 +10,7 @@ QStringList items(const QString& code, QChar d) {
 
 } // namespace
 
-bool cropData::checkbarcodeFormat(QChar Ch, int i, const QString& IDcode) {
+bool SettingsStore::checkbarcodeFormat(QChar Ch, int i, const QString& IDcode) {
     const QChar d = delimiter();
     // Without a valid delimiter no code can have more than one item.
     const int n = d.isNull() ? 0 : int(IDcode.count(d));
@@ -26,7 +26,7 @@ bool cropData::checkbarcodeFormat(QChar Ch, int i, const QString& IDcode) {
         }
         if (n + 1 != sourceItems)
             return false;
-        getsubstrFormSourcebarcode(n, IDcode);
+        splitSourceCode(n, IDcode);
         return true;
     }
     if (Ch != u'1' && Ch != u'2' && Ch != u'3')
@@ -38,19 +38,19 @@ bool cropData::checkbarcodeFormat(QChar Ch, int i, const QString& IDcode) {
         }
         if (n == 0 || n + 1 != sourceItems)
             return false;
-        getsubstrFormSourcebarcode(n, IDcode);
+        splitSourceCode(n, IDcode);
         return true;
     }
     if (i == 1) {
         if (n == 0 || n + 1 != packetItems)
             return false;
-        getsubdtrFromPacketbacode(n, IDcode);
+        splitPacketCode(n, IDcode);
         return true;
     }
     return false;
 }
 
-void cropData::getsubstrFormSourcebarcode(int No, const QString& IDcode) {
+void SettingsStore::splitSourceCode(int No, const QString& IDcode) {
     const QChar d = delimiter();
     if (d.isNull() || No < 1)
         return;
@@ -76,7 +76,7 @@ void cropData::getsubstrFormSourcebarcode(int No, const QString& IDcode) {
     }
 }
 
-void cropData::getsubdtrFromPacketbacode(int No, const QString& IDcode) {
+void SettingsStore::splitPacketCode(int No, const QString& IDcode) {
     PacketID.clear();
     const QChar d = delimiter();
     if (d.isNull() || No < 1 || No > 4)

@@ -5,7 +5,7 @@
 #include "store/StoreDiag.h"
 #include "store/TextFile.h"
 #include "store/UsDateTime.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 #include "store/spreadsheet/XlsxWorkbookWriter.h"
 
 #include <QRegularExpression>
@@ -43,7 +43,7 @@ bool syncToDisk(const QString& path) {
 
 } // namespace
 
-QStringList countDataLines(const ResultRows& rows, char countMode, int iTotal, const QDateTime& now) {
+QStringList countDataLines(const ResultRows& rows, char countMode, int rowCount, const QDateTime& now) {
     QStringList lines = {
         QStringLiteral("//----------------------------------------------------------------//"),
         QStringLiteral("// \t\tVostrelan Inc                                           //"),
@@ -66,7 +66,7 @@ QStringList countDataLines(const ResultRows& rows, char countMode, int iTotal, c
 
     const rowlayout::Columns& t = rowlayout::totalize();
     const rowlayout::Columns& b = rowlayout::batch();
-    for (int i = 1; i <= iTotal; ++i) {
+    for (int i = 1; i <= rowCount; ++i) {
         const ResultRow* r = findResultRow(rows, i);
         if (!r || !r->checked)
             continue;
@@ -109,12 +109,12 @@ LastWrite g_lastWrite;
 
 } // namespace
 
-bool writeCountTo(const QString& folder, const ResultRows& rows, char countMode, int iTotal) {
-    if (iTotal <= 0)
+bool writeCountTo(const QString& folder, const ResultRows& rows, char countMode, int rowCount) {
+    if (rowCount <= 0)
         return true;
     const QString path = folder + '/' + kDataFileName;
     const quint64 count = countOf(rows);
-    const QStringList lines = countDataLines(rows, countMode, iTotal, usdate::now());
+    const QStringList lines = countDataLines(rows, countMode, rowCount, usdate::now());
     const QString title = lines.value(kHeaderLines);
     const QStringList data = lines.mid(kHeaderLines + 1);
 
@@ -152,12 +152,12 @@ bool writeCountTo(const QString& folder, const ResultRows& rows, char countMode,
     return true;
 }
 
-bool writeCount(const ResultRows& rows, char countMode, int iTotal) {
-    if (!writeCountTo(cropData::Path_Data(), rows, countMode, iTotal))
+bool writeCount(const ResultRows& rows, char countMode, int rowCount) {
+    if (!writeCountTo(SettingsStore::Path_Data(), rows, countMode, rowCount))
         return false;
-    if (iTotal > 0)
+    if (rowCount > 0)
         if (journal::Journal* j = journal::Journal::station())
-            j->markWritten(rows, iTotal);
+            j->markWritten(rows, rowCount);
     return true;
 }
 
@@ -237,7 +237,7 @@ QString textSaveLine(const QStringList& fields) {
     return out.join(',');
 }
 
-QStringList textSaveLines(const ResultRows& rows, int iTotal, const QDateTime& now) {
+QStringList textSaveLines(const ResultRows& rows, int rowCount, const QDateTime& now) {
     QStringList lines = {
         QStringLiteral("//----------------------------------------------------------------//"),
         QStringLiteral("// \t\tVostrelan Inc                                           //"),
@@ -255,7 +255,7 @@ QStringList textSaveLines(const ResultRows& rows, int iTotal, const QDateTime& n
     };
     // The totalize layout's five fields, whatever the count: a batch row gives its first five cells.
     const rowlayout::Columns& t = rowlayout::totalize();
-    for (int i = 1; i <= iTotal; ++i) {
+    for (int i = 1; i <= rowCount; ++i) {
         const ResultRow* r = findResultRow(rows, i);
         if (!r)
             continue;
@@ -265,8 +265,8 @@ QStringList textSaveLines(const ResultRows& rows, int iTotal, const QDateTime& n
     return lines;
 }
 
-bool saveTextF(const QString& fileP, const ResultRows& rows, int iTotal, QString* error) {
-    return textfile::replace(fileP, textSaveLines(rows, iTotal, usdate::now()), error);
+bool saveTextF(const QString& fileP, const ResultRows& rows, int rowCount, QString* error) {
+    return textfile::replace(fileP, textSaveLines(rows, rowCount, usdate::now()), error);
 }
 
 QString workbookDateCell(const QDateTime& now) {
@@ -282,7 +282,7 @@ bool isPlainWholeNumber(const QString& text) {
 }
 
 // Fills the one sheet of a result workbook.
-bool fillResultSheet(XlsxWorkbookWriter& book, const ResultRows& rows, char countMode, int iTotal,
+bool fillResultSheet(XlsxWorkbookWriter& book, const ResultRows& rows, char countMode, int rowCount,
                      const WorkbookFooter& footer, const QDateTime& now) {
     if (!book.addSheet(QStringLiteral("zolt")) || !book.setColumnWidth(2, 12))
         return false;
@@ -299,7 +299,7 @@ bool fillResultSheet(XlsxWorkbookWriter& book, const ResultRows& rows, char coun
         }
         return true;
     };
-    const int footerRow = iTotal + 4;
+    const int footerRow = rowCount + 4;
     auto writeFooter = [&](int dateColumn) {
         return book.setText(footerRow, 1, QStringLiteral("Counter_No: ") + footer.counterNo) &&
                book.setText(footerRow, 3, QStringLiteral("Operator ID: ") + footer.operatorName) &&
@@ -310,7 +310,7 @@ bool fillResultSheet(XlsxWorkbookWriter& book, const ResultRows& rows, char coun
         const rowlayout::Columns& t = rowlayout::totalize();
         if (!row(1, {"SeedID", "SeedName", "Location", "Number", "Remarks"}))
             return false;
-        for (int i = 1; i <= iTotal; ++i)
+        for (int i = 1; i <= rowCount; ++i)
             if (const ResultRow* r = findResultRow(rows, i))
                 if (!row(i + 1, {r->cell(t.sourceId), r->cell(t.seed), r->cell(t.location), r->cell(t.count),
                                  r->cell(t.remarks)},
@@ -323,7 +323,7 @@ bool fillResultSheet(XlsxWorkbookWriter& book, const ResultRows& rows, char coun
                      "Remainder"}))
             return false;
         int next = 2;
-        for (int i = 1; i <= iTotal; ++i) {
+        for (int i = 1; i <= rowCount; ++i) {
             const ResultRow* r = findResultRow(rows, i);
             if (!r || !r->checked)
                 continue;
@@ -342,7 +342,7 @@ bool fillResultSheet(XlsxWorkbookWriter& book, const ResultRows& rows, char coun
 
 } // namespace
 
-bool saveExcelF(const QString& fileP, const ResultRows& rows, char countMode, int iTotal,
+bool saveExcelF(const QString& fileP, const ResultRows& rows, char countMode, int rowCount,
                 const WorkbookFooter& footer, QString* error) {
     auto failed = [&](const QString& why) {
         if (error)
@@ -370,7 +370,7 @@ bool saveExcelF(const QString& fileP, const ResultRows& rows, char countMode, in
         XlsxWorkbookWriter book(partName);
         if (!book.isOpen())
             return failed(book.error());
-        const bool filled = fillResultSheet(book, rows, countMode, iTotal, footer, now);
+        const bool filled = fillResultSheet(book, rows, countMode, rowCount, footer, now);
         if (!filled)
             return failed(book.error());
         book.setReadOnlyRecommended();

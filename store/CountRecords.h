@@ -9,10 +9,10 @@
 
 // Writers of the count results: the counting data file, the text save and the result workbook.
 // They read a copy of the rows (so any thread may call them) and never touch the count flags:
-// the callers set or clear iFile_Save from the result (app/SaveResults.h does).
+// the callers set or clear resultsSaved from the result (app/SaveResults.h does).
 //
 // countMode: '0' totalize, '1' '2' batch, '3' prepared file; other modes write titles only (data file)
-// or nothing (workbook). Rows are looked up by their number, 1 to iTotal.
+// or nothing (workbook). Rows are looked up by their number, 1 to rowCount.
 namespace records {
 
 inline constexpr char kDataFileName[] = "Zolt_Data.txt";
@@ -24,12 +24,12 @@ struct WorkbookFooter {
 };
 
 // Rewrites <Path_Data>/Zolt_Data.txt with the rows with a check mark. Nothing is written (true) when
-// iTotal <= 0. The rows the file held are kept: a rewrite for the same count (the rows' countId)
+// rowCount <= 0. The rows the file held are kept: a rewrite for the same count (the rows' countId)
 // replaces the lines this process wrote for it last time, and everything else stays before them.
 // A successful write marks the rows as covered in the station's journal. On failure (or when the old
 // file cannot be read) prints "Warning !" on standard output, leaves the old file as it was and
 // returns false.
-bool writeCount(const ResultRows& rows, char countMode, int iTotal);
+bool writeCount(const ResultRows& rows, char countMode, int rowCount);
 // Rows recovered from the journal, added to <folder>/Zolt_Data.txt without touching what it holds:
 // numbered from 1 and written whether checked or not, under the title line of countMode (added when the
 // file's last title differs; the whole file when it is missing). Rows already at the end of the file
@@ -41,20 +41,20 @@ bool addToCountFile(const QString& folder, const ResultRows& rows, char countMod
 std::optional<bool> replaceInCountFile(const QString& folder, const ResultRow& before, const ResultRow& after,
                                        char countMode, QString* error = nullptr);
 // The same into another folder (host path).
-bool writeCountTo(const QString& folder, const ResultRows& rows, char countMode, int iTotal);
+bool writeCountTo(const QString& folder, const ResultRows& rows, char countMode, int rowCount);
 
-// Writes the text save at fileP (host path): every row 1 to iTotal, checked or not. False on failure
+// Writes the text save at fileP (host path): every row 1 to rowCount, checked or not. False on failure
 // (the old file is then untouched).
-bool saveTextF(const QString& fileP, const ResultRows& rows, int iTotal, QString* error = nullptr);
+bool saveTextF(const QString& fileP, const ResultRows& rows, int rowCount, QString* error = nullptr);
 
 // Writes the result workbook (.xlsx content whatever the extension) at fileP. The file is built beside
 // the target and renamed over it only when complete. False with the reason in error on failure.
-bool saveExcelF(const QString& fileP, const ResultRows& rows, char countMode, int iTotal,
+bool saveExcelF(const QString& fileP, const ResultRows& rows, char countMode, int rowCount,
                 const WorkbookFooter& footer, QString* error = nullptr);
 
 // Line formatting, exposed for the tests. `now` fills the time stamps.
-QStringList countDataLines(const ResultRows& rows, char countMode, int iTotal, const QDateTime& now);
-QStringList textSaveLines(const ResultRows& rows, int iTotal, const QDateTime& now);
+QStringList countDataLines(const ResultRows& rows, char countMode, int rowCount, const QDateTime& now);
+QStringList textSaveLines(const ResultRows& rows, int rowCount, const QDateTime& now);
 // "{0,2},{1,7},{2,9},{3,8},{4,7},{5,8}": right-aligned, longer values whole.
 QString textSaveLine(const QStringList& fields);
 // "Date: M/d/yyyy H".

@@ -1,5 +1,5 @@
 // The crop parameter file "SeedPara_TS.txt" and the stored program file "stored program.txt".
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include "platform/HostPaths.h"
 #include "platform/widgets/Services.h"
@@ -22,7 +22,7 @@ const DefaultCrop kDefaultCrops[] = {
     {{"Sunflower", "8", "50", "250", "15", "15"}},
 };
 
-QString joinCells(const std::array<QString, cropData::kCells>& row, int cells) {
+QString joinCells(const std::array<QString, SettingsStore::kCells>& row, int cells) {
     QStringList parts;
     for (int c = 0; c < cells; ++c)
         parts.append(row[size_t(c)]);
@@ -30,7 +30,7 @@ QString joinCells(const std::array<QString, cropData::kCells>& row, int cells) {
 }
 
 int rowsInUse(int size) {
-    return qBound(0, size, cropData::kMaxRows);
+    return qBound(0, size, SettingsStore::kMaxRows);
 }
 
 // The values the crop dialogs accept; a file may hold anything, but only these reach the card.
@@ -67,7 +67,7 @@ int lowSpeedFor(int high) {
 
 // The default of one cell of a row: a crop row's from the default crop table; a program row's from its
 // crop's, the low speed following the high one.
-QString defaultCell(const std::array<QString, cropData::kCells>& row, int cell, bool program) {
+QString defaultCell(const std::array<QString, SettingsStore::kCells>& row, int cell, bool program) {
     const DefaultCrop& crop = defaultFor(row[0]);
     if (!program)
         return QString::fromLatin1(crop.cells[cell]);
@@ -88,7 +88,7 @@ QString defaultCell(const std::array<QString, cropData::kCells>& row, int cell, 
 
 // Replaces each number of the row that lies outside its field's range with the field's default and
 // says so.
-void refuseOutOfRange(std::array<QString, cropData::kCells>& row, bool program, const QString& fileName,
+void refuseOutOfRange(std::array<QString, SettingsStore::kCells>& row, bool program, const QString& fileName,
                       int lineNo, QStringList* refusals) {
     const auto check = [&](const ValueRange& range) {
         QString& value = row[size_t(range.cell)];
@@ -134,7 +134,7 @@ struct RowsRead {
 
 // Reads data rows of `cells` cells into the table after the rows already there: the first cells - 1
 // cells end at successive commas, the last takes the rest of the line. Stops at the first bad line.
-RowsRead readRows(cropData& store, const QString& path, const QString& fileName, int cells) {
+RowsRead readRows(SettingsStore& store, const QString& path, const QString& fileName, int cells) {
     RowsRead read;
     const auto file = textfile::readLines(path);
     if (!file.ok) {
@@ -151,10 +151,10 @@ RowsRead readRows(cropData& store, const QString& path, const QString& fileName,
             error = QStringLiteral("line %1 is empty").arg(lineNo);
         } else if (line.at(0) == u'/') {
             continue;
-        } else if (store.m_iSize < 0 || store.m_iSize >= cropData::kMaxRows) {
-            error = QStringLiteral("line %1: more than %2 rows").arg(lineNo).arg(cropData::kMaxRows);
+        } else if (store.m_iSize < 0 || store.m_iSize >= SettingsStore::kMaxRows) {
+            error = QStringLiteral("line %1: more than %2 rows").arg(lineNo).arg(SettingsStore::kMaxRows);
         } else {
-            std::array<QString, cropData::kCells> row;
+            std::array<QString, SettingsStore::kCells> row;
             qsizetype from = 0;
             for (int c = 0; c < cells - 1 && error.isEmpty(); ++c) {
                 const qsizetype comma = line.indexOf(QLatin1Char(','), from);
@@ -195,7 +195,7 @@ void reportRefusals(const QStringList& refusals) {
 
 } // namespace
 
-void cropData::defaultcropPara() {
+void SettingsStore::defaultcropPara() {
     int r = 0;
     for (const DefaultCrop& crop : kDefaultCrops) {
         auto& row = cropParam[size_t(r++)];
@@ -206,7 +206,7 @@ void cropData::defaultcropPara() {
     m_iSize = r;
 }
 
-bool cropData::readCropFile(const QString& fileName) {
+bool SettingsStore::readCropFile(const QString& fileName) {
     const QString path = filePath(fileName);
     if (!QFileInfo::exists(path)) {
         storediag::line(fileName + QStringLiteral(" not found, Software will create a default file"));
@@ -241,7 +241,7 @@ bool cropData::readCropFile(const QString& fileName) {
     return false;
 }
 
-bool cropData::writeCropFile(const QString& str, int mode) {
+bool SettingsStore::writeCropFile(const QString& str, int mode) {
     const QString path = hostpaths::mapPath(str);
     QStringList rows;
     for (int r = 0; r < rowsInUse(m_iSize); ++r)
@@ -256,7 +256,7 @@ bool cropData::writeCropFile(const QString& str, int mode) {
     return ok;
 }
 
-bool cropData::readStoredPrm(const QString& fileName) {
+bool SettingsStore::readStoredPrm(const QString& fileName) {
     const QString path = filePath(fileName);
     if (!QFileInfo::exists(path)) {
         storediag::line(fileName + QStringLiteral(" not found"));
@@ -268,7 +268,7 @@ bool cropData::readStoredPrm(const QString& fileName) {
     return read.complete;
 }
 
-bool cropData::writeStoredPrm(const QString& str, int mode) {
+bool SettingsStore::writeStoredPrm(const QString& str, int mode) {
     const QString path = hostpaths::mapPath(str);
     const bool exists = QFileInfo::exists(path);
     QString error;
@@ -285,7 +285,7 @@ bool cropData::writeStoredPrm(const QString& str, int mode) {
     QStringList rows;
     for (int r = 0; r < rowsInUse(m_iSize); ++r)
         rows.append(joinCells(cropParam[size_t(r)], 7));
-    if (textfile::replace(path, fileheaders::storedProgram(usdate::format(usdate::now())) + rows, &error))
+    if (textfile::replace(path, fileheaders::StoredProgramList(usdate::format(usdate::now())) + rows, &error))
         return true;
     storediag::line(QStringLiteral("Write stored program file failed ! %1").arg(error));
     return false;

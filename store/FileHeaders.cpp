@@ -31,7 +31,7 @@ QStringList cropFile(const QString& stamp) {
             kRule};
 }
 
-QStringList storedProgram(const QString& stamp) {
+QStringList StoredProgramList(const QString& stamp) {
     return {kRule,
             kMaker,
             QStringLiteral("//\tCrop prameter file                                          //"),

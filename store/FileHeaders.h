@@ -8,7 +8,7 @@
 namespace fileheaders {
 
 QStringList cropFile(const QString& stamp);
-QStringList storedProgram(const QString& stamp);
+QStringList StoredProgramList(const QString& stamp);
 QStringList barcodeFormat(const QString& stamp);
 QStringList countMode(const QString& stamp);
 QStringList authorized(const QString& stamp, const QString& operatorCode, const QString& adminCode);

@@ -1,5 +1,5 @@
 // "Inventory_TS.txt" (remainders of sources) and "Substitute code.txt" (substitute entries).
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include "platform/HostPaths.h"
 #include "platform/widgets/Services.h"
@@ -33,7 +33,7 @@ constexpr int kReportedLines = 20;
 
 } // namespace
 
-bool cropData::readInventory() {
+bool SettingsStore::readInventory() {
     const QString path = filePath(QStringLiteral("Inventory_TS.txt"));
     m_keptInventoryLines.clear();
     if (!QFileInfo::exists(path)) {
@@ -70,7 +70,7 @@ bool cropData::readInventory() {
                             .arg(lineNo)
                             .arg(textfile::excerpt(source));
             } else {
-                myInventory.insert(source, remainderD(line.mid(first + 1, second - first - 1), time));
+                myInventory.insert(source, InventoryEntry(line.mid(first + 1, second - first - 1), time));
                 lastSource = source;
                 continue;
             }
@@ -91,7 +91,7 @@ bool cropData::readInventory() {
     return true;
 }
 
-bool cropData::writeInventory(const QString& Str) {
+bool SettingsStore::writeInventory(const QString& Str) {
     QStringList lines = fileheaders::inventory(usdate::format(usdate::now()));
     // The lines a read could not take go back where they stood: after the entry they followed, or at
     // the end once that entry has gone.
@@ -122,11 +122,11 @@ bool cropData::writeInventory(const QString& Str) {
     return false;
 }
 
-void cropData::storeRemainder(const QString& str1, const QDateTime& dt) {
-    myInventory.insert(str1, remainderD(Inventory, dt));
+void SettingsStore::storeRemainder(const QString& str1, const QDateTime& dt) {
+    myInventory.insert(str1, InventoryEntry(Inventory, dt));
 }
 
-bool cropData::readSubstitute() {
+bool SettingsStore::readSubstitute() {
     const QString path = filePath(QStringLiteral("Substitute code.txt"));
     substiIDNo = 0;
     if (!QFileInfo::exists(path)) {
@@ -152,7 +152,7 @@ bool cropData::readSubstitute() {
     return true;
 }
 
-bool cropData::writeSubstitute(const QString& str) {
+bool SettingsStore::writeSubstitute(const QString& str) {
     QStringList lines = fileheaders::substitute(usdate::format(usdate::now()));
     for (int i = 0; i < qBound(0, substiIDNo, kMaxSubsti); ++i)
         lines.append(QStringLiteral("Source ID=") + substiID[size_t(i)]);

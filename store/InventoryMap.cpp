@@ -1,11 +1,11 @@
 #include "store/InventoryMap.h"
 
-remainderD InventoryMap::value(const QString& sourceId) const {
+InventoryEntry InventoryMap::value(const QString& sourceId) const {
     const auto it = m_index.constFind(sourceId);
-    return it == m_index.constEnd() ? remainderD() : m_entries[size_t(*it)].second;
+    return it == m_index.constEnd() ? InventoryEntry() : m_entries[size_t(*it)].second;
 }
 
-void InventoryMap::insert(const QString& sourceId, const remainderD& entry) {
+void InventoryMap::insert(const QString& sourceId, const InventoryEntry& entry) {
     const auto it = m_index.constFind(sourceId);
     if (it != m_index.constEnd()) {
         m_entries[size_t(*it)].second = entry;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/remainderD.h"
+#include "store/InventoryEntry.h"
 
 #include <QHash>
 #include <QString>
@@ -14,13 +14,13 @@
 // entries' positions; only a removal (an operator's deletion) walks the list to close the gap.
 class InventoryMap {
 public:
-    using Entry = std::pair<QString, remainderD>;
+    using Entry = std::pair<QString, InventoryEntry>;
 
     bool contains(const QString& sourceId) const { return m_index.contains(sourceId); }
     // The entry of sourceId, or an empty entry when there is none.
-    remainderD value(const QString& sourceId) const;
+    InventoryEntry value(const QString& sourceId) const;
     // Adds at the end, or replaces in place when the source is known.
-    void insert(const QString& sourceId, const remainderD& entry);
+    void insert(const QString& sourceId, const InventoryEntry& entry);
     // True when the source was there.
     bool remove(const QString& sourceId);
     void clear();

@@ -495,14 +495,14 @@ SyncStats Journal::stats() const {
     return m_stats;
 }
 
-void Journal::markWritten(const ResultRows& rows, int iTotal) {
+void Journal::markWritten(const ResultRows& rows, int rowCount) {
     QByteArray bytes;
     Lock l(m_mutex);
     for (const ResultRow& r : rows) {
         // Only what the data file holds is covered: an unchecked row (a batch still counting) stays
         // pending with the packets it has made.
         const int number = r.cell(0).toInt();
-        if (r.countId == 0 || !r.checked || number < 1 || number > iTotal)
+        if (r.countId == 0 || !r.checked || number < 1 || number > rowCount)
             continue;
         const Key key{r.countId, number};
         const auto it = m_pending.find(key);

@@ -120,9 +120,9 @@ public:
     quint64 synced() const;
     SyncStats stats() const;
     // The counting data file was rewritten from these rows (each carries its count and sequence number):
-    // the checked ones numbered 1 to iTotal are noted as covered, and the journal is rotated once nothing
+    // the checked ones numbered 1 to rowCount are noted as covered, and the journal is rotated once nothing
     // it holds is uncovered.
-    void markWritten(const ResultRows& rows, int iTotal);
+    void markWritten(const ResultRows& rows, int rowCount);
     // Syncs, then renames the journal to kRotatedName beside it (replacing an older one).
     bool rotate();
     // Syncs what was written and ends the sync thread; the destructor does it too. Writing after it

@@ -2,7 +2,7 @@
 #include "StationDriver.h"
 #include "core/CountingRules.h"
 #include "devices/CardProtocol.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QAction>
 #include <QLabel>
@@ -63,7 +63,7 @@ private slots:
         QFETCH(bool, nextCount);
         StationDriver st(StationDriver::operatedMachine(-1));
         QVERIFY2(st.ok(), qPrintable(st.error()));
-        Form1& f = *st.form;
+        StationWindow& f = *st.form;
         QVERIFY2(setUpTotalize(st), qPrintable(st.why()));
         // Seeds the card counted before the set-up (the speed test) belong to no source.
         QCOMPARE(st.machine().count(), 0);
@@ -91,7 +91,7 @@ private slots:
     void totalize_closingKeepsTheSourceStillCounting() {
         StationDriver st(StationDriver::operatedMachine(-1));
         QVERIFY2(st.ok(), qPrintable(st.error()));
-        Form1& f = *st.form;
+        StationWindow& f = *st.form;
         QVERIFY2(setUpTotalize(st), qPrintable(st.why()));
         const qint64 fedBefore = st.machine().seedsFed();
         QVERIFY2(st.click(button(f, "btStart")), qPrintable(st.why()));
@@ -99,11 +99,11 @@ private slots:
         QVERIFY(f.close());
         QCOMPARE(st.machine().cardSpeed(), 0);
         const QString counted = QString::number(st.machine().seedsFed() - fedBefore);
-        QFile data(cropData::Path_Data() + "/Zolt_Data.txt");
+        QFile data(SettingsStore::Path_Data() + "/Zolt_Data.txt");
         QVERIFY(data.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(data.readAll());
         QVERIFY2(text.contains("S0001") && text.contains(counted), qPrintable(text));
-        QFile inventory(cropData::filePath("Inventory_TS.txt"));
+        QFile inventory(SettingsStore::filePath("Inventory_TS.txt"));
         QVERIFY(inventory.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(inventory.readAll()).contains("S0001;" + counted + ";"));
     }
@@ -140,7 +140,7 @@ private slots:
         QFETCH(QString, low);
         StationDriver st(idleMachine());
         QVERIFY2(st.ok(), qPrintable(st.error()));
-        Form1& f = *st.form;
+        StationWindow& f = *st.form;
         QVERIFY2(setUpTotalize(st), st.why());
         if (running)
             QVERIFY2(st.click(button(f, "btStart")), st.why());
@@ -151,7 +151,7 @@ private slots:
         QStringList asked;
         f.actionDialogs.keypad = [&](const QString& title, int low, int up, const QString& preset) {
             asked << QString("%1 %2-%3 %4").arg(title).arg(low).arg(up).arg(preset);
-            return Form1::KeypadAnswer{DialogResult::OK, entered};
+            return StationWindow::KeypadAnswer{DialogResult::OK, entered};
         };
         const int before = int(st.messages().size());
         QTest::mouseClick(lineEdit(f, "tbFeedSpeed"), Qt::LeftButton);
@@ -177,23 +177,23 @@ private slots:
         StationDriver st(idleMachine());
         QVERIFY2(st.ok(), qPrintable(st.error()));
         // The operator's code is whatever the authorized file holds; the dialog answers as told.
-        const QString answer = code == "OPERATOR" ? cropData::authoCode.get() : code;
+        const QString answer = code == "OPERATOR" ? SettingsStore::authoCode.get() : code;
         st.form.reset();
         st.form = st.sandbox().makeForm(answer.isEmpty() ? std::nullopt : std::optional<QString>(answer));
         st.form->show();
-        Form1& f = *st.form;
+        StationWindow& f = *st.form;
         f.actionDialogs.keyboard = [](const QString&) { return std::optional<QString>("amy"); };
         f.actionDialogs.cropList = [](int) { return QString("Next"); };
-        f.actionDialogs.setupSheet = [](int) { return std::optional<Form1::SetupValues>({"20", "8", "5"}); };
+        f.actionDialogs.setupSheet = [](int) { return std::optional<StationWindow::SetupValues>({"20", "8", "5"}); };
         st.identification('0');
         QVERIFY2(st.click(button(f, "ID_bnTOTALIZE")), st.why());
-        cropData::authoCode_input.set("");
+        SettingsStore::authoCode_input.set("");
         QVERIFY(!f.cpData().isAutho());
 
         bool shown = false;
         f.actionDialogs.keypad = [&](const QString&, int, int, const QString&) {
             shown = true;
-            return Form1::KeypadAnswer{DialogResult::Cancel, {}};
+            return StationWindow::KeypadAnswer{DialogResult::Cancel, {}};
         };
         st.sandbox().clearMessages();
         QTest::mouseClick(lineEdit(f, "tbFeedSpeed"), Qt::LeftButton);
@@ -229,7 +229,7 @@ private slots:
         QFETCH(int, cardSpeed);
         StationDriver st(idleMachine());
         QVERIFY2(st.ok(), qPrintable(st.error()));
-        Form1& f = *st.form;
+        StationWindow& f = *st.form;
         QVERIFY2(setUpTotalize(st), st.why());
         if (running)
             QVERIFY2(st.click(button(f, "btStart")), st.why());
@@ -248,12 +248,12 @@ private slots:
         st.form.reset();
         st.form = st.sandbox().makeForm(QString("nope"));
         st.form->show();
-        Form1& f = *st.form;
+        StationWindow& f = *st.form;
         f.actionDialogs.keyboard = [](const QString&) { return std::optional<QString>("amy"); };
         f.actionDialogs.cropList = [](int) { return QString("Next"); };
-        f.actionDialogs.setupSheet = [](int) { return std::optional<Form1::SetupValues>({"20", "8", "5"}); };
+        f.actionDialogs.setupSheet = [](int) { return std::optional<StationWindow::SetupValues>({"20", "8", "5"}); };
         QVERIFY2(setUpTotalize(st), st.why());
-        cropData::authoCode_input.set("");
+        SettingsStore::authoCode_input.set("");
         st.sandbox().clearMessages();
         QVERIFY2(st.click(button(f, "btIncrease")), st.why());
         QVERIFY(st.messages().isEmpty());

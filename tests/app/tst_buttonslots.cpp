@@ -48,7 +48,7 @@ private slots:
     void hiddenNextCount_leavesDumpInPlace() {
         StationDriver st(StationDriver::operatedMachine(-1));
         QVERIFY2(st.ok(), qPrintable(st.error()));
-        Form1& f = *st.form;
+        StationWindow& f = *st.form;
         QVERIFY2(startTotalize(st), st.why());
         QCoreApplication::processEvents();
         QPushButton* goNext = button(f, "btGoNext");
@@ -77,14 +77,14 @@ private slots:
         guard.install();
         StationDriver st(StationDriver::operatedMachine(-1));
         QVERIFY2(st.ok(), qPrintable(st.error()));
-        Form1& f = *st.form;
+        StationWindow& f = *st.form;
         QVERIFY2(startTotalize(st), st.why());
         QCoreApplication::processEvents();
 
         m_now += 1000;
         const QPoint finger = placeOf(f, button(f, "btDone")).center();
         tapAt(f, finger);
-        QVERIFY2(st.state().iDone, "the first tap did not end the source");
+        QVERIFY2(st.state().countEnded, "the first tap did not end the source");
         QCoreApplication::processEvents();
         m_now += 150;
         tapAt(f, finger);

@@ -2,8 +2,8 @@
 // operator's clicks and the scanner's keys, from the start screen to the dump and the inventory.
 #include "StationDriver.h"
 #include "core/CountingRules.h"
-#include "dialogs/sampleready.h"
-#include "store/cropData.h"
+#include "dialogs/SampleReadyPrompt.h"
+#include "store/SettingsStore.h"
 
 #include <QAction>
 #include <QLabel>
@@ -12,7 +12,7 @@
 #include <QtTest>
 #include <numeric>
 
-using PB = Form1::PacketButton;
+using PB = StationWindow::PacketButton;
 
 class EndToEndTest : public QObject {
     Q_OBJECT
@@ -33,7 +33,7 @@ private slots:
     void totalize_noCodes_sourcesCountedUntilTheDump() {
         StationDriver st(StationDriver::operatedMachine(400));
         QVERIFY2(st.ok(), qPrintable(st.error()));
-        Form1& f = *st.form;
+        StationWindow& f = *st.form;
         st.identification('0');
 
         QVERIFY2(st.click(button(f, "ID_bnTOTALIZE")), st.why());
@@ -85,12 +85,12 @@ private slots:
         st.machine().setHopperSeeds(0);
         QVERIFY2(st.click(button(f, "btStart")), st.why());
         QCOMPARE(st.cells(3).value(1), QString("S0003"));
-        QCOMPARE(st.state().iTotal.load(), 3);
+        QCOMPARE(st.state().rowCount.load(), 3);
         QVERIFY2(st.waitForCountReads(3), st.why()); // the engine polls an empty feeder
         QVERIFY2(st.click(button(f, "btDone")), st.why());
         QVERIFY(st.cells(3).isEmpty());
         QCOMPARE(st.rowCount(), 2);
-        QCOMPARE(st.state().iTotal.load(), 2);
+        QCOMPARE(st.state().rowCount.load(), 2);
         QVERIFY(st.remainderOf("S0003").isEmpty());
 
         // The dump empties the feeder and records no remainder.
@@ -107,7 +107,7 @@ private slots:
     void totalize_scannedSourceCodes_rowsFromTheCodes() {
         StationDriver st(StationDriver::operatedMachine(400));
         QVERIFY2(st.ok(), qPrintable(st.error()));
-        Form1& f = *st.form;
+        StationWindow& f = *st.form;
         st.identification('1');
         st.store().SourceBarcode = {2, 1, 2, 0, 0}; // source ID; crop
 
@@ -124,11 +124,11 @@ private slots:
         QCOMPARE(st.messages().value(before),
                  QStringList({"BarCode format does not match ! Please Exit Program !"}));
         QCOMPARE(st.rowCount(), 0);
-        QVERIFY(st.state().iDone);
+        QVERIFY(st.state().countEnded);
 
         QVERIFY2(st.scan("SRC1;Corn"), st.why());
         QCOMPARE(st.cells(1), QStringList({"1", "SRC1", "Corn", "", "", ""}));
-        QVERIFY(!st.state().iDone);
+        QVERIFY(!st.state().countEnded);
         QVERIFY(!lineEdit(f, "tbIDinput")->isEnabled());
         QVERIFY(f.isOnScreen(button(f, "btStart")));
         QCOMPARE(button(f, "btStart")->text(), QString("Pause"));
@@ -155,7 +155,7 @@ private slots:
     void batch_noCodes_singleThenMultiplePlanThroughThePacketForm() {
         StationDriver st(StationDriver::operatedMachine(200));
         QVERIFY2(st.ok(), qPrintable(st.error()));
-        Form1& f = *st.form;
+        StationWindow& f = *st.form;
         st.identification('0');
 
         // One batch of 5 packets of 10 seeds: a single batch.
@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(st.packetPresets[0].packetId, QString("P01"));
         QVERIFY(st.packetPresets[0].packetIdLocked);
         QCOMPARE(label(f, "lblCountMode")->text(), QString("SingleBatch Mode"));
-        QCOMPARE(st.state().fCountMode.load(), CountMode::SingleBatch);
+        QCOMPARE(st.state().fCountMode.load(), CountMode::PacketEntryForm);
         QCOMPARE(st.cells(1).mid(0, 5), QStringList({"1", "B01", "P01", "5| 1", "10"}));
         QCOMPARE(st.colour(1), ResultList::red());
         QVERIFY(f.isOnScreen(button(f, "btNext")) && !button(f, "btNext")->isEnabled());
@@ -221,7 +221,7 @@ private slots:
     void batch_packetCodes_prearrangedPlanVerifiedInPromptAndIdBox() {
         StationDriver st(StationDriver::operatedMachine(200));
         QVERIFY2(st.ok(), qPrintable(st.error()));
-        Form1& f = *st.form;
+        StationWindow& f = *st.form;
         st.machine().setSimulatedOperator(false); // the gate opens once the packet is identified
         st.identification('2');
         st.store().iBacNo = 2;
@@ -241,7 +241,7 @@ private slots:
         QCOMPARE(label(f, "lblID")->text(), QString("Packet Code:"));
         QCOMPARE(st.state().iCodeinput_Flag.load(), 1);
         QCOMPARE(st.colour(1), ResultList::red());
-        QVERIFY(!st.state().iDone);
+        QVERIFY(!st.state().countEnded);
 
         // The operator opens the gate once the sample is ready and the valve has shut above it, and
         // shuts it once the engine has taken the discharge: the prompt is down and the engine has
@@ -263,7 +263,7 @@ private slots:
             return true;
         };
         auto typeInPrompt = [&](const QString& code) {
-            auto* prompt = qobject_cast<sampleready*>(st.samplePrompt());
+            auto* prompt = qobject_cast<SampleReadyPrompt*>(st.samplePrompt());
             if (!prompt)
                 return st.fail("no sample-ready prompt to type " + code + " into");
             if (!prompt->tbPacket->isVisible())

@@ -160,7 +160,7 @@ private slots:
         CardMachine::Config c = SteppedEngineRig::handDriven();
         c.seedsPerUnitSecond = 0.4; // a feeder that runs, the test at the gate
         SteppedEngineRig rig(c);
-        rig.store.cMode = '2';
+        rig.store.idMode = '2';
         rig.planRow("3", "10");
         rig.view.verifyOnClose = true; // the operator scans each matching code at the prompt
         rig.state.bIDFlag = false;
@@ -207,8 +207,8 @@ private slots:
         QVERIFY(!rig.view.messFrameOpen());
         QCOMPARE(rig.store.feedSpeed_h(), QString("21"));
         QCOMPARE(rig.store.feedSpeed_l(), QString("7"));
-        QCOMPARE(rig.state.itNoperPacket.load(), 12);
-        QCOMPARE(rig.state.iTotal.load(), 2);
+        QCOMPARE(rig.state.seedsPerPacket.load(), 12);
+        QCOMPARE(rig.state.rowCount.load(), 2);
         QCOMPARE(rig.store.Inventory, QString("Empty"));
 
         const auto first = rig.row(1);
@@ -222,7 +222,7 @@ private slots:
         QCOMPARE(rig.currentRow(), 2);
         QVERIFY(rig.waitFor([&] { return rig.machine.cardSpeed() == 21 * 5 / 2; }));
         QCOMPARE(rig.machine.count(), 0);
-        QVERIFY(!rig.state.iDone);
+        QVERIFY(!rig.state.countEnded);
     }
 
     void overfillRecovery_cancelledMarksRowIncompleteAndDumps() {
@@ -232,7 +232,7 @@ private slots:
             return;
         rig.machine.setGateOpen(true); // no answer scripted: cancelled
         QVERIFY(rig.waitFor([&] { return rig.state.fCountMode == CountMode::Dumping; }));
-        QVERIFY(rig.state.iDone);
+        QVERIFY(rig.state.countEnded);
         QVERIFY(rig.view.has("setMore(true)"));
         QVERIFY(rig.view.has("setSampleState(Dumping..., #ff0000)"));
         QCOMPARE(rig.row(1).cells[6], QString("inComplete"));

@@ -35,7 +35,7 @@ private slots:
         QFETCH(QString, remark);
         QFETCH(QString, colour);
         SteppedEngineRig rig;
-        rig.store.cMode = '2';
+        rig.store.idMode = '2';
         rig.planRow("1", "10");
         rig.planRow("1", "10");
         rig.view.verifyOnClose = verified;
@@ -69,7 +69,7 @@ private slots:
     // the current row, there being no earlier row.
     void packetCodeRecord_gateOpenedWhileCountingMarksCurrentRow() {
         SteppedEngineRig rig;
-        rig.store.cMode = '2';
+        rig.store.idMode = '2';
         rig.planRow("2", "10");
         rig.session.setPacketID("");
         rig.start(CountMode::MultipleBatch);
@@ -91,7 +91,7 @@ private slots:
         QVERIFY(rig.showCount(0));
         QVERIFY(rig.waitFor([&] { return !rig.dialogs->shown().isEmpty(); }));
         QCOMPARE(rig.dialogs->shown(), QStringList{"Row 2: Packet No and No/Packet must be whole numbers !"});
-        QVERIFY(rig.waitFor([&] { return rig.state.iDone.load(); }));
+        QVERIFY(rig.waitFor([&] { return rig.state.countEnded.load(); }));
         QVERIFY(rig.view.has("setFeedSpeed(0)"));
         QVERIFY(rig.view.has("setMore(true)"));
         QVERIFY(rig.loopPasses());
@@ -104,11 +104,11 @@ private slots:
         SteppedEngineRig rig;
         rig.planRow("1", "10");
         rig.state.iBatchNo = 2;
-        rig.state.iCurbatch[1] = 7; // no row 7
+        rig.state.planRowNumbers[1] = 7; // no row 7
         rig.start(CountMode::MultipleBatch);
         QVERIFY(rig.showCount(6));
         QVERIFY(rig.showCount(0));
-        QVERIFY(rig.waitFor([&] { return rig.state.iDone.load(); }));
+        QVERIFY(rig.waitFor([&] { return rig.state.countEnded.load(); }));
         QCOMPARE(rig.currentRow(), 0);
         QVERIFY(rig.engine.running());
         QVERIFY(rig.row(1).checked);
@@ -123,7 +123,7 @@ private slots:
     void noSubstitute_abandonsTheSourcesRemainingRows() {
         QFETCH(int, planRows);
         SteppedEngineRig rig;
-        rig.store.cMode = '1';
+        rig.store.idMode = '1';
         rig.planRow("2", "10");
         rig.planRow("2", "10");
         rig.planRow("2", "10");
@@ -154,7 +154,7 @@ private slots:
         QCOMPARE(rig.store.Inventory, QString("Empty"));
         QCOMPARE(rig.store.myInventory.value("S1").strRemainder, QString("Empty"));
         QCOMPARE(rig.state.iCurrentNo.load(), 2);
-        QVERIFY(rig.state.iDone);
+        QVERIFY(rig.state.countEnded);
         if (planRows == 3) {
             QVERIFY(rig.view.has("setlblIDVH(true)"));
             QCOMPARE(rig.state.iBatchNo.load(), 0);
@@ -183,13 +183,13 @@ private slots:
         QFETCH(int, rows);
         QFETCH(int, counting);
         SteppedEngineRig rig;
-        rig.store.cMode = '1';
+        rig.store.idMode = '1';
         for (int r = 1; r <= rows; ++r)
             rig.planRow("2", "10");
         for (int r = 1; r < counting; ++r) { // finished earlier
             rig.session.makeCurrent(r);
-            rig.session.setlstvColor(colours::green());
-            rig.session.setlstvState(true);
+            rig.session.setRowColour(colours::green());
+            rig.session.setRowChecked(true);
         }
         makeRowCurrent(rig.session, rig.store, rig.engine, counting);
         rig.state.fCountMode = countModeFromChar(mode).value();
@@ -251,7 +251,7 @@ private slots:
         QFETCH(QString, result);
         TempStation station;
         CounterCard card; // never opened: adjustSpeed does not talk to the card
-        cropData store;
+        SettingsStore store;
         CountState state;
         RecordingView view(state, nullptr, &store);
         CountSession session(state);
@@ -259,7 +259,7 @@ private slots:
         store.setSensi(sensitivity);
         store.setfeedSpeed_h(high);
         store.setfeedSpeed_l("5");
-        state.itNoperPacket = n;
+        state.seedsPerPacket = n;
         engine.adjustSpeed();
         QCOMPARE(store.feedSpeed_h(), result);
         QCOMPARE(store.feedSpeed_l(), QString("5"));

@@ -30,7 +30,7 @@ private slots:
     }
 
     void middleBand_differsBetweenSingleAndMultiple() {
-        QVERIFY(!inMiddleBand(CountMode::SingleBatch, 25));
+        QVERIFY(!inMiddleBand(CountMode::PacketEntryForm, 25));
         QVERIFY(inMiddleBand(CountMode::MultipleBatch, 25));
         QVERIFY(inMiddleBand(CountMode::PreparedFile, 30));
         QVERIFY(!inMiddleBand(CountMode::PreparedFile, 20));
@@ -101,12 +101,12 @@ private slots:
     }
     void samplePromptName_byModeAndIdentification() {
         QFETCH(char, mode);
-        QFETCH(char, cMode);
+        QFETCH(char, idMode);
         QFETCH(bool, verified);
         QFETCH(bool, rowsLast);
         QFETCH(QString, name);
         QCOMPARE(samplePromptName(batchKind(countModeFromChar(mode).value()).value(),
-                                  idModeFromChar(QChar(cMode)), verified, rowsLast),
+                                  idModeFromChar(QChar(idMode)), verified, rowsLast),
                  name);
     }
 

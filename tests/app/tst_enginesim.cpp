@@ -205,7 +205,7 @@ private slots:
         QCOMPARE(rig.store.Inventory, QString("200"));
         QCOMPARE(rig.session.cell(rig.session.currentRow(), rowlayout::batch().remainder), QString("200"));
         QCOMPARE(rig.machine.cardSpeed(), 0);
-        QCOMPARE(rig.state.fCountMode.load(), rows == 1 ? CountMode::SingleBatch : CountMode::MultipleBatch);
+        QCOMPARE(rig.state.fCountMode.load(), rows == 1 ? CountMode::PacketEntryForm : CountMode::MultipleBatch);
     }
 
     // A totalize count: the feeder runs at the operator's speed into the open valve and every seed is
@@ -340,7 +340,7 @@ private slots:
                 return;
             stopAt = rig.card.commands();
             if (endsCount)
-                rig.state.iDone = true;
+                rig.state.countEnded = true;
             rig.state.feeder.stop([&] { rig.card.SetSpeed("0"); });
         };
         // Well past the stop: the engine goes on polling.

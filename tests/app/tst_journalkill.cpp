@@ -37,8 +37,8 @@ int runChild(const QString& folder) {
         // The data file is rewritten now and then, as leaving a count or the power watch does.
         if (++events % 7 == 0) {
             const ResultRows rows = rig.session.rows();
-            if (records::writeCountTo(folder, rows, '2', rig.state.iTotal))
-                j.markWritten(rows, rig.state.iTotal);
+            if (records::writeCountTo(folder, rows, '2', rig.state.rowCount))
+                j.markWritten(rows, rig.state.rowCount);
         }
     });
     std::vector<SimEngineRig::Batch> plan(kBatches, SimEngineRig::Batch{2, 12});

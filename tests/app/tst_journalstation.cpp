@@ -13,7 +13,7 @@
 #include "store/CountRecords.h"
 #include "store/Journal.h"
 #include "store/RowLayout.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 #include "platform/widgets/Services.h"
 #include "store/TextFile.h"
 
@@ -27,11 +27,11 @@
 namespace {
 
 QString journalPath() {
-    return QDir(cropData::Path_Data()).filePath(journal::kFileName);
+    return QDir(SettingsStore::Path_Data()).filePath(journal::kFileName);
 }
 
 QString dataFilePath() {
-    return QDir(cropData::Path_Data()).filePath(records::kDataFileName);
+    return QDir(SettingsStore::Path_Data()).filePath(records::kDataFileName);
 }
 
 // Warnings of the "zolt.operator" category while it lives (then passed on as before).
@@ -130,7 +130,7 @@ class JournalStationTest : public QObject {
     // "More...", "Home Page", and the answer to "Do you want to save ?".
     static bool homePage(StationDriver& st, bool save) {
         st.form->actionDialogs.more = [](QChar, const QString& count, int) {
-            Form1::MoreAnswer a;
+            StationWindow::MoreAnswer a;
             a.homePage = true;
             a.count = count;
             return a;
@@ -199,7 +199,7 @@ private slots:
         }
         QVERIFY2(countSources(st, 1), st.why());
         const QStringList row = st.cells(1);
-        const QString saved = cropData::Path_Data() + (save == "workbook" ? "/saved.xlsx" : "/saved.txt");
+        const QString saved = SettingsStore::Path_Data() + (save == "workbook" ? "/saved.xlsx" : "/saved.txt");
         {
             SaveScript dialogs(saved);
             if (save == "menu")
@@ -208,7 +208,7 @@ private slots:
                 QVERIFY2(homePage(st, save != "no"), st.why());
         }
         QCOMPARE(QFile::exists(saved), save != "no");
-        QVERIFY(st.state().iFile_Save);
+        QVERIFY(st.state().resultsSaved);
 
         if (leave == "desktop") {
             st.state().ExittoDesk = true; // what "Exit to Desktop " with the administrator's code does
@@ -249,7 +249,7 @@ private slots:
         QFETCH(QString, countReason);
         StationDriver st(StationDriver::operatedMachine(-1));
         QVERIFY2(st.ok(), qPrintable(st.error()));
-        const QString folder = cropData::Path_Data();
+        const QString folder = SettingsStore::Path_Data();
         std::optional<SmallDisk> disk;
         if (fault == "missing") {
             QVERIFY(QDir(folder).removeRecursively());
@@ -275,12 +275,12 @@ private slots:
         QVERIFY2(homePage(st, false), st.why());
         QVERIFY(notices(st).contains(QStringList{results::kDataFileFailed}));
         QCOMPARE(st.rowCount(), 2);
-        const QString elsewhere = QDir(cropData::Path_File()).filePath("rescued.txt");
+        const QString elsewhere = QDir(SettingsStore::Path_File()).filePath("rescued.txt");
         {
             SaveScript dialogs(elsewhere);
             action(*st.form, "saveAsToolStripMenuItem")->trigger();
         }
-        QVERIFY(st.state().iFile_Save);
+        QVERIFY(st.state().resultsSaved);
         const QStringList rescued = textfile::readLines(elsewhere).lines;
         for (int n = 1; n <= 2; ++n) {
             const QStringList c = st.cells(n);
@@ -319,7 +319,7 @@ private slots:
 
         QVERIFY(st.form->close());
         QVERIFY(!QFile::exists(journalPath()));
-        QVERIFY(QFile::exists(QDir(cropData::Path_Data()).filePath(journal::kRotatedName)));
+        QVERIFY(QFile::exists(QDir(SettingsStore::Path_Data()).filePath(journal::kRotatedName)));
     }
 
     // "Home Page" when the counting data file cannot be written: the operator is told, the rows stay on
@@ -331,7 +331,7 @@ private slots:
         QFile::remove(dataFilePath());
         QVERIFY(QDir().mkpath(dataFilePath())); // a folder where the file should be: every write fails
         st.form->actionDialogs.more = [](QChar, const QString& count, int) {
-            Form1::MoreAnswer a;
+            StationWindow::MoreAnswer a;
             a.homePage = true;
             a.count = count;
             return a;
@@ -341,7 +341,7 @@ private slots:
         QVERIFY2(st.click(button(*st.form, "btMore")), st.why());
         QVERIFY(st.messages().contains(QStringList{results::kDataFileFailed}));
         QCOMPARE(st.rowCount(), 1);
-        QVERIFY(!st.state().iFile_Save);
+        QVERIFY(!st.state().resultsSaved);
         QCOMPARE(journal::recover(journalPath()).rows.size(), 1);
 
         // Once the file can be written again, "Home Page" goes on as usual.
@@ -364,12 +364,12 @@ private slots:
     void closing_failedDataFileWrite_loggedAndToldWhenSomeoneIsThere() {
         QFETCH(bool, exitToDesktop);
         FormSandbox box;
-        auto form = box.makeForm(cropData::defaultAdminCode()); // what the sandbox's authorized.txt holds
+        auto form = box.makeForm(SettingsStore::defaultAdminCode()); // what the sandbox's authorized.txt holds
         form->show();
         form->state().fCountMode = CountMode::Totalize;
         form->session().setChecked(form->session().addRow(1, {"S0001", "Corn", "", "1234"}), true);
-        form->state().iTotal = 1;
-        form->state().iFile_Save = false;
+        form->state().rowCount = 1;
+        form->state().resultsSaved = false;
         QFile::remove(dataFilePath());
         QVERIFY(QDir().mkpath(dataFilePath())); // a folder where the file should be: every write fails
         box.clearMessages();
@@ -393,12 +393,12 @@ private slots:
     // another folder before the program ends, and the journal then holds nothing to offer again.
     void exitToDesktop_failedDataFileWrite_rowsSavedElsewhere() {
         FormSandbox box;
-        auto form = box.makeForm(cropData::defaultAdminCode()); // what the sandbox's authorized.txt holds
+        auto form = box.makeForm(SettingsStore::defaultAdminCode()); // what the sandbox's authorized.txt holds
         form->show();
         form->state().fCountMode = CountMode::Totalize;
         form->session().setChecked(form->session().addRow(1, {"S0001", "Corn", "", "1234"}), true);
-        form->state().iTotal = 1;
-        form->state().iFile_Save = false;
+        form->state().rowCount = 1;
+        form->state().resultsSaved = false;
         QFile::remove(dataFilePath());
         QVERIFY(QDir().mkpath(dataFilePath())); // a folder where the file should be: every write fails
         QStringList asked;
@@ -406,7 +406,7 @@ private slots:
             asked << a + " " + b;
             return true;
         };
-        const QString elsewhere = QDir(cropData::Path_File()).filePath("rescued.txt");
+        const QString elsewhere = QDir(SettingsStore::Path_File()).filePath("rescued.txt");
         SaveScript dialogs(elsewhere);
 
         form->exitToolStripMenuItem_Click();
@@ -419,7 +419,7 @@ private slots:
     // With the journal failing too, the closing does not claim the rows are kept.
     void dataFileFailedAtClose_journalLostLines_saysSoPlainly() {
         FormSandbox box;
-        journal::Journal broken(QDir(cropData::Path_Data()).filePath("missing/") + journal::kFileName);
+        journal::Journal broken(QDir(SettingsStore::Path_Data()).filePath("missing/") + journal::kFileName);
         journal::Journal::setStation(&broken);
         journal::Entry e;
         e.countId = 1;
@@ -450,7 +450,7 @@ private slots:
         }
         auto state = std::make_unique<CountState>();
         CountSession session(*state);
-        cropData store;
+        SettingsStore store;
         QStringList notices, questions;
         results::Prompts prompts;
         prompts.notice = [&](const QString& t) { notices << t; };
@@ -480,7 +480,7 @@ private slots:
     // once, in its latest state, in the place of its older line; a second start changes nothing.
     void recoverInto_rowChangedAfterTheDataFileWrite_replacesItsLine() {
         FormSandbox box;
-        const QString folder = cropData::Path_Data();
+        const QString folder = SettingsStore::Path_Data();
         journal::Entry closed;
         closed.seq = 1;
         closed.countId = 90;
@@ -524,12 +524,12 @@ private slots:
         QVERIFY(QDir().mkpath(dataFilePath())); // a folder where the file should be
         auto state = std::make_unique<CountState>();
         CountSession session(*state);
-        cropData store;
+        SettingsStore store;
         QStringList notices;
         results::Prompts prompts;
         prompts.notice = [&](const QString& t) { notices << t; };
         prompts.question = [](const QString&, const QString&) { return true; };
-        const QString elsewhere = QDir(cropData::Path_File()).filePath("recovered.txt");
+        const QString elsewhere = QDir(SettingsStore::Path_File()).filePath("recovered.txt");
         {
             SaveScript dialogs(elsewhere);
             journalrecovery::start(session, store, prompts);

@@ -5,9 +5,9 @@
 // work again once it is over.
 #include "StationDriver.h"
 #include "diagnostics/CounterState.h"
-#include "dialogs/Messageframe.h"
+#include "dialogs/MessagePrompt.h"
 #include "platform/UiCall.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -16,7 +16,7 @@
 #include <QTimer>
 #include <QtTest>
 
-using PB = Form1::PacketButton;
+using PB = StationWindow::PacketButton;
 
 namespace {
 
@@ -66,7 +66,7 @@ class NestedTapsTest : public QObject {
 
     static bool countingTotalize(StationDriver& st) {
         st.identification('0');
-        Form1& f = *st.form;
+        StationWindow& f = *st.form;
         if (!st.click(button(f, "ID_bnTOTALIZE")) || !st.click(button(f, "btStart")))
             return false;
         return st.waitFor([&] { return st.countShown().toInt() >= 5; }, 20000, "a running count");
@@ -79,9 +79,9 @@ private slots:
     void homePage_tapOnTheStartScreenDuringTheReturn() {
         StationDriver st(StationDriver::operatedMachine(-1));
         QVERIFY2(st.ok(), qPrintable(st.error()));
-        Form1& f = *st.form;
+        StationWindow& f = *st.form;
         QVERIFY2(countingTotalize(st), st.why());
-        f.actionDialogs.more = [](QChar, const QString& count, int) { return Form1::MoreAnswer{true, count}; };
+        f.actionDialogs.more = [](QChar, const QString& count, int) { return StationWindow::MoreAnswer{true, count}; };
         st.answers = {false};
         const int cropLists = st.cropListShown;
 
@@ -108,7 +108,7 @@ private slots:
     void nextCount_tapsDuringItsWait() {
         StationDriver st(StationDriver::operatedMachine(-1));
         QVERIFY2(st.ok(), qPrintable(st.error()));
-        Form1& f = *st.form;
+        StationWindow& f = *st.form;
         QVERIFY2(countingTotalize(st), st.why());
 
         TapProbe probe({button(f, "btGoNext"), button(f, "btDone"), button(f, "btMore")});
@@ -139,7 +139,7 @@ private slots:
         c.simulatedOperator = false;
         StationDriver st(c);
         QVERIFY2(st.ok(), qPrintable(st.error()));
-        Form1& f = *st.form;
+        StationWindow& f = *st.form;
         st.identification('1');
         st.store().PacketBarcode = {1, 1, 0, 0, 0, 0};
         st.packetAnswers = {StationDriver::packet(PB::Ok, "3", "10", "PK7")};
@@ -151,9 +151,9 @@ private slots:
         int moreShown = 0;
         f.actionDialogs.more = [&](QChar, const QString& count, int) {
             ++moreShown;
-            return Form1::MoreAnswer{true, count};
+            return StationWindow::MoreAnswer{true, count};
         };
-        f.actionDialogs.substitute = [] { return Form1::SubstituteAnswer{true, "SUB1", true}; };
+        f.actionDialogs.substitute = [] { return StationWindow::SubstituteAnswer{true, "SUB1", true}; };
         st.answers = {true};
         TapProbe probe({button(f, "btMore"), button(f, "btDone"), button(f, "btDump")},
                        [&] { return ui::actionRunning() && visibleTopLevel("Messageframe"); });
@@ -162,7 +162,7 @@ private slots:
         QObject::connect(&dismiss, &QTimer::timeout, [&] {
             if (!probe.fired())
                 return;
-            if (auto* m = qobject_cast<Messageframe*>(visibleTopLevel("Messageframe"))) {
+            if (auto* m = qobject_cast<MessagePrompt*>(visibleTopLevel("Messageframe"))) {
                 dismiss.stop();
                 m->btYes->click();
             }
@@ -173,7 +173,7 @@ private slots:
         QVERIFY(probe.allDisabled());
 
         QCOMPARE(moreShown, 0);
-        QCOMPARE(st.state().fCountMode.load(), CountMode::SingleBatch);
+        QCOMPARE(st.state().fCountMode.load(), CountMode::PacketEntryForm);
         QVERIFY(!f.isOnScreen(button(f, "ID_bnTOTALIZE")));
         QCOMPARE(st.cells(1).value(7), QString("Matched. SUB1"));
         QVERIFY(st.machine().cardSpeed() > 0); // the substitute counts on, on the counting screen
@@ -184,7 +184,7 @@ private slots:
     void pause_onASilentCard_windowKeepsAnswering() {
         StationDriver st(StationDriver::operatedMachine(-1));
         QVERIFY2(st.ok(), qPrintable(st.error()));
-        Form1& f = *st.form;
+        StationWindow& f = *st.form;
         QVERIFY2(countingTotalize(st), st.why());
         CardFaults silent;
         silent.silent = true;
@@ -216,7 +216,7 @@ private slots:
         c.simulatedOperator = false;
         StationDriver st(c);
         QVERIFY2(st.ok(), qPrintable(st.error()));
-        Form1& f = *st.form;
+        StationWindow& f = *st.form;
 
         CounterState* screen = nullptr;
         int exits = 0;

@@ -2,12 +2,12 @@
 #include "FormSandbox.h"
 #include "SyncRecorder.h"
 #include "UpsFixture.h"
-#include "app/Form1.h"
+#include "app/StationWindow.h"
 #include "app/ResultList.h"
-#include "devices/STups.h"
+#include "devices/UpsLink.h"
 #include "platform/widgets/Services.h"
 #include "store/Journal.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QApplication>
 #include <QFile>
@@ -28,7 +28,7 @@ QByteArray fileText(const QString& path) {
 }
 
 QString dataFile() {
-    return cropData::Path_Data() + "/Zolt_Data.txt";
+    return SettingsStore::Path_Data() + "/Zolt_Data.txt";
 }
 
 // Save dialogs answered from the test: with a file name, or as a dialog nobody answered.
@@ -69,13 +69,13 @@ struct SaveScript {
 };
 
 // One finished totalize row on the screen, not yet saved.
-void addUnsavedRow(Form1& form) {
+void addUnsavedRow(StationWindow& form) {
     form.state().fCountMode = CountMode::Totalize;
     form.hideFirstItems();
     form.listControl();
     form.session().setChecked(form.session().addRow(1, {"S0001", "1234"}), true);
-    form.state().iTotal = 1;
-    form.state().iFile_Save = false;
+    form.state().rowCount = 1;
+    form.state().resultsSaved = false;
 }
 
 // Acts on each modal dialog that comes up while it lives, from a timer: a modal dialog's own loop
@@ -162,10 +162,10 @@ private slots:
         FormSandbox box;
         UpsFixture ups;
         QVERIFY2(ups.ok(), qPrintable(ups.error()));
-        auto form = box.makeForm(cropData::defaultAdminCode()); // what the sandbox's authorized.txt holds
+        auto form = box.makeForm(SettingsStore::defaultAdminCode()); // what the sandbox's authorized.txt holds
         form->show();
         QVERIFY(form->powerWatchRunning());
-        QFile::remove(cropData::filePath("Inventory_TS.txt"));
+        QFile::remove(SettingsStore::filePath("Inventory_TS.txt"));
         int powerOffsBeforeShutdown = -1;
         box.onShutdown = [&] { powerOffsBeforeShutdown = ups.sim().received("poweroff time 60"); };
 
@@ -176,7 +176,7 @@ private slots:
         QVERIFY(form->isClosing());
         QVERIFY(!form->isVisible());
         QVERIFY(!form->powerWatchRunning());
-        QVERIFY(QFile::exists(cropData::filePath("Inventory_TS.txt")));
+        QVERIFY(QFile::exists(SettingsStore::filePath("Inventory_TS.txt")));
         QCOMPARE(ups.sim().received("poweroff time 60"), exitToDesktop ? 0 : 1);
         QCOMPARE(box.shutdowns(), exitToDesktop ? 0 : 1);
         if (!exitToDesktop)
@@ -239,9 +239,9 @@ private slots:
         FormSandbox box;
         UpsFixture ups;
         QVERIFY2(ups.ok(), qPrintable(ups.error()));
-        const QString target = answer.isEmpty() ? QString() : cropData::Path_Data() + "/" + answer;
+        const QString target = answer.isEmpty() ? QString() : SettingsStore::Path_Data() + "/" + answer;
         SaveScript save(target);
-        auto form = box.makeForm(cropData::defaultAdminCode()); // what the sandbox's authorized.txt holds
+        auto form = box.makeForm(SettingsStore::defaultAdminCode()); // what the sandbox's authorized.txt holds
         form->show();
         addUnsavedRow(*form);
         QFile::remove(dataFile());
@@ -256,11 +256,11 @@ private slots:
         QCOMPARE(r.defaultName, QString("Zolt_1000"));
         QCOMPARE(r.defaultExt, QString("xlsx"));
         QCOMPARE(r.filter, QString("Excel file |*.xlsx| Excel file (*.xls)|*.xls|Text files (*.txt)|*.txt"));
-        QCOMPARE(r.startFolder, cropData::Path_Data());
+        QCOMPARE(r.startFolder, SettingsStore::Path_Data());
         QVERIFY(r.overwritePrompt);
         QCOMPARE(r.timeoutMs, 30000);
         QVERIFY(save.dialogs->resultsOnDiskAtOffer);
-        QCOMPARE(form->state().iFile_Save.load(), !answer.isEmpty());
+        QCOMPARE(form->state().resultsSaved.load(), !answer.isEmpty());
         if (!answer.isEmpty())
             QVERIFY(fileText(target).contains("S0001"));
         QCOMPARE(box.shutdowns(), exitToDesktop ? 0 : 1);
@@ -284,7 +284,7 @@ private slots:
         form->show();
         addUnsavedRow(*form);
         QFile::remove(dataFile());
-        QFile::remove(cropData::filePath("Inventory_TS.txt"));
+        QFile::remove(SettingsStore::filePath("Inventory_TS.txt"));
 
         bool onDiskAtOffer = false;
         bool closed = false; // outlives the watch, whose timer reads it until the end of the test
@@ -298,20 +298,20 @@ private slots:
                     return;
                 closed = true;
                 onDiskAtOffer = fileText(dataFile()).contains("S0001") &&
-                                QFile::exists(cropData::filePath("Inventory_TS.txt"));
+                                QFile::exists(SettingsStore::filePath("Inventory_TS.txt"));
                 form->close();
             };
             ups.sim().setMains(false);
         } else {
             // The closing starts as the last reports before the loss come in.
             ups.sim().setMains(false);
-            QTRY_VERIFY_WITH_TIMEOUT(form->Serialport_com2()->com2_blips() >= 3, kLossMs);
+            QTRY_VERIFY_WITH_TIMEOUT(form->upsLink()->com2_blips() >= 3, kLossMs);
             form->close();
         }
         QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible() && box.shutdowns() == 1, kLossMs);
         QVERIFY(!form->powerWatchRunning());
         QVERIFY(fileText(dataFile()).contains("S0001"));
-        QVERIFY(QFile::exists(cropData::filePath("Inventory_TS.txt")));
+        QVERIFY(QFile::exists(SettingsStore::filePath("Inventory_TS.txt")));
         QTRY_VERIFY(!QApplication::activeModalWidget());
         QCOMPARE(box.shutdowns(), 1);
         if (order == "power")
@@ -327,10 +327,10 @@ private slots:
         SaveScript save{QString()}; // nobody at the station
         auto form = box.makeForm();
         form->show();
-        Form1& f = *form;
+        StationWindow& f = *form;
         f.actionDialogs.keyboard = [](const QString&) { return std::optional<QString>("amy"); };
         f.actionDialogs.cropList = [](int) { return QString("Next"); };
-        f.actionDialogs.setupSheet = [](int) { return std::optional<Form1::SetupValues>({"20", "8", "5"}); };
+        f.actionDialogs.setupSheet = [](int) { return std::optional<StationWindow::SetupValues>({"20", "8", "5"}); };
         QTest::mouseClick(button(f, "ID_bnTOTALIZE"), Qt::LeftButton);
         QCOMPARE(f.state().fCountMode.load(), CountMode::Totalize);
         QTest::mouseClick(button(f, "btStart"), Qt::LeftButton);
@@ -360,7 +360,7 @@ private slots:
         QVERIFY2(ups.ok(), qPrintable(ups.error()));
         auto form = box.makeForm();
         form->show();
-        STups& link = *form->Serialport_com2();
+        UpsLink& link = *form->upsLink();
         const int before = link.linesRead();
         ups.sim().sendLine(QByteArray(5000, '*') + "\n#noise\r\n\x01\xfe\r\n*Main 230V ok\r\n*Backup 1\r\n$x\r\n");
         QTRY_VERIFY_WITH_TIMEOUT(link.linesRead() >= before + 5, 10000);

@@ -4,12 +4,12 @@
 #include "FormSandbox.h"
 
 #include "app/PreparedFile.h"
-#include "dialogs/openSampledfile.h"
+#include "dialogs/SampledDataViewer.h"
 #include "QueuedOpenDialogs.h"
 #include "platform/widgets/Services.h"
 #include "store/CountRecords.h"
 #include "store/RowLayout.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 #include "store/spreadsheet/XlsxWorkbookWriter.h"
 
 #include <QLabel>
@@ -55,7 +55,7 @@ QStringList cellsOf(CountSession& s, int number) {
 }
 
 // Every row of a viewer: "No", then its cells.
-QStringList viewerRows(const openSampledfile& v) {
+QStringList viewerRows(const SampledDataViewer& v) {
     QStringList out;
     for (int i = 0; i < v.lstvSample->topLevelItemCount(); ++i) {
         QStringList cells;
@@ -98,7 +98,7 @@ private slots:
         auto form = box.makeForm();
         for (int n = 1; n <= total; ++n)
             form->session().addRow(n, {"OLD"});
-        form->state().iTotal = total;
+        form->state().rowCount = total;
         form->state().iBatchNo = batchNo;
         const QString file = box.station().folder() + "/plan.xlsx";
         QVERIFY(writeBook(file, "Sheet1",
@@ -110,7 +110,7 @@ private slots:
         QVERIFY(form->openEFile("Sheet1"));
         QCOMPARE(dialogs->asked.size(), 1);
         QVERIFY2(dialogs->asked[0].endsWith("/Prepared file"), qPrintable(dialogs->asked[0]));
-        QCOMPARE(form->state().iTotal.load(), total + 3);
+        QCOMPARE(form->state().rowCount.load(), total + 3);
         QCOMPARE(form->state().iBatchNo.load(), batchNo + 3);
         CountSession& s = form->session();
         QCOMPARE(cellsOf(s, firstNumber), (QStringList{"001", "P1", "5", "20", "North", "first", "", ""}));
@@ -151,11 +151,11 @@ private slots:
         QVERIFY(form->m_preparedError.isEmpty());
         QVERIFY(!form->openEFile("Sheet1"));
         QVERIFY2(form->m_preparedError.contains("not a workbook"), qPrintable(form->m_preparedError));
-        QCOMPARE(form->state().iTotal.load(), 0);
+        QCOMPARE(form->state().rowCount.load(), 0);
 
         dialogs->files = {titles};
         QVERIFY(form->openEFile("Sheet1"));
-        QCOMPARE(form->state().iTotal.load(), 0);
+        QCOMPARE(form->state().rowCount.load(), 0);
         QCOMPARE(form->state().iBatchNo.load(), 0);
         QCOMPARE(form->session().rows().size(), 0);
     }
@@ -165,7 +165,7 @@ private slots:
     void next_loadsAFurtherFile() {
         FormSandbox box;
         auto form = box.makeForm();
-        form->cpData().cMode = '1';
+        form->cpData().idMode = '1';
         const QString first = box.station().folder() + "/first.xlsx";
         const QString second = box.station().folder() + "/second.xls";
         QVERIFY(writeBook(first, "Sheet1", {kTitles, {"S1", "P1", 1.0, 5.0}, {"S1", "P2", 1.0, 5.0}}));
@@ -174,14 +174,14 @@ private slots:
         QVERIFY(form->openEFile("Sheet1"));
         form->state().fCountMode = CountMode::PreparedFile;
         form->listControl(); // the counting screen, as the set-up builds it
-        form->state().iDone = true;
+        form->state().countEnded = true;
         // Both rows counted: the plan is finished.
         form->state().iCountBatch = 2;
 
         box.clearMessages(); // the start-up's, without a card
         dialogs->files = {second};
         form->btNext_Click();
-        QCOMPARE(form->state().iTotal.load(), 3);
+        QCOMPARE(form->state().rowCount.load(), 3);
         QCOMPARE(form->state().iBatchNo.load(), 1);
         QCOMPARE(cellsOf(form->session(), 3), (QStringList{"S9", "P1", "2", "7", "", "", "", ""}));
         QVERIFY(form->isOnScreen(lineEdit(*form, "tbIDinput")));
@@ -194,7 +194,7 @@ private slots:
         form->state().iCountBatch = 1;
         form->btNext_Click();
         QCOMPARE(box.messages().last(), QStringList{"Open File failed!"});
-        QCOMPARE(form->state().iTotal.load(), 3);
+        QCOMPARE(form->state().rowCount.load(), 3);
     }
 
     // A workbook the station saved: its data rows, then the empty rows and the footer down to the last
@@ -214,7 +214,7 @@ private slots:
         dialogs->files = {file};
         QStringList shown;
         int columns = -1;
-        form->actionDialogs.sampledViewer = [&](openSampledfile& v) {
+        form->actionDialogs.sampledViewer = [&](SampledDataViewer& v) {
             shown = viewerRows(v);
             columns = v.lstvSample->columnCount();
         };
@@ -239,7 +239,7 @@ private slots:
             return true;
         };
         bool viewerShown = false;
-        form->actionDialogs.sampledViewer = [&](openSampledfile&) { viewerShown = true; };
+        form->actionDialogs.sampledViewer = [&](SampledDataViewer&) { viewerShown = true; };
         form->viewSampledData_Click();
         QCOMPARE(asked, (QStringList{"Warning !", "Failed open file! Please Exit Program !"}));
         QVERIFY(!viewerShown);
@@ -293,7 +293,7 @@ private slots:
             return true;
         };
         bool viewerShown = false;
-        form->actionDialogs.sampledViewer = [&](openSampledfile&) { viewerShown = true; };
+        form->actionDialogs.sampledViewer = [&](SampledDataViewer&) { viewerShown = true; };
         form->viewSampledData_Click();
         QCOMPARE(asked, (QStringList{"Warning !", why + " Please Exit Program !"}));
         QVERIFY(!viewerShown);
@@ -334,7 +334,7 @@ private slots:
     void viewer_layoutByColumnCount() {
         QFETCH(int, columns);
         QFETCH(QStringList, titles);
-        openSampledfile v(columns, nullptr);
+        SampledDataViewer v(columns, nullptr);
         QStringList shown;
         for (int c = 0; c < v.lstvSample->columnCount(); ++c)
             shown << v.lstvSample->headerItem()->text(c);

@@ -5,7 +5,7 @@
 
 #include "QueuedOpenDialogs.h"
 #include "platform/widgets/Services.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 #include "store/spreadsheet/XlsxWorkbookWriter.h"
 
 #include <QDir>
@@ -60,9 +60,9 @@ private slots:
     void loadFile_noCodes_everyPacketExact() {
         StationDriver st(StationDriver::operatedMachine(200));
         QVERIFY2(st.ok(), qPrintable(st.error()));
-        Form1& f = *st.form;
+        StationWindow& f = *st.form;
         st.identification('0');
-        const QString folder = QDir(cropData::Path_Data() + "/../Prepared file").absolutePath();
+        const QString folder = QDir(SettingsStore::Path_Data() + "/../Prepared file").absolutePath();
         QVERIFY(QDir().mkpath(folder));
         const QString plan = folder + "/plan.xlsx";
         QVERIFY(writePlan(plan, {{"S1", "P1", 3, 10}, {"S1", "P2", 2, 8}, {"S2", "P3", 2, 12}}));
@@ -75,7 +75,7 @@ private slots:
         QCOMPARE(dialogs->asked, QStringList({folder}));
         QCOMPARE(st.state().fCountMode.load(), CountMode::PreparedFile);
         QCOMPARE(label(f, "lblCountMode")->text(), QString("Batch Mode"));
-        QCOMPARE(st.state().iTotal.load(), 3);
+        QCOMPARE(st.state().rowCount.load(), 3);
         QCOMPARE(st.state().iBatchNo.load(), 3);
         QCOMPARE(st.cells(1).mid(0, 5), QStringList({"1", "S1", "P1", "3", "10"}));
         QCOMPARE(st.cells(2).mid(0, 5), QStringList({"2", "S1", "P2", "2", "8"}));

@@ -2,9 +2,9 @@
 // driven by the simulated host (COM3) running a script.
 #include "Controls.h"
 #include "RemoteStation.h"
-#include "app/Form1.h"
+#include "app/StationWindow.h"
 #include "app/RemoteMode.h"
-#include "devices/RemoteStd.h"
+#include "devices/HostLink.h"
 #include "platform/UiCall.h"
 #include "sim/SimHost.h"
 

@@ -4,7 +4,7 @@
 #include "PtyBridge.h"
 #include "StationDriver.h"
 #include "app/RemoteMode.h"
-#include "dialogs/Remote.h"
+#include "dialogs/RemoteWaitDialog.h"
 #include "platform/UiCall.h"
 
 #include <QApplication>
@@ -38,7 +38,7 @@ QStringList stationFrames(const QByteArray& out) {
 // A waiting dialog still up, as the operator sees it.
 QPushButton* waitingDialogCancel() {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* dlg = qobject_cast<Remote*>(w); dlg && dlg->isVisible())
+        if (auto* dlg = qobject_cast<RemoteWaitDialog*>(w); dlg && dlg->isVisible())
             return dlg->button1;
     return nullptr;
 }
@@ -57,7 +57,7 @@ private slots:
         const int perRow = 3;
         StationDriver st(StationDriver::operatedMachine(2 * perRow * n + 40), StationDriver::Clock::Wall);
         QVERIFY2(st.ok(), qPrintable(st.error()));
-        Form1& f = *st.form;
+        StationWindow& f = *st.form;
         PtyBridge cable;
         QString error;
         QVERIFY2(cable.start(&error), qPrintable(error));

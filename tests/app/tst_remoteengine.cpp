@@ -105,7 +105,7 @@ private slots:
                    QCOMPARE(rig.machine.cardSpeed(), 0);
                    rig.hostStarts("50", {{3, 10}}, 40);
                });
-        sc.add([&] { return rig.state.fCountMode == CountMode::RemoteSingleBatch && rig.state.iDone &&
+        sc.add([&] { return rig.state.fCountMode == CountMode::RemoteSingleBatch && rig.state.countEnded &&
                             rig.host.count("Dump") == 1; });
         rig.onTick = [&] { sc.tick(); };
         QVERIFY2(rig.runRemoteUntil([&] { return sc.done(); }, 300'000), qPrintable(trace(rig)));
@@ -144,7 +144,7 @@ private slots:
         // goes out with the valve shut.
         QCOMPARE(events.join(' '), rows == 1 ? one + " BatchF Dump" : one + " " + one + " Dump");
         QCOMPARE(h.waiting, QString("Waiting for Data..."));
-        QVERIFY(rig.state.iDone);
+        QVERIFY(rig.state.countEnded);
         // The count the card closed on reached the host before each "Full".
         int full = -1;
         while ((full = h.indexOf("Full", full + 1)) >= 0)
@@ -188,7 +188,7 @@ private slots:
         QCOMPARE(rig.view.count("messgF"), 1);
         QCOMPARE(rig.host.waiting, QString("Change the Speed !/n Waitinf for data..."));
         QCOMPARE(rig.machine.cardSpeed(), 0);
-        QVERIFY(rig.state.iDone);
+        QVERIFY(rig.state.countEnded);
         const CountSession::RowId row = rig.session.currentRow();
         QCOMPARE(rig.session.cell(row, rowlayout::remoteBatch().remarks), QString("inComplete"));
         QCOMPARE(rig.session.cell(row, rowlayout::remoteBatch().remainder), QString("Empty"));
@@ -338,10 +338,10 @@ private slots:
         sc.add([&] { return rig.host.waiting == "Waiting for Re-Start..." && rig.card.nowMs() >= goneAt + 1000; },
                [&] {
                    QCOMPARE(rig.dialogs->shown(), QStringList({"counter card connection lost"}));
-                   QVERIFY(rig.state.iDone);
+                   QVERIFY(rig.state.countEnded);
                    if (then == "exit while gone") {
                        // As the counting screen's "Exit"; nothing reaches the card meanwhile.
-                       rig.state.iDone = true;
+                       rig.state.countEnded = true;
                        rig.host.left = true;
                        rig.state.feeder.stop([&] { rig.card.SetSpeed("0"); });
                        rig.state.feedSpeedText.set("0");

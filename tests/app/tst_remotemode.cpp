@@ -1,13 +1,13 @@
 // The remote mode up to its first count, with the simulated card on COM1 and the simulated host on COM3.
 #include "RemoteStation.h"
-#include "app/Form1.h"
+#include "app/StationWindow.h"
 #include "app/RemoteMode.h"
 #include "core/CountSession.h"
-#include "devices/RemoteStd.h"
-#include "dialogs/Remote.h"
+#include "devices/HostLink.h"
+#include "dialogs/RemoteWaitDialog.h"
 #include "platform/UiCall.h"
 #include "sim/SimHost.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QApplication>
 #include <QFile>
@@ -25,15 +25,15 @@ namespace {
 constexpr int kCloseValve = 20;
 constexpr int kOpenValve = 23;
 
-Remote* shownRemote() {
+RemoteWaitDialog* shownRemote() {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* r = qobject_cast<Remote*>(w); r && r->isVisible())
+        if (auto* r = qobject_cast<RemoteWaitDialog*>(w); r && r->isVisible())
             return r;
     return nullptr;
 }
 
 // Runs action once, on the interface thread, as soon as the waiting dialog shows text.
-void whenWaiting(Form1& form, const QString& text, std::function<void()> action) {
+void whenWaiting(StationWindow& form, const QString& text, std::function<void()> action) {
     auto* timer = new QTimer(&form);
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, timer, [&form, text, action, timer] {
@@ -47,7 +47,7 @@ void whenWaiting(Form1& form, const QString& text, std::function<void()> action)
 }
 
 void tapCancel() {
-    Remote* r = shownRemote();
+    RemoteWaitDialog* r = shownRemote();
     QVERIFY(r);
     QTest::mouseClick(r->button1, Qt::LeftButton);
 }
@@ -251,7 +251,7 @@ private slots:
         QCOMPARE(got, rows);
         QCOMPARE(session.colour(session.currentRow()), ResultList::red());
         QCOMPARE(session.cell(session.currentRow(), 0), QString("1"));
-        QCOMPARE(cs.iTotal.load(), int(rows.size()));
+        QCOMPARE(cs.rowCount.load(), int(rows.size()));
         QCOMPARE(card->machine().armedTarget(), armedFor);
         QCOMPARE(card->machine().cardSpeed(), 150); // 60 in screen units
         QCOMPARE(lineEdit(*form, "tbFeedSpeed")->text(), QString("60"));
@@ -261,7 +261,7 @@ private slots:
             QCOMPARE(form->remoteMode().link()->fields().Amount.front(), 0); // cleared for the next plan
         }
         if (mode == '7')
-            QCOMPARE(cs.iCurbatch[2].load(), 3);
+            QCOMPARE(cs.planRowNumbers[2].load(), 3);
 
         // A next plan of the other kind swaps the layout, and the mode chosen for it stands (a multiple
         // batch after a totalize stays '7').

@@ -1,11 +1,11 @@
 #include "FormSandbox.h"
-#include "app/Form1.h"
+#include "app/StationWindow.h"
 #include "app/ResultList.h"
 #include "core/ResultTableModel.h"
 #include "platform/UiCall.h"
 #include "platform/Worker.h"
 #include "store/RowLayout.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QAccessible>
 #include <QHeaderView>
@@ -20,15 +20,15 @@ class ResultListTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<FormSandbox> box;
-    std::unique_ptr<Form1> form;
+    std::unique_ptr<StationWindow> form;
 
     // Rows 1..n of a batch count; packets and seeds cells hold small numbers that look like row numbers.
     void addBatchRows(int n, const QString& source = "SRC") {
         for (int i = 1; i <= n; ++i) {
-            form->session().addRow(form->state().iTotal + 1,
+            form->session().addRow(form->state().rowCount + 1,
                                    {source, "P" + QString::number(i), QString::number(i), QString::number(13 - i),
                                     "", "", "", ""});
-            ++form->state().iTotal;
+            ++form->state().rowCount;
         }
     }
     CountSession& session() { return form->session(); }
@@ -84,7 +84,7 @@ private slots:
     // The list on screen shows the session's rows: texts, check marks and titles, also to an
     // accessibility client; the operator's check mark by hand goes back to the session.
     void view_showsTheSessionsRows() {
-        form->cpData().cMode = '2';
+        form->cpData().idMode = '2';
         form->state().fCountMode = CountMode::MultipleBatch;
         form->hideFirstItems();
         form->listControl();
@@ -119,7 +119,7 @@ private slots:
     void countingThreadChanges_reachTheListOnTheInterfaceThread() {
         form->state().fCountMode = CountMode::MultipleBatch;
         addBatchRows(3);
-        form->state().iTotal = 3;
+        form->state().rowCount = 3;
         ResultTableModel& model = form->list().model();
         QList<QThread*> signalledOn;
         auto note = [&] { signalledOn << QThread::currentThread(); };
@@ -128,8 +128,8 @@ private slots:
         Worker engine;
         engine.start("Send Thread", [&] {
             session().switchTo(2);
-            session().setlstvColor(ResultList::red());
-            session().setlstvNewrow("0", "1", "5");
+            session().setRowColour(ResultList::red());
+            session().appendRow("0", "1", "5");
         });
         QVERIFY(engine.join(10000));
         QVERIFY(ui::waitUntil([&] { return model.rowCount() == 4; }, 5000));
@@ -168,8 +168,8 @@ private slots:
         addBatchRows(12);
         form->getNextItem(1);
         QCOMPARE(form->currentRowNumber(), 1);
-        QCOMPARE(form->state().itPacketNo.load(), 1);
-        QCOMPARE(form->state().itNoperPacket.load(), 12);
+        QCOMPARE(form->state().rowPackets.load(), 1);
+        QCOMPARE(form->state().seedsPerPacket.load(), 12);
         QCOMPARE(form->cpData().NoperPacket, QString("12"));
         form->getNextItem(2);
         QCOMPARE(form->currentRowNumber(), 2);
@@ -181,20 +181,20 @@ private slots:
     }
 
     void missingRow_isReportedAndLaterCellWritesDoNothing() {
-        form->state().fCountMode = CountMode::SingleBatch;
+        form->state().fCountMode = CountMode::PacketEntryForm;
         addBatchRows(3);
         form->getNextItem(2);
-        const int armedSeeds = form->state().itNoperPacket;
+        const int armedSeeds = form->state().seedsPerPacket;
         form->getNextItem(30);
         QCOMPARE(box->messages(), QList<QStringList>({{" Item does not Find!"}}));
         QVERIFY(!form->hasCurrentRow());
-        QCOMPARE(form->state().itNoperPacket.load(), armedSeeds);
+        QCOMPARE(form->state().seedsPerPacket.load(), armedSeeds);
         form->setRemark("x");
         form->setPacketID("x");
-        form->setlstvPackNo("x");
+        form->setPacketNoCell("x");
         form->setRemainder("x");
-        form->setlstvState(true);
-        form->setlstvColor(ResultList::purple());
+        form->setRowChecked(true);
+        form->setRowColour(ResultList::purple());
         for (int r = 1; r <= 3; ++r) {
             QVERIFY(!session().isChecked(row(r)));
             for (int c = 2; c <= 8; ++c)
@@ -219,13 +219,13 @@ private slots:
         QVERIFY(engine.join(10000));
         QVERIFY(returned);
         QCOMPARE(box->messages().size(), 0);
-        QCOMPARE(form->state().itNoperPacket.load(), 12); // still row 1's plan
+        QCOMPARE(form->state().seedsPerPacket.load(), 12); // still row 1's plan
         QCOMPARE(form->currentRowNumber(), 2);
 
         form->startRow(2);
         QCOMPARE(box->messages().size(), 1);
         QVERIFY(box->messages()[0][0].contains("twelve"));
-        QCOMPARE(form->state().itNoperPacket.load(), 12);
+        QCOMPARE(form->state().seedsPerPacket.load(), 12);
     }
 
     void newRow_batchModeNumbersTheSourceAfterTheRow() {
@@ -234,7 +234,7 @@ private slots:
         form->getNextItem(9);
         form->cpData().PacketNo = "4";
         form->cpData().NoperPacket = "25";
-        form->setlstvNewrow("0"); // overfill recovery: repeats the current row's plan
+        form->appendRow("0"); // overfill recovery: repeats the current row's plan
         QCOMPARE(cell(10, 1), QString("B010"));
         QCOMPARE(form->cpData().SourceID, QString("B010"));
         QCOMPARE(cell(10, 2), QString("P9"));
@@ -243,24 +243,24 @@ private slots:
         QCOMPARE(session().colour(row(10)), ResultList::red());
         QCOMPARE(form->currentRowNumber(), 10);
         QCOMPARE(form->state().oldfCountMode.load(), CountMode::MultipleBatch);
-        QCOMPARE(form->state().iTotal.load(), 9); // the caller counts the row
+        QCOMPARE(form->state().rowCount.load(), 9); // the caller counts the row
 
-        form->state().iTotal = 10;
-        form->setlstvNewrow("1");
+        form->state().rowCount = 10;
+        form->appendRow("1");
         QCOMPARE(cell(11, 1), QString("B011"));
         QCOMPARE(cell(11, 2), QString());
     }
 
     void subBatch_skipsFinishedRowsAndOtherSources() {
-        form->cpData().cMode = '1';
+        form->cpData().idMode = '1';
         form->state().fCountMode = CountMode::MultipleBatch;
         addBatchRows(2, "A");
         addBatchRows(3, "B");
         form->state().iBatchNo = 5;
         session().setChecked(row(4), true);
         QCOMPARE(form->getsubBatchNo("B"), 2);
-        QCOMPARE(form->state().iCurbatch[0].load(), 3);
-        QCOMPARE(form->state().iCurbatch[1].load(), 5);
+        QCOMPARE(form->state().planRowNumbers[0].load(), 3);
+        QCOMPARE(form->state().planRowNumbers[1].load(), 5);
         QCOMPARE(session().colour(row(3)), ResultList::blueViolet());
         QCOMPARE(form->state().iCurrentNo.load(), 0);
         for (int r : {3, 4, 5})
@@ -270,31 +270,31 @@ private slots:
     }
 
     void subBatch_withoutCodesTakesTheLastRows() {
-        form->cpData().cMode = '0';
+        form->cpData().idMode = '0';
         form->state().fCountMode = CountMode::MultipleBatch;
         addBatchRows(6);
         form->state().iBatchNo = 3;
         QCOMPARE(form->getsubBatchNo("ignored"), 3);
-        QCOMPARE(form->state().iCurbatch[0].load(), 4);
-        QCOMPARE(form->state().iCurbatch[2].load(), 6);
+        QCOMPARE(form->state().planRowNumbers[0].load(), 4);
+        QCOMPARE(form->state().planRowNumbers[2].load(), 6);
     }
 
     void preArrange_buildsTheSourcesRowsFromTheSettings() {
         form->state().fCountMode = CountMode::MultipleBatch;
         addBatchRows(4, "OLD");
-        cropData& cp = form->cpData();
+        SettingsStore& cp = form->cpData();
         cp.iBacNo = 3;
         cp.iPacNo = 2;
         cp.iNoPac = 50;
         cp.SourceID = "SRC9";
         session().setEntryRow(session().addRow(5, {"SRC9"})); // the entry row of the scanned source
         QVERIFY(form->preArrangeID('2'));
-        QCOMPARE(form->state().iTotal.load(), 7);
+        QCOMPARE(form->state().rowCount.load(), 7);
         QCOMPARE(form->state().iBatchNo.load(), 3);
         QCOMPARE(form->state().subBatchNo.load(), 3);
         for (int k = 0; k < 3; ++k) {
             const int r = 5 + k;
-            QCOMPARE(form->state().iCurbatch[size_t(k)].load(), r);
+            QCOMPARE(form->state().planRowNumbers[size_t(k)].load(), r);
             QCOMPARE(cell(r, 1), QString("SRC9"));
             QCOMPARE(cell(r, 2), QString());
             QCOMPARE(cell(r, 3), QString("2"));
@@ -307,12 +307,12 @@ private slots:
     }
 
     void preArrange_withoutBatchesStillCountsTheEntryRow() {
-        form->state().fCountMode = CountMode::SingleBatch;
+        form->state().fCountMode = CountMode::PacketEntryForm;
         form->cpData().iBacNo = 0;
         session().setEntryRow(session().addRow(1, {"S"}));
         QVERIFY(form->preArrangeID('1'));
-        QCOMPARE(form->state().iTotal.load(), 1);
-        QCOMPARE(form->state().iCurbatch[0].load(), 1);
+        QCOMPARE(form->state().rowCount.load(), 1);
+        QCOMPARE(form->state().planRowNumbers[0].load(), 1);
     }
 
     void preArrange_refusesAPlanOverTheLimit() {
@@ -322,7 +322,7 @@ private slots:
         QVERIFY(!form->preArrangeID('2'));
         QCOMPARE(box->messages().size(), 1);
         QCOMPARE(session().rowCount(), 1);
-        QCOMPARE(form->state().iTotal.load(), 0);
+        QCOMPARE(form->state().rowCount.load(), 0);
         QCOMPARE(form->state().iBatchNo.load(), 0);
     }
 
@@ -350,7 +350,7 @@ private slots:
         form->state().fCountMode = CountMode::PreparedFile;
         addBatchRows(3);
         for (int k = 0; k < 3; ++k)
-            form->state().iCurbatch[size_t(k)] = k + 1;
+            form->state().planRowNumbers[size_t(k)] = k + 1;
         session().setChecked(row(1), firstChecked);
         form->cpData().PacketID = packetId;
         form->cpData().PacketSID = packetSource;
@@ -365,7 +365,7 @@ private slots:
     void findPacket_examinesTheFirstEntryEvenForNone() {
         form->state().fCountMode = CountMode::PreparedFile;
         addBatchRows(2);
-        form->state().iCurbatch[0] = 2;
+        form->state().planRowNumbers[0] = 2;
         form->cpData().PacketID = "P2";
         form->cpData().PacketSID = "SRC";
         QCOMPARE(form->FindpID(0), 1);
@@ -400,7 +400,7 @@ private slots:
             engine.start("Send Thread", fn);
             return engine.join(5000);
         };
-        QVERIFY(fromEngine([&] { form->setlstvPackNo("5| 2"); }));
+        QVERIFY(fromEngine([&] { form->setPacketNoCell("5| 2"); }));
         QCOMPARE(cell(1, packCell), QString("5| 2"));
         QVERIFY(fromEngine([&] { form->setRemark("inComplete"); }));
         QCOMPARE(cell(1, remarkCell), QString("inComplete"));
@@ -408,8 +408,8 @@ private slots:
         QCOMPARE(cell(1, 2), QString("PID"));
         QVERIFY(fromEngine([&] {
             form->setRemainder("Empty");
-            form->setlstvState(true);
-            form->setlstvColor(ResultList::green());
+            form->setRowChecked(true);
+            form->setRowColour(ResultList::green());
         }));
         QCOMPARE(cell(1, remainderCell), QString("Empty"));
         QVERIFY(session().isChecked(row(1)));
@@ -451,11 +451,11 @@ private slots:
     }
     void countingScreen_perMode() {
         QFETCH(char, mode);
-        QFETCH(QChar, cMode);
+        QFETCH(QChar, idMode);
         QFETCH(QStringList, columns);
         QFETCH(QStringList, onScreen);
         QFETCH(QStringList, offScreen);
-        form->cpData().cMode = cMode;
+        form->cpData().idMode = idMode;
         form->state().fCountMode = countModeFromChar(mode).value();
         form->hideFirstItems();
         form->listControl();

@@ -5,7 +5,7 @@
 #include "app/SaveResults.h"
 #include "platform/HostPaths.h"
 #include "store/UsDateTime.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 #include "store/spreadsheet/XlsxWorkbookReader.h"
 
 #include <QDir>
@@ -78,11 +78,11 @@ private slots:
 
         m_state = std::make_unique<CountState>();
         m_state->fCountMode = CountMode::MultipleBatch;
-        m_state->iTotal = 3;
-        m_state->iFile_Save = false;
-        m_store = std::make_unique<cropData>();
+        m_state->rowCount = 3;
+        m_state->resultsSaved = false;
+        m_store = std::make_unique<SettingsStore>();
         m_store->Counter_No = "3";
-        cropData::Operator_Name = "Ada";
+        SettingsStore::Operator_Name = "Ada";
         m_rows = {row(1, {"SRC1", "P01", "5| 5", "20", "L1", "", "", "120"}),
                   row(2, {"SRC1", "P02", "5", "20", "L1", "", "", ""}, false),
                   row(3, {"SRC2", "P03", "2| 2", "50", "L2", "short", "SUB9", "Empty"})};
@@ -91,7 +91,7 @@ private slots:
         services::setFileDialogs(nullptr);
         services::setHelpViewer(nullptr);
         usdate::setFixedNow(QDateTime());
-        cropData::Operator_Name = QString();
+        SettingsStore::Operator_Name = QString();
         m_store.reset();
         m_station.reset();
     }
@@ -105,8 +105,8 @@ private slots:
     void saveEfile_nothingToSave_noticeWithoutDialog() {
         QFETCH(int, total);
         QFETCH(bool, saved);
-        m_state->iTotal = total;
-        m_state->iFile_Save = saved;
+        m_state->rowCount = total;
+        m_state->resultsSaved = saved;
         results::saveEfile(m_rows, *m_state, *m_store, m_prompts);
         QCOMPARE(m_notices, QStringList{"No data for saving or data has been saved !"});
         QCOMPARE(m_dialogs->calls, 0);
@@ -123,7 +123,7 @@ private slots:
         QCOMPARE(m_dialogs->asked.filterIndex, 1);
         QVERIFY(m_dialogs->asked.overwritePrompt);
         // Cancelled: nothing written, still unsaved.
-        QVERIFY(!m_state->iFile_Save);
+        QVERIFY(!m_state->resultsSaved);
         QVERIFY(m_notices.isEmpty());
         QCOMPARE(QDir(m_station->path(kDataFolder)).entryList(QDir::Files), QStringList());
     }
@@ -167,7 +167,7 @@ private slots:
         results::saveEfile(m_rows, *m_state, *m_store, m_prompts);
 
         QVERIFY2(m_notices.isEmpty(), qPrintable(m_notices.join('|')));
-        QVERIFY(m_state->iFile_Save);
+        QVERIFY(m_state->resultsSaved);
         const QString file = folder + "/" + written;
         QVERIFY(QFile::exists(file));
         QCOMPARE(XlsxWorkbookReader::looksLikeXlsx(file), !text);
@@ -181,7 +181,7 @@ private slots:
             XlsxSheet sheet;
             QVERIFY(reader.readSheet(reader.activeSheet(), &sheet));
             QCOMPARE(sheet.name, "zolt");
-            // The unchecked row 2 is left out; the footer stays at iTotal + 4.
+            // The unchecked row 2 is left out; the footer stays at rowCount + 4.
             QCOMPARE(sheet.cell(3, 2), "P03");
             QCOMPARE(sheet.cell(7, 1), "Counter_No: 3");
             QCOMPARE(sheet.cell(7, 3), "Operator ID: Ada");
@@ -221,24 +221,24 @@ private slots:
 
         QCOMPARE(m_questions, QStringList{"S1231.txt already exists. / Do you want to replace it?"});
         QCOMPARE(readAll(folder + "/S1231.txt") == "keep me\r\n", !yes);
-        QCOMPARE(bool(m_state->iFile_Save), yes);
+        QCOMPARE(bool(m_state->resultsSaved), yes);
     }
 
     void saveExcelF_failure_noticeAndUnsaved() {
-        m_state->iFile_Save = true;
+        m_state->resultsSaved = true;
         const QString file = m_station->path(kDataFolder) + "/gone/S1.xlsx";
         results::saveExcelF(file, m_rows, *m_state, "3", m_prompts);
         QCOMPARE(m_notices.size(), 1);
         QVERIFY(m_notices[0].endsWith(" Please Exit Program !"));
         QVERIFY(m_notices[0].size() > QString(" Please Exit Program !").size());
-        QVERIFY(!m_state->iFile_Save);
+        QVERIFY(!m_state->resultsSaved);
         QVERIFY(!QFile::exists(file));
     }
 
     void saveTextF_failure_toldAndStillUnsaved() {
         results::saveTextF(m_station->path(kDataFolder) + "/gone/S1.txt", m_rows, *m_state, m_prompts);
         QCOMPARE(m_notices.size(), 1);
-        QVERIFY(!m_state->iFile_Save);
+        QVERIFY(!m_state->resultsSaved);
     }
 
     void writeCount_setsSavedAndUsesTheDumpedCountsMode() {
@@ -246,17 +246,17 @@ private slots:
         m_state->fCountMode = CountMode::Dumping;
         m_state->oldfCountMode = CountMode::MultipleBatch;
         QVERIFY(results::writeCount(m_rows, *m_state));
-        QVERIFY(m_state->iFile_Save);
-        const QByteArray bytes = readAll(cropData::Path_Data() + "/Zolt_Data.txt");
+        QVERIFY(m_state->resultsSaved);
+        const QByteArray bytes = readAll(SettingsStore::Path_Data() + "/Zolt_Data.txt");
         QVERIFY(bytes.contains("SRC2,\tP03,\t2| 2,\t50,\tL2,\tshort,\tEmpty,\tSUB9\r\n"));
         QVERIFY(!bytes.contains("P02"));
     }
 
     void writeCount_noRows_leavesTheFlag() {
-        m_state->iTotal = 0;
+        m_state->rowCount = 0;
         QVERIFY(results::writeCount({}, *m_state));
-        QVERIFY(!m_state->iFile_Save);
-        QVERIFY(!QFile::exists(cropData::Path_Data() + "/Zolt_Data.txt"));
+        QVERIFY(!m_state->resultsSaved);
+        QVERIFY(!QFile::exists(SettingsStore::Path_Data() + "/Zolt_Data.txt"));
     }
 
     void viewCountedSample_refusals_data() {
@@ -271,8 +271,8 @@ private slots:
         QFETCH(int, total);
         QFETCH(bool, saved);
         QFETCH(QString, notice);
-        m_state->iTotal = total;
-        m_state->iFile_Save = saved;
+        m_state->rowCount = total;
+        m_state->resultsSaved = saved;
         helpmenu::viewCountedSample(m_rows, *m_state, nullptr, m_prompts);
         QCOMPARE(m_notices, QStringList{notice});
     }
@@ -333,7 +333,7 @@ private slots:
 private:
     std::unique_ptr<TempStation> m_station;
     std::unique_ptr<CountState> m_state;
-    std::unique_ptr<cropData> m_store;
+    std::unique_ptr<SettingsStore> m_store;
     FakeFileDialogs* m_dialogs = nullptr;
     FakeHelpViewer* m_viewer = nullptr;
     results::Prompts m_prompts;

@@ -1,31 +1,31 @@
 #include "FormSandbox.h"
 #include "OffscreenScreen.h"
 #include "StoreTestFiles.h"
-#include "app/Form1.h"
-#include "diagnostics/CounterFormat.h"
+#include "app/StationWindow.h"
+#include "diagnostics/ValveDelayDialog.h"
 #include "diagnostics/CounterState.h"
-#include "diagnostics/moreButton.h"
+#include "diagnostics/MoreScreen.h"
 #include "dialogs/AboutBox.h"
-#include "dialogs/CropParafile.h"
-#include "dialogs/Croplist.h"
-#include "dialogs/DigitkeyBoard1.h"
+#include "dialogs/CropTableEditor.h"
+#include "dialogs/CropPicker.h"
+#include "dialogs/NumericKeypad.h"
 #include "dialogs/InputForm.h"
 #include "dialogs/Keyboard.h"
-#include "dialogs/Messageframe.h"
-#include "dialogs/Remote.h"
-#include "dialogs/SingleBatch.h"
-#include "dialogs/SubstituteD.h"
-#include "dialogs/TOTATLIZEDIAL1.h"
+#include "dialogs/MessagePrompt.h"
+#include "dialogs/RemoteWaitDialog.h"
+#include "dialogs/PacketEntryForm.h"
+#include "dialogs/SubstituteDialog.h"
+#include "dialogs/CounterSetupSheet.h"
 #include "dialogs/TouchStyle.h"
-#include "dialogs/addCrop.h"
-#include "dialogs/authoDialog.h"
-#include "dialogs/inventoryFrm.h"
-#include "dialogs/openSampledfile.h"
-#include "dialogs/sampleready.h"
-#include "dialogs/storedProgram.h"
-#include "dialogs/subsIDlist.h"
-#include "dialogs/viewcountSample.h"
-#include "store/cropData.h"
+#include "dialogs/CropParameterEditor.h"
+#include "dialogs/AccessCodeDialog.h"
+#include "dialogs/InventoryDialog.h"
+#include "dialogs/SampledDataViewer.h"
+#include "dialogs/SampleReadyPrompt.h"
+#include "dialogs/StoredProgramList.h"
+#include "dialogs/SubstituteListEditor.h"
+#include "dialogs/CountedSampleViewer.h"
+#include "store/SettingsStore.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -244,7 +244,7 @@ void addShowings() {
         QTest::newRow(qPrintable(how)) << how << size;
 }
 
-bool showStation(Form1& form, const QString& how, QSize byHand) {
+bool showStation(StationWindow& form, const QString& how, QSize byHand) {
     form.showAsStation(how == "full screen");
     if (!QTest::qWaitForWindowExposed(&form))
         return false;
@@ -256,7 +256,7 @@ bool showStation(Form1& form, const QString& how, QSize byHand) {
     return !byHand.isValid() || resizeTo(form, byHand);
 }
 
-void fillCrops(cropData& store, int n) {
+void fillCrops(SettingsStore& store, int n) {
     store.m_iSize = n;
     for (int i = 0; i < n; ++i)
         store.cropParam[i] = {QString("Sorghum %1").arg(i + 1), "2", "200", "66", "5", "6", ""};
@@ -268,95 +268,95 @@ void fillCrops(cropData& store, int n) {
 class ScreenFitTest : public QObject {
     Q_OBJECT
 
-    using Factory = std::function<std::unique_ptr<QWidget>(cropData&)>;
+    using Factory = std::function<std::unique_ptr<QWidget>(SettingsStore&)>;
 
 private slots:
     void dialogs_fitTheScreen() {
         StoreSandbox box;
-        cropData store;
+        SettingsStore store;
         fillCrops(store, 24);
         const QString longText = "Source code does not match the packet code of this batch";
         const std::vector<std::pair<QString, Factory>> dialogs = {
             {"set-up sheet, totalize",
-             [](cropData& s) {
-                 auto d = std::make_unique<TOTATLIZEDIAL1>();
+             [](SettingsStore& s) {
+                 auto d = std::make_unique<CounterSetupSheet>();
                  d->setCropPara(&s, 0);
                  return d;
              }},
             {"set-up sheet, batch",
-             [](cropData& s) {
-                 auto d = std::make_unique<TOTATLIZEDIAL1>();
+             [](SettingsStore& s) {
+                 auto d = std::make_unique<CounterSetupSheet>();
                  d->setCropPara(&s, 1);
                  return d;
              }},
             {"keyboard",
-             [](cropData&) {
+             [](SettingsStore&) {
                  auto d = std::make_unique<Keyboard>();
                  d->lblEntry->setText("Operator ID:");
                  return d;
              }},
             {"keypad",
-             [](cropData&) {
-                 auto d = std::make_unique<DigitkeyBoard1>();
+             [](SettingsStore&) {
+                 auto d = std::make_unique<NumericKeypad>();
                  d->labelENTRY->setText("Feed Speed High");
                  d->setTextBoxNum("200");
                  return d;
              }},
             {"crop list",
-             [](cropData& s) {
-                 auto d = std::make_unique<Croplist>(1);
+             [](SettingsStore& s) {
+                 auto d = std::make_unique<CropPicker>(1);
                  d->setCropPara(&s);
                  return d;
              }},
             {"packet form",
-             [](cropData& s) {
-                 auto d = std::make_unique<SingleBatch>();
+             [](SettingsStore& s) {
+                 auto d = std::make_unique<PacketEntryForm>();
                  d->passPt(&s);
                  return d;
              }},
-            {"notice", [](cropData&) { return std::unique_ptr<QWidget>(Messageframe::create({"Wrong Authorized Code !"})); }},
+            {"notice", [](SettingsStore&) { return std::unique_ptr<QWidget>(MessagePrompt::create({"Wrong Authorized Code !"})); }},
             {"question",
-             [longText](cropData&) {
-                 return std::unique_ptr<QWidget>(Messageframe::create({"Save the results ?", longText}));
+             [longText](SettingsStore&) {
+                 return std::unique_ptr<QWidget>(MessagePrompt::create({"Save the results ?", longText}));
              }},
             {"warning",
-             [longText](cropData&) {
+             [longText](SettingsStore&) {
                  return std::unique_ptr<QWidget>(
-                     Messageframe::create({"Warning !", longText + " " + longText, " Please Exit Program !"}));
+                     MessagePrompt::create({"Warning !", longText + " " + longText, " Please Exit Program !"}));
              }},
-            {"substitute", [](cropData&) { return std::make_unique<SubstituteD>(); }},
-            {"substitute codes", [](cropData&) { return std::make_unique<subsIDlist>(); }},
-            {"inventory", [](cropData& s) { return std::make_unique<inventoryFrm>(s); }},
-            {"stored programs", [](cropData&) { return std::make_unique<storedProgram>(true); }},
-            {"crop parameters", [](cropData& s) { return std::make_unique<CropParafile>(&s); }},
-            {"add crop", [](cropData& s) { return std::make_unique<addCrop>(&s, 1); }},
+            {"substitute", [](SettingsStore&) { return std::make_unique<SubstituteDialog>(); }},
+            {"substitute codes", [](SettingsStore&) { return std::make_unique<SubstituteListEditor>(); }},
+            {"inventory", [](SettingsStore& s) { return std::make_unique<InventoryDialog>(s); }},
+            {"stored programs", [](SettingsStore&) { return std::make_unique<StoredProgramList>(true); }},
+            {"crop parameters", [](SettingsStore& s) { return std::make_unique<CropTableEditor>(&s); }},
+            {"add crop", [](SettingsStore& s) { return std::make_unique<CropParameterEditor>(&s, 1); }},
             {"input form",
-             [longText](cropData&) {
+             [longText](SettingsStore&) {
                  auto d = std::make_unique<InputForm>();
                  d->setInput("Program Name:", "");
                  d->setTxtInput1(longText + longText);
                  d->setSize();
                  return d;
              }},
-            {"sample ready", [](cropData& s) { return std::make_unique<sampleready>(s); }},
-            {"access code", [](cropData&) { return std::make_unique<authoDialog>(); }},
-            {"about", [](cropData&) { return std::make_unique<About>(); }},
-            {"remote wait", [](cropData&) { return std::make_unique<Remote>("Waiting for connection..."); }},
+            {"sample ready", [](SettingsStore& s) { return std::make_unique<SampleReadyPrompt>(s); }},
+            {"access code", [](SettingsStore&) { return std::make_unique<AccessCodeDialog>(); }},
+            {"about", [](SettingsStore&) { return std::make_unique<About>(); }},
+            {"remote wait", [](SettingsStore&) { return std::make_unique<Remote>("Waiting for connection..."); }},
             {"More",
-             [](cropData& s) {
-                 auto d = std::make_unique<moreButton>(&s);
+             [](SettingsStore& s) {
+                 auto d = std::make_unique<MoreScreen>(&s);
                  d->setPara(nullptr, '0');
                  return d;
              }},
-            {"Counter State", [](cropData& s) { return std::make_unique<CounterState>(&s, nullptr); }},
-            {"valve delay", [](cropData& s) { return std::make_unique<CounterFormat>(&s); }},
+            {"Counter State", [](SettingsStore& s) { return std::make_unique<CounterState>(&s, nullptr); }},
+            {"valve delay", [](SettingsStore& s) { return std::make_unique<ValveDelayDialog>(&s); }},
             {"counted samples, batch",
-             [](cropData&) {
-                 auto d = std::make_unique<viewcountSample>('1');
+             [](SettingsStore&) {
+                 auto d = std::make_unique<CountedSampleViewer>('1');
                  d->listControl();
                  return d;
              }},
-            {"sampled data, 8 columns", [](cropData& s) { return std::make_unique<openSampledfile>(8, &s); }},
+            {"sampled data, 8 columns", [](SettingsStore& s) { return std::make_unique<SampledDataViewer>(8, &s); }},
         };
         QStringList all;
         for (const auto& [name, make] : dialogs) {

@@ -5,13 +5,13 @@
 #include "StationDriver.h"
 #include "core/CountingRules.h"
 #include "devices/CardProtocol.h"
-#include "dialogs/Croplist.h"
-#include "dialogs/Messageframe.h"
-#include "dialogs/SingleBatch.h"
-#include "dialogs/TOTATLIZEDIAL1.h"
+#include "dialogs/CropPicker.h"
+#include "dialogs/MessagePrompt.h"
+#include "dialogs/PacketEntryForm.h"
+#include "dialogs/CounterSetupSheet.h"
 #include "platform/widgets/Services.h"
 #include "store/NameRules.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,7 +22,7 @@
 #include <QTimer>
 #include <QtTest>
 
-using PB = Form1::PacketButton;
+using PB = StationWindow::PacketButton;
 
 namespace {
 
@@ -80,7 +80,7 @@ private slots:
     void signInAndOut() {
         StationDriver st(idleMachine());
         QVERIFY2(st.ok(), qPrintable(st.error()));
-        Form1& f = *st.form;
+        StationWindow& f = *st.form;
 
         st.cancelKeyboard = true;
         QVERIFY2(st.click(button(f, "btSignInOut")), st.why());
@@ -92,14 +92,14 @@ private slots:
         QVERIFY2(st.click(button(f, "btSignInOut")), st.why());
         QCOMPARE(st.keyboardPrompts.last(), QString("Operator: "));
         QCOMPARE(button(f, "btSignInOut")->text(), QString("Log Out"));
-        QCOMPARE(cropData::Operator_Name.get(), QString("001"));
+        QCOMPARE(SettingsStore::Operator_Name.get(), QString("001"));
         QCOMPARE(action(f, "operatorToolStripMenuItem")->text(), QString("Operator: 001"));
         QVERIFY(action(f, "operatorToolStripMenuItem")->isVisible());
 
-        cropData::authoCode_input.set(cropData::authoCode.get());
+        SettingsStore::authoCode_input.set(SettingsStore::authoCode.get());
         QVERIFY2(st.click(button(f, "btSignInOut")), st.why());
         QCOMPARE(button(f, "btSignInOut")->text(), QString("Log In"));
-        QVERIFY(cropData::Operator_Name.get().isEmpty());
+        QVERIFY(SettingsStore::Operator_Name.get().isEmpty());
         QCOMPARE(action(f, "operatorToolStripMenuItem")->text(), QString("Operator: "));
         QVERIFY(!action(f, "operatorToolStripMenuItem")->isVisible());
         QVERIFY(!f.cpData().isAutho());
@@ -108,7 +108,7 @@ private slots:
     void signIn_onTheStationsOwnKeyboard() {
         StationDriver st(idleMachine());
         QVERIFY2(st.ok(), qPrintable(st.error()));
-        Form1& f = *st.form;
+        StationWindow& f = *st.form;
         f.actionDialogs.keyboard = nullptr; // the real keyboard
         script::keyboard("bob");
         QVERIFY2(st.click(button(f, "btSignInOut")), st.why());
@@ -121,21 +121,21 @@ private slots:
     void batchSetUp_onTheStationsOwnDialogs() {
         StationDriver st(idleMachine());
         QVERIFY2(st.ok(), qPrintable(st.error()));
-        Form1& f = *st.form;
+        StationWindow& f = *st.form;
         st.identification('0');
         f.actionDialogs = {};
         QString crop, high;
         QStringList packetForm;
         script::keyboard("bob");
-        driver::onModal<Croplist>([&](Croplist* list) {
+        driver::onModal<CropPicker>([&](CropPicker* list) {
             crop = list->sButton[0]->text();
             list->sButton[0]->click();
         });
-        driver::onModal<TOTATLIZEDIAL1>([&](TOTATLIZEDIAL1* sheet) {
+        driver::onModal<CounterSetupSheet>([&](CounterSetupSheet* sheet) {
             high = sheet->FeedValue_h();
             sheet->btOK->click();
         });
-        driver::onModal<SingleBatch>([&](SingleBatch* form) {
+        driver::onModal<PacketEntryForm>([&](PacketEntryForm* form) {
             packetForm << form->SourceID() << form->PacketID()
                        << (form->tbPacketID->isReadOnly() ? "locked" : "open");
             form->tbPacketNo->setText("3");
@@ -145,20 +145,20 @@ private slots:
         QVERIFY2(st.click(button(f, "ID_bnBATCH")), st.why());
         QVERIFY(driver::idle());
         QCOMPARE(driver::timeouts(), 0);
-        QCOMPARE(cropData::Operator_Name.get(), QString("bob"));
+        QCOMPARE(SettingsStore::Operator_Name.get(), QString("bob"));
         QVERIFY(!crop.isEmpty());
         QCOMPARE(st.store().Cropname, crop);
         QCOMPARE(st.store().feedSpeed_h(), high);
         QCOMPARE(packetForm, QStringList({"B01", "P01", "locked"}));
         QCOMPARE(st.cells(1).mid(1, 4), QStringList({"B01", "P01", "3| 1", "60"}));
         QCOMPARE(label(f, "lblCountMode")->text(), QString("SingleBatch Mode"));
-        QVERIFY(!st.state().iDone);
+        QVERIFY(!st.state().countEnded);
     }
 
     void prearrangedPlan_feederNotConfirmed_staysArmed() {
         StationDriver st(idleMachine());
         QVERIFY2(st.ok(), qPrintable(st.error()));
-        Form1& f = *st.form;
+        StationWindow& f = *st.form;
         st.identification('2');
         st.store().iBacNo = 3;
         st.store().iPacNo = 2;
@@ -169,10 +169,10 @@ private slots:
         QVERIFY2(st.scan("SRC3"), st.why());
         QCOMPARE(lastMessage(st), QStringList({" Start failed !"}));
         QCOMPARE(st.rowCount(), 3);
-        QCOMPARE(st.state().iCurbatch[0].load(), 1);
-        QCOMPARE(st.state().iCurbatch[2].load(), 3);
+        QCOMPARE(st.state().planRowNumbers[0].load(), 1);
+        QCOMPARE(st.state().planRowNumbers[2].load(), 3);
         QCOMPARE(st.machine().armedTarget(), 40);
-        QVERIFY(!st.state().iDone);
+        QVERIFY(!st.state().countEnded);
         QCOMPARE(label(f, "lblID")->text(), QString("Packet Code:"));
         QVERIFY(lineEdit(f, "tbIDinput")->isEnabled() && lineEdit(f, "tbIDinput")->hasFocus());
     }
@@ -188,14 +188,14 @@ private slots:
         QFETCH(QString, start);
         StationDriver st(idleMachine());
         QVERIFY2(st.ok(), qPrintable(st.error()));
-        Form1& f = *st.form;
+        StationWindow& f = *st.form;
         st.identification('1');
         QVERIFY2(st.click(button(f, qPrintable(start))), st.why());
         st.sandbox().clearMessages();
         QVERIFY2(st.scan("/SRC3"), st.why());
         QCOMPARE(st.messages(), QList<QStringList>{QStringList{names::kLeadingSlash}});
         QCOMPARE(st.rowCount(), 0);
-        QVERIFY(st.state().iDone);
+        QVERIFY(st.state().countEnded);
         QVERIFY(lineEdit(f, "tbIDinput")->isEnabled() && lineEdit(f, "tbIDinput")->text().isEmpty());
         QCOMPARE(st.machine().cardSpeed(), 0);
     }
@@ -203,7 +203,7 @@ private slots:
     void setUp_goingBack() {
         StationDriver st(idleMachine());
         QVERIFY2(st.ok(), qPrintable(st.error()));
-        Form1& f = *st.form;
+        StationWindow& f = *st.form;
         st.identification('0');
 
         // Signed in only for this set-up: back from the crop list asks for the operator again, and
@@ -220,7 +220,7 @@ private slots:
         QCOMPARE(st.keyboardPrompts, QList<QString>({"Operator:", "Operator:"}));
         QCOMPARE(st.cropListShown, 1);
         QCOMPARE(st.state().fCountMode.load(), CountMode::Idle);
-        QVERIFY(cropData::Operator_Name.get().isEmpty());
+        QVERIFY(SettingsStore::Operator_Name.get().isEmpty());
         QVERIFY(!action(f, "operatorToolStripMenuItem")->isVisible());
         QVERIFY(f.isOnScreen(button(f, "ID_bnTOTALIZE")));
 
@@ -232,7 +232,7 @@ private slots:
         QCOMPARE(st.sheetShown, 2);
         QCOMPARE(button(f, "btSignInOut")->text(), QString("Log Out"));
         QVERIFY(!f.isOnScreen(button(f, "btSignInOut")));
-        QCOMPARE(cropData::Operator_Name.get(), QString("amy"));
+        QCOMPARE(SettingsStore::Operator_Name.get(), QString("amy"));
     }
 
     void setUp_storedProgramSkipsTheSheet() {
@@ -250,7 +250,7 @@ private slots:
     void batchPlan_cancelRemovesItsRows() {
         StationDriver st(idleMachine());
         QVERIFY2(st.ok(), qPrintable(st.error()));
-        Form1& f = *st.form;
+        StationWindow& f = *st.form;
         st.identification('0');
         st.packetAnswers = {StationDriver::packet(PB::Next, "2", "10"),
                             StationDriver::packet(PB::Next, "1", "20"),
@@ -259,9 +259,9 @@ private slots:
         QCOMPARE(st.packetPresets.size(), 3);
         QCOMPARE(st.packetPresets[2].packetId, QString("P03"));
         QCOMPARE(st.rowCount(), 0);
-        QCOMPARE(st.state().iTotal.load(), 0);
+        QCOMPARE(st.state().rowCount.load(), 0);
         QCOMPARE(st.state().iBatchNo.load(), 0);
-        QVERIFY(st.state().iDone);
+        QVERIFY(st.state().countEnded);
         QVERIFY(f.isOnScreen(button(f, "btNext")) && button(f, "btNext")->isEnabled());
         QCOMPARE(st.machine().cardSpeed(), 0);
         QVERIFY(st.store().myPackAl.contains("P01"));
@@ -271,7 +271,7 @@ private slots:
         QVERIFY2(st.click(button(f, "btNext")), st.why());
         QCOMPARE(st.cells(1).mid(0, 4), QStringList({"1", "B01", "P01", "4| 1"}));
         QCOMPARE(label(f, "lblCountMode")->text(), QString("SingleBatch Mode"));
-        QVERIFY(!st.state().iDone);
+        QVERIFY(!st.state().countEnded);
         QVERIFY(!button(f, "btNext")->isEnabled());
     }
 
@@ -298,7 +298,7 @@ private slots:
     void startRefused_whenTheCardDoesNotConfirmTheSpeed() {
         StationDriver st(idleMachine());
         QVERIFY2(st.ok(), qPrintable(st.error()));
-        Form1& f = *st.form;
+        StationWindow& f = *st.form;
         st.identification('1');
         QVERIFY2(st.click(button(f, "ID_bnTOTALIZE")), st.why());
 
@@ -306,15 +306,15 @@ private slots:
         QVERIFY2(st.scan("SRC1"), st.why());
         QCOMPARE(lastMessage(st), QStringList({"Start failed! Try again !"}));
         QCOMPARE(st.rowCount(), 0);
-        QCOMPARE(st.state().iTotal.load(), 0);
-        QVERIFY(st.state().iDone);
+        QCOMPARE(st.state().rowCount.load(), 0);
+        QVERIFY(st.state().countEnded);
         QVERIFY(lineEdit(f, "tbIDinput")->isEnabled());
 
         // A second scan starts the count once the card follows.
         st.sim().setFaults({});
         QVERIFY2(st.scan("SRC1"), st.why());
         QCOMPARE(st.cells(1).value(1), QString("SRC1"));
-        QVERIFY(!st.state().iDone);
+        QVERIFY(!st.state().countEnded);
         QCOMPARE(button(f, "btStart")->text(), QString("Pause"));
 
         // Pausing while the card does not stop changes nothing.
@@ -327,7 +327,7 @@ private slots:
         QVERIFY2(st.click(button(f, "btDone")), st.why());
         QCOMPARE(lastMessage(st), QStringList({"Stepper motor stop failed !"}));
         QVERIFY(action(f, "saveAsToolStripMenuItem")->isEnabled());
-        QVERIFY(!st.state().iDone);
+        QVERIFY(!st.state().countEnded);
     }
 
     void done_singleBatchWithSubstitute_data() {
@@ -342,14 +342,14 @@ private slots:
         QFETCH(bool, confirmed);
         StationDriver st(idleMachine());
         QVERIFY2(st.ok(), qPrintable(st.error()));
-        Form1& f = *st.form;
+        StationWindow& f = *st.form;
         st.identification('1');
         st.store().PacketBarcode = {1, 1, 0, 0, 0, 0};
         st.packetAnswers = {StationDriver::packet(PB::Ok, "3", "10", "PK7")};
         QVERIFY2(st.click(button(f, "ID_bnBATCH")), st.why());
         QVERIFY2(st.scan("SRC5"), st.why());
         QCOMPARE(st.cells(1).mid(0, 5), QStringList({"1", "SRC5", "PK7", "3| 1", "10"}));
-        QVERIFY(!st.state().iDone);
+        QVERIFY(!st.state().countEnded);
         // Four seeds counted: the feeder has dropped to the low speed.
         st.machine().setCount(4);
         QVERIFY2(st.waitFor([&] { return st.countShown() == "4" && st.machine().cardSpeed() == 20; }, 5000), st.why());
@@ -359,13 +359,13 @@ private slots:
         bool warningWasUp = false;
         f.actionDialogs.substitute = [&] {
             warningWasUp = !warning.isEmpty() && !f.messFrameOpen();
-            return Form1::SubstituteAnswer{confirmed, "SUB1", true};
+            return StationWindow::SubstituteAnswer{confirmed, "SUB1", true};
         };
         if (substitute) {
             // The operator reads the discharge-bar warning and dismisses it.
             QTimer::singleShot(300, this, [&] {
                 for (QWidget* w : QApplication::topLevelWidgets())
-                    if (auto* m = qobject_cast<Messageframe*>(w); m && m->isVisible()) {
+                    if (auto* m = qobject_cast<MessagePrompt*>(w); m && m->isVisible()) {
                         warning << m->label1->text() << m->label2->text() << m->label3->text();
                         m->btYes->click();
                     }
@@ -385,12 +385,12 @@ private slots:
             QCOMPARE(st.cells(1).value(6), QString("1p |4"));
             QCOMPARE(st.cells(1).value(7), QString("Matched. SUB1"));
             QCOMPARE(st.store().sSubsti, QString("SUB1"));
-            QVERIFY(!st.state().iDone);
+            QVERIFY(!st.state().countEnded);
             QVERIFY(!st.state().b_substituteFlag);
             QCOMPARE(st.countShown(), QString("0"));
             QVERIFY(!st.checked(1));
         } else {
-            QVERIFY(st.state().iDone);
+            QVERIFY(st.state().countEnded);
             QVERIFY(st.checked(1));
             QCOMPARE(st.colour(1), ResultList::purple());
             // The packet display is appended once, and the row counted is incomplete, not abandoned.
@@ -412,7 +412,7 @@ private slots:
         QFETCH(bool, save);
         StationDriver st(StationDriver::operatedMachine(-1));
         QVERIFY2(st.ok(), qPrintable(st.error()));
-        Form1& f = *st.form;
+        StationWindow& f = *st.form;
         auto dialogs = std::make_unique<RecordingFileDialogs>();
         RecordingFileDialogs* files = dialogs.get();
         services::setFileDialogs(std::move(dialogs));
@@ -423,7 +423,7 @@ private slots:
         QChar moreMode;
         f.actionDialogs.more = [&](QChar mode, const QString& count, int) {
             moreMode = mode;
-            return Form1::MoreAnswer{true, count};
+            return StationWindow::MoreAnswer{true, count};
         };
         st.answers = {save};
         QVERIFY2(st.click(button(f, "btMore")), st.why());
@@ -433,7 +433,7 @@ private slots:
         QCOMPARE(st.machine().cardSpeed(), 0);
         // The row was finished with what was counted, and the results are in the counting data file
         // even when the save was cancelled.
-        QFile data(cropData::Path_Data() + "/Zolt_Data.txt");
+        QFile data(SettingsStore::Path_Data() + "/Zolt_Data.txt");
         QVERIFY(data.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(data.readAll()).contains("S0001") == save);
         // Back on the start screen, still signed in.

@@ -1,8 +1,8 @@
 #include "CardFixture.h"
 #include "FormSandbox.h"
-#include "app/Form1.h"
+#include "app/StationWindow.h"
 #include "devices/CounterCard.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QAction>
 #include <QDir>
@@ -52,7 +52,7 @@ private slots:
         // then the UPS link (its port's own reason, then the step's warning).
         QCOMPARE(box.warningTexts(),
                  QStringList({firstWarning, "Initinal Countercard Failed !"}) + box.noUpsWarnings());
-        QVERIFY(!form->mySerialCom().isOpen());
+        QVERIFY(!form->counterCard().isOpen());
         QVERIFY(!button(*form, "ID_bnCOUNTERSTATE")->isEnabled());
         for (QPushButton* b : {button(*form, "ID_bnTOTALIZE"), button(*form, "ID_bnBATCH"), button(*form, "ID_btnLoadfile"),
                                button(*form, "ID_btnRemote"), button(*form, "btSignInOut")}) {
@@ -70,16 +70,16 @@ private slots:
         QVERIFY(form->windowState() & Qt::WindowMaximized);
         QVERIFY(!(form->windowFlags() & Qt::WindowCloseButtonHint));
         QCOMPARE(form->state().fCountMode.load(), CountMode::Idle);
-        QVERIFY(form->state().iDone);
-        QVERIFY(form->state().iFile_Save);
+        QVERIFY(form->state().countEnded);
+        QVERIFY(form->state().resultsSaved);
         QCOMPARE(form->state().iBatch.load(), 1);
         // The files were created on the way.
-        QVERIFY(QFile::exists(cropData::filePath("barcode format.txt")));
+        QVERIFY(QFile::exists(SettingsStore::filePath("barcode format.txt")));
 
         // After a failed bring-up card commands fail at once instead of hanging an operator action.
         QElapsedTimer t;
         t.start();
-        QCOMPARE(form->mySerialCom().GetCount(), -1);
+        QCOMPARE(form->counterCard().GetCount(), -1);
         QVERIFY(t.elapsed() < 900);
     }
 
@@ -88,7 +88,7 @@ private slots:
         // A folder where a file should be: it exists but cannot be read.
         for (const char* name : {"SeedPara_TS.txt", "barcode format.txt", "count mode.txt", "authorized.txt",
                                  "Inventory_TS.txt"})
-            QVERIFY(QDir().mkpath(cropData::filePath(name)));
+            QVERIFY(QDir().mkpath(SettingsStore::filePath(name)));
         auto form = box.makeForm();
         QCOMPARE(box.warningTexts(),
                  QStringList({"Open serial port failure!", "Initinal Countercard Failed !",
@@ -130,7 +130,7 @@ private slots:
         QFETCH(QString, warning);
         FormSandbox box;
         {
-            QFile f(cropData::filePath(file));
+            QFile f(SettingsStore::filePath(file));
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(body);
         }
@@ -138,7 +138,7 @@ private slots:
         QVERIFY(box.warningTexts().contains(warning));
         QCOMPARE(box.warningTexts().count(warning), 1);
         QCOMPARE(box.boxes().shown.size(), size_t(1));
-        QFile f(cropData::filePath(file));
+        QFile f(SettingsStore::filePath(file));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), body);
     }
@@ -150,12 +150,12 @@ private slots:
         auto form = box.makeForm();
         QCOMPARE(box.warningTexts(), box.noUpsWarnings());
         QVERIFY(button(*form, "ID_bnCOUNTERSTATE")->isEnabled());
-        QVERIFY(form->mySerialCom().isOpen());
+        QVERIFY(form->counterCard().isOpen());
         // Valve delay, both outputs off, valve closed then opened (each followed by its output),
         // speed 50 then 0, the count the speed test left read, then zeroed and read back.
         QCOMPARE(commandsFrom(card.sim().requests(), 27),
                  QList<int>({27, 4, 4, 20, 4, 23, 4, 16, 16, 18, 19, 18}));
-        QCOMPARE(form->mySerialCom().GetCount(), 0);
+        QCOMPARE(form->counterCard().GetCount(), 0);
     }
 
     // The speed test feeds seeds into the chamber with the valve open: the count is read before it is
@@ -193,7 +193,7 @@ private slots:
         QCOMPARE(told.size(), 1);
         QVERIFY2(told[0].startsWith(QString::number(left) + (left == 1 ? " seed " : " seeds ")), qPrintable(told[0]));
         QVERIFY(told[0].contains("Empty the chamber"));
-        QCOMPARE(form->mySerialCom().GetCount(), 0);
+        QCOMPARE(form->counterCard().GetCount(), 0);
     }
 
     void cardFault_namesTheStepThatFailed_data() {
@@ -235,7 +235,7 @@ private slots:
         QFETCH(QString, status);
         FormSandbox box;
         box.makeForm(); // creates the default barcode format file
-        const QString path = cropData::filePath("barcode format.txt");
+        const QString path = SettingsStore::filePath("barcode format.txt");
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QString text = QString::fromUtf8(f.readAll());

@@ -5,10 +5,10 @@
 
 #include "app/StationTrace.h"
 #include "dialogs/Keyboard.h"
-#include "dialogs/authoDialog.h"
+#include "dialogs/AccessCodeDialog.h"
 #include "platform/ServiceTrace.h"
 #include "platform/UiCall.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,8 +86,8 @@ private slots:
         QTemporaryDir dir;
         writeRules(dir.path(), "[Rules]\nzolt.*.debug=true\n");
         const QString opCode = "mop7whirl", adminCode = "quill9barn", typed = "typo5code";
-        cropData::authoCode.set(opCode);
-        cropData::authoAdmin.set(adminCode);
+        SettingsStore::authoCode.set(opCode);
+        SettingsStore::authoAdmin.set(adminCode);
         stationtrace::installRedactor();
         servicetrace::start(dir.path());
 
@@ -103,8 +103,8 @@ private slots:
         QVERIFY(ran);
 
         for (const QString& code : {typed, opCode}) {
-            authoDialog d;
-            driver::onModal<authoDialog>([code](authoDialog* w) {
+            AccessCodeDialog d;
+            driver::onModal<AccessCodeDialog>([code](AccessCodeDialog* w) {
                 driver::onModal<Keyboard>([code](Keyboard* kb) {
                     for (QChar c : code) {
                         QPushButton* key = driver::button(kb, QString(c));
@@ -118,7 +118,7 @@ private slots:
             });
             QCOMPARE(d.ShowDialog(), DialogResult::OK);
             QCOMPARE(d.authoCode, code);
-            cropData::authoCode_input.set(d.authoCode);
+            SettingsStore::authoCode_input.set(d.authoCode);
             // Whatever logs a code by mistake, at any level.
             qCDebug(lcTestLink) << "frame with" << code;
             qCWarning(lcTestLink).noquote() << "code" << code << "and" << adminCode;
@@ -129,7 +129,7 @@ private slots:
         QVERIFY(text.contains("****"));
         for (const QString& code : {opCode, adminCode, typed})
             QVERIFY2(!text.contains(code), qPrintable(code));
-        cropData::authoCode_input.set(QString());
+        SettingsStore::authoCode_input.set(QString());
     }
 };
 

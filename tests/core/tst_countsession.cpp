@@ -110,8 +110,8 @@ private slots:
         QFETCH(int, seeds);
         CountState state;
         state.fCountMode = countModeFromChar(mode).value();
-        state.itPacketNo = 1; // the plan of the row counted before
-        state.itNoperPacket = 9;
+        state.rowPackets = 1; // the plan of the row counted before
+        state.seedsPerPacket = 9;
         CountSession s(state);
         s.addRow(1, {"SRC", "P1", "1", "9"});
         s.addRow(2, cells);
@@ -122,8 +122,8 @@ private slots:
         QCOMPARE(plan.loaded, loaded);
         QCOMPARE(plan.number, QString("2"));
         QCOMPARE(s.currentRowNumber(), 2);
-        QCOMPARE(state.itPacketNo.load(), packets);
-        QCOMPARE(state.itNoperPacket.load(), seeds);
+        QCOMPARE(state.rowPackets.load(), packets);
+        QCOMPARE(state.seedsPerPacket.load(), seeds);
         // The screen is asked to bring a loaded row (and a remote totalize row) into view.
         QCOMPARE(s.takeSnapshot().scrollTo != CountSession::kNoRow, loaded || mode == '5');
     }
@@ -134,18 +134,18 @@ private slots:
         CountSession s(state);
         addBatchRows(s, 3);
         QVERIFY(s.switchTo(2).loaded);
-        const int seeds = state.itNoperPacket;
+        const int seeds = state.seedsPerPacket;
         const CountSession::RowPlan plan = s.switchTo(30);
         QVERIFY(!plan.found && !plan.loaded);
         QVERIFY(!s.hasCurrentRow());
-        QCOMPARE(state.itNoperPacket.load(), seeds);
+        QCOMPARE(state.seedsPerPacket.load(), seeds);
         // Without a current row the current-row setters change nothing.
         s.setRemark("x");
         s.setPacketID("x");
-        s.setlstvPackNo("x");
+        s.setPacketNoCell("x");
         s.setRemainder("x");
-        s.setlstvState(true);
-        s.setlstvColor(colours::purple());
+        s.setRowChecked(true);
+        s.setRowColour(colours::purple());
         for (const ResultRow& r : s.rows()) {
             QVERIFY(!r.checked);
             QVERIFY(!r.cells.contains("x"));
@@ -180,7 +180,7 @@ private slots:
         state.oldfCountMode = countModeFromChar(oldMode).value();
         // Some share a cell in some modes: each is checked right after it wrote.
         auto first = [&] { return s.rows().at(0); };
-        s.setlstvPackNo("5| 2");
+        s.setPacketNoCell("5| 2");
         QCOMPARE(first().cell(packCell), QString("5| 2"));
         s.setRemark("inComplete");
         QCOMPARE(first().cell(remarkCell), QString("inComplete"));
@@ -188,8 +188,8 @@ private slots:
         QCOMPARE(first().cell(2), QString("PID"));
         s.setRemainder("Empty");
         QCOMPARE(first().cell(remainderCell), QString("Empty"));
-        s.setlstvState(true);
-        s.setlstvColor(colours::green());
+        s.setRowChecked(true);
+        s.setRowColour(colours::green());
         QVERIFY(first().checked);
         QCOMPARE(first().colour, colours::green());
         const ResultRow other = s.rows().at(1);
@@ -202,17 +202,17 @@ private slots:
         state.fCountMode = CountMode::MultipleBatch;
         CountSession s(state);
         addBatchRows(s, 9);
-        state.iTotal = 9;
+        state.rowCount = 9;
         s.makeCurrent(9);
-        QCOMPARE(s.setlstvNewrow("0", "4", "25"), QString("B010"));
+        QCOMPARE(s.appendRow("0", "4", "25"), QString("B010"));
         QCOMPARE(s.rows().at(9).cells, QStringList({"10", "B010", "P9", "4", "25", "", "", "", ""}));
         QCOMPARE(s.colour(s.findRow(10)), colours::red());
         QCOMPARE(s.currentRowNumber(), 10);
         QCOMPARE(state.oldfCountMode.load(), CountMode::MultipleBatch);
-        QCOMPARE(state.iTotal.load(), 9); // the caller counts the row
+        QCOMPARE(state.rowCount.load(), 9); // the caller counts the row
 
-        state.iTotal = 10;
-        QCOMPARE(s.setlstvNewrow("1", "4", "25"), QString("B011"));
+        state.rowCount = 10;
+        QCOMPARE(s.appendRow("1", "4", "25"), QString("B011"));
         QCOMPARE(s.rows().at(10).cells, QStringList({"11", "B011", "", "", "", "", "", "", ""}));
     }
 
@@ -272,10 +272,10 @@ private slots:
                 if (!s.switchTo(n).loaded)
                     continue;
                 // packets and seeds of row n always add up to 13: a torn plan would not.
-                if (state.itPacketNo + state.itNoperPacket != 13)
+                if (state.rowPackets + state.seedsPerPacket != 13)
                     torn = true;
                 s.setRemark("row " + QString::number(n));
-                s.setlstvColor(colours::red());
+                s.setRowColour(colours::red());
                 ++switches;
             }
         });

@@ -20,7 +20,7 @@ enum Fact : unsigned {
     Sensor = 1u << 4,  // gate open
     Latch = 1u << 5,   // slow-down latch set
     Last = 1u << 6,    // the plan's last packet was counted
-    Done = 1u << 7,    // iDone
+    Done = 1u << 7,    // countEnded
 };
 
 CycleState at(BatchKind kind, int count, int n, unsigned facts) {

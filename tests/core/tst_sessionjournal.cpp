@@ -3,7 +3,7 @@
 #include "core/CountSession.h"
 #include "core/CountState.h"
 #include "store/RowLayout.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QtTest>
 #include <functional>
@@ -36,14 +36,14 @@ private slots:
         QTest::addColumn<int>("entries");
         using F = Change;
         QTest::newRow("cell of an unfinished row") << F([](Rig& r) { r.session.setCell(r.row, 5, "L"); }) << 0;
-        QTest::newRow("colour") << F([](Rig& r) { r.session.setlstvColor(Qt::green); }) << 0;
-        QTest::newRow("packet discharged") << F([](Rig& r) { r.session.setlstvPackNo("4| 2"); }) << 1;
+        QTest::newRow("colour") << F([](Rig& r) { r.session.setRowColour(Qt::green); }) << 0;
+        QTest::newRow("packet discharged") << F([](Rig& r) { r.session.setPacketNoCell("4| 2"); }) << 1;
         QTest::newRow("remainder stored") << F([](Rig& r) { r.session.setRemainder("Empty"); }) << 1;
-        QTest::newRow("row closed by the engine") << F([](Rig& r) { r.session.setlstvState(true); }) << 1;
+        QTest::newRow("row closed by the engine") << F([](Rig& r) { r.session.setRowChecked(true); }) << 1;
         QTest::newRow("row checked on screen") << F([](Rig& r) { r.session.setChecked(r.row, true); }) << 1;
         QTest::newRow("closed, then remark and remainder")
             << F([](Rig& r) {
-                   r.session.setlstvState(true);
+                   r.session.setRowChecked(true);
                    r.session.setRemark("inComplete");
                    r.session.setCell(r.row, rowlayout::batch().remainder, "Empty");
                })
@@ -61,9 +61,9 @@ private slots:
     }
 
     void entry_carriesRowModeOperatorAndCount() {
-        cropData::Operator_Name.set("Ana");
+        SettingsStore::Operator_Name.set("Ana");
         Rig r;
-        r.session.setlstvPackNo("4| 1");
+        r.session.setPacketNoCell("4| 1");
         r.state->oldfCountMode = CountMode::MultipleBatch;
         r.state->fCountMode = CountMode::Dumping; // the dump's remainder belongs to the batch
         r.session.setRemainder("12");
@@ -78,12 +78,12 @@ private slots:
         const ResultRow copy = r.session.rows().first();
         QCOMPARE(copy.countId, e.countId);
         QCOMPARE(copy.seq, e.seq);
-        cropData::Operator_Name.set("001");
+        SettingsStore::Operator_Name.set("001");
     }
 
     void removeAfterJournal_andClear() {
         Rig r;
-        r.session.setlstvState(true);
+        r.session.setRowChecked(true);
         const quint64 first = r.session.countId();
         r.session.removeRow(r.row);
         QCOMPARE(r.entries.size(), 2);

@@ -2,9 +2,9 @@
 #include "SetupScript.h"
 #include "StoreTestFiles.h"
 #include "app/SettingsMenu.h"
-#include "diagnostics/CounterFormat.h"
+#include "diagnostics/ValveDelayDialog.h"
 #include "diagnostics/CounterState.h"
-#include "diagnostics/moreButton.h"
+#include "diagnostics/MoreScreen.h"
 #include "dialogs/SetupField.h"
 #include "platform/UiCall.h"
 
@@ -27,7 +27,7 @@ struct Bench {
     StoreSandbox box;
     CardFixture fixture;
     std::unique_ptr<CounterCard> card;
-    cropData store;
+    SettingsStore store;
 };
 
 } // namespace
@@ -176,7 +176,7 @@ private slots:
     }
 
     void more_modeLocksControls() {
-        moreButton counting, idle;
+        MoreScreen counting, idle;
         counting.setPara(nullptr, '1');
         idle.setPara(nullptr, '0');
         QVERIFY(!counting.btZero->isEnabled() && !counting.btValve->isEnabled() &&
@@ -192,7 +192,7 @@ private slots:
 
     void more_valveZeroAndHome() {
         Bench b;
-        moreButton more(&b.store);
+        MoreScreen more(&b.store);
         more.setPara(b.card.get(), '0');
         more.valveState(b.card->ValveState()); // 0: unknown, shown as the initial "Opened"
         more.btValve->click();                 // unknown: closes
@@ -209,7 +209,7 @@ private slots:
         QCOMPARE(more.dialogResult(), DialogResult::Cancel);
         QCOMPARE(b.fixture.machine().count(), 0);
 
-        moreButton home(&b.store);
+        MoreScreen home(&b.store);
         home.setPara(b.card.get(), '0');
         home.btHome->click();
         QVERIFY(home.iFlag && home.iLogFlag);
@@ -217,7 +217,7 @@ private slots:
 
     void more_refusedCommandsAreReported() {
         Bench b;
-        moreButton more(&b.store);
+        MoreScreen more(&b.store);
         more.setPara(b.card.get(), '0');
         CardFaults refuse;
         refuse.errorCommands = {19, 20};
@@ -235,11 +235,11 @@ private slots:
 
     void valveDelayDialog_needsCodeAndKeepsValueOnRefusal() {
         StoreSandbox box;
-        cropData store;
-        cropData::authoCode = "secret";
-        cropData::authoCode_input = "";
-        cropData::Operator_Name = "op";
-        CounterFormat dlg(&store);
+        SettingsStore store;
+        SettingsStore::authoCode = "secret";
+        SettingsStore::authoCode_input = "";
+        SettingsStore::Operator_Name = "op";
+        ValveDelayDialog dlg(&store);
         QCOMPARE(dlg.windowTitle(), QString("Valve action frame"));
         dlg.setvalveClose(250);
         auto seen = std::make_shared<QStringList>();
@@ -266,9 +266,9 @@ private slots:
 
     void menuValveDelay_storesSendsAndWritesCountMode() {
         Bench b;
-        b.store.cMode = '1';
+        b.store.idMode = '1';
         b.store.iBacNo = 3;
-        driver::onModal<CounterFormat>([](CounterFormat* dlg) {
+        driver::onModal<ValveDelayDialog>([](ValveDelayDialog* dlg) {
             script::keypad("320");
             dlg->lblnDelay->click();
             dlg->btOK->click();
@@ -278,7 +278,7 @@ private slots:
         QCOMPARE(b.fixture.machine().closeDelay(), 320);
         QVERIFY(b.box.read("count mode.txt").contains("DelayTime=320\r\n"));
 
-        driver::onModal<CounterFormat>([](CounterFormat* dlg) {
+        driver::onModal<ValveDelayDialog>([](ValveDelayDialog* dlg) {
             script::keypad("500");
             dlg->lblnDelay->click();
             dlg->btCancel->click();
@@ -291,7 +291,7 @@ private slots:
         Bench b;
         b.box.removeSettingsFolder();
         auto seen = std::make_shared<QStringList>();
-        driver::onModal<CounterFormat>([](CounterFormat* dlg) { dlg->btOK->click(); });
+        driver::onModal<ValveDelayDialog>([](ValveDelayDialog* dlg) { dlg->btOK->click(); });
         script::frame(seen);
         editValveDelay(b.store, *b.card, nullptr);
         QCOMPARE(seen->size(), 1);

@@ -1,14 +1,14 @@
 #include "DialogDriver.h"
 #include "TestSupport.h"
-#include "dialogs/AuthoPrompt.h"
-#include "dialogs/DigitkeyBoard1.h"
+#include "dialogs/AccessCodePrompt.h"
+#include "dialogs/NumericKeypad.h"
 #include "dialogs/InputForm.h"
 #include "dialogs/Keyboard.h"
-#include "dialogs/Messageframe.h"
+#include "dialogs/MessagePrompt.h"
 #include "dialogs/TouchStyle.h"
-#include "dialogs/authoDialog.h"
+#include "dialogs/AccessCodeDialog.h"
 #include "platform/Worker.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -41,7 +41,7 @@ void answerKeyboard(const QString& script, QString* prompt = nullptr, bool* mask
 
 // Schedules the authorized-code dialog: enters code and confirms it, or cancels when code is empty.
 void answerAuthoDialog(const QString& code) {
-    driver::onModal<authoDialog>([code](authoDialog* d) {
+    driver::onModal<AccessCodeDialog>([code](AccessCodeDialog* d) {
         if (code.isEmpty()) {
             d->btauthoCancel->click();
             return;
@@ -63,10 +63,10 @@ private slots:
     void init() { driver::resetTimeouts(); }
     void cleanup() { driver::verifyAllStepsRan(); }
 
-    // ---- authoDialog ----------------------------------------------------------------------------
+    // ---- AccessCodeDialog ----------------------------------------------------------------------------
 
     void authoDialog_windowAndInitialState() {
-        authoDialog d;
+        AccessCodeDialog d;
         QCOMPARE(d.windowTitle(), QString("Authorize Code"));
         QVERIFY(!(d.windowFlags() & Qt::WindowCloseButtonHint));
         QVERIFY(d.windowFlags() & Qt::WindowStaysOnTopHint);
@@ -95,7 +95,7 @@ private slots:
         QFETCH(QString, box);
         QFETCH(bool, okEnabled);
         QFETCH(QString, code);
-        authoDialog d;
+        AccessCodeDialog d;
         for (const QString& a : answers) {
             QString prompt;
             bool masked = false;
@@ -110,15 +110,15 @@ private slots:
     }
 
     void authoDialog_okHandsBackCodeInClear() {
-        authoDialog d;
+        AccessCodeDialog d;
         answerAuthoDialog("s3cr");
         QCOMPARE(d.ShowDialog(), DialogResult::OK);
         QCOMPARE(d.authoCode, QString("s3cr"));
     }
 
     void authoDialog_escapeCancels() {
-        authoDialog d;
-        driver::onModal<authoDialog>([](authoDialog* w) { QTest::keyClick(w, Qt::Key_Escape); });
+        AccessCodeDialog d;
+        driver::onModal<AccessCodeDialog>([](AccessCodeDialog* w) { QTest::keyClick(w, Qt::Key_Escape); });
         QCOMPARE(d.ShowDialog(), DialogResult::Cancel);
     }
 
@@ -144,29 +144,29 @@ private slots:
         QFETCH(QString, notice);
         QFETCH(bool, allowed);
         QFETCH(QStringList, shown);
-        cropData store; // sets authoCode_input to the default code
-        cropData::authoCode = QString("op42");
-        cropData::Operator_Name = QString();
+        SettingsStore store; // sets authoCode_input to the default code
+        SettingsStore::authoCode = QString("op42");
+        SettingsStore::Operator_Name = QString();
         QVERIFY(!store.isAutho());
 
         QStringList notices;
         answerAuthoDialog(entered);
         if (!shown.isEmpty())
-            driver::onModal<Messageframe>([&](Messageframe* f) {
+            driver::onModal<MessagePrompt>([&](MessagePrompt* f) {
                 notices << f->label1->text() + f->label2->text();
                 f->btYes->click();
             });
         QCOMPARE(authoPrompt(store, nullptr, notice), allowed);
         QCOMPARE(notices, shown);
         if (!entered.isEmpty())
-            QCOMPARE(cropData::authoCode_input.get(), entered);
+            QCOMPARE(SettingsStore::authoCode_input.get(), entered);
         QCOMPARE(store.isAutho(), allowed);
     }
 
     // Once the right code was entered, later prompts pass without asking; a worker can ask too.
     void prompt_passesWithoutAskingOnceAuthorized() {
-        cropData store;
-        cropData::authoCode = QString("op42");
+        SettingsStore store;
+        SettingsStore::authoCode = QString("op42");
         answerAuthoDialog("op42");
         QVERIFY(authoPrompt(store));
         std::atomic<bool> allowed{false};
@@ -334,7 +334,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 
         auto answerPad = [](const QString& digits, QString* seen) {
-            driver::onModal<DigitkeyBoard1>([=](DigitkeyBoard1* pad) {
+            driver::onModal<NumericKeypad>([=](NumericKeypad* pad) {
                 *seen = QString("%1|%2|%3|%4")
                             .arg(pad->labelENTRY->text(), pad->origData)
                             .arg(pad->ilowLimit)

@@ -1,6 +1,6 @@
 #include "DialogDriver.h"
 #include "TestSupport.h"
-#include "dialogs/DigitkeyBoard1.h"
+#include "dialogs/NumericKeypad.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -12,7 +12,7 @@ Q_DECLARE_METATYPE(DialogResult)
 
 namespace {
 // Taps the keypad's keys: digits, "Del" and "Enter".
-void tap(DigitkeyBoard1& pad, const QString& keys) {
+void tap(NumericKeypad& pad, const QString& keys) {
     for (const QString& k : keys.split(' ', Qt::SkipEmptyParts)) {
         if (k == "Del" || k == "Enter") {
             (k == "Del" ? pad.btDel : pad.btEnter)->click();
@@ -44,7 +44,7 @@ private slots:
     void cleanup() { driver::verifyAllStepsRan(); }
 
     void fresh_defaultsTitleAndKeys() {
-        DigitkeyBoard1 pad;
+        NumericKeypad pad;
         QCOMPARE(pad.windowTitle(), QString("Digit Key Pad"));
         QVERIFY(pad.windowFlags() & Qt::WindowCloseButtonHint);
         QVERIFY(pad.windowFlags() & Qt::WindowStaysOnTopHint);
@@ -119,7 +119,7 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QStringList, messages);
         MessageBoxScript script;
-        DigitkeyBoard1 pad;
+        NumericKeypad pad;
         pad.ilowLimit = low;
         pad.iupLimit = up;
         pad.setTextBoxNum(preset);
@@ -134,7 +134,7 @@ private slots:
     // The limit message is answered before the entry goes back to the preset.
     void refusal_entryResetAfterMessage() {
         MessageBoxScript script;
-        DigitkeyBoard1 pad;
+        NumericKeypad pad;
         pad.setTextBoxNum("40");
         tap(pad, "9999");
         QCOMPARE(pad.lblnEntry->text(), QString("9999"));
@@ -147,21 +147,21 @@ private slots:
     // A keypad kept for a screen's life: limits, prompt and the used-up first-press flag carry over.
     void reuse_keepsStateBetweenShowings() {
         MessageBoxScript script;
-        DigitkeyBoard1 pad;
+        NumericKeypad pad;
         pad.labelENTRY->setText("Packets");
         pad.iupLimit = 200;
         pad.setTextBoxNum("25");
-        driver::onModal<DigitkeyBoard1>([](DigitkeyBoard1* w) { tap(*w, "7 Enter"); });
+        driver::onModal<NumericKeypad>([](NumericKeypad* w) { tap(*w, "7 Enter"); });
         QCOMPARE(pad.ShowDialog(), DialogResult::OK);
         QCOMPARE(pad.textBoxNum(), QString("7"));
 
         pad.setTextBoxNum("12");
         QVERIFY(!pad.isFirstPress);
-        driver::onModal<DigitkeyBoard1>([](DigitkeyBoard1* w) { tap(*w, "3 Enter"); });
+        driver::onModal<NumericKeypad>([](NumericKeypad* w) { tap(*w, "3 Enter"); });
         QCOMPARE(pad.ShowDialog(), DialogResult::OK);
         QCOMPARE(pad.textBoxNum(), QString("123"));
 
-        driver::onModal<DigitkeyBoard1>([](DigitkeyBoard1* w) { tap(*w, "4 Enter"); });
+        driver::onModal<NumericKeypad>([](NumericKeypad* w) { tap(*w, "4 Enter"); });
         QCOMPARE(pad.ShowDialog(), DialogResult::Retry); // 1234 > 200
         QCOMPARE(pad.labelENTRY->text(), QString("Packets"));
         QCOMPARE(pad.iupLimit, 200);
@@ -169,9 +169,9 @@ private slots:
     }
 
     void closeControl_givesCancelAndKeepsValue() {
-        DigitkeyBoard1 pad;
+        NumericKeypad pad;
         pad.setTextBoxNum("25");
-        driver::onModal<DigitkeyBoard1>([](DigitkeyBoard1* w) {
+        driver::onModal<NumericKeypad>([](NumericKeypad* w) {
             tap(*w, "9");
             w->close();
         });
@@ -186,9 +186,9 @@ private slots:
         opener.show();
         opener.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&opener));
-        DigitkeyBoard1 pad;
+        NumericKeypad pad;
         QPoint centre;
-        driver::onModal<DigitkeyBoard1>([&](DigitkeyBoard1* w) {
+        driver::onModal<NumericKeypad>([&](NumericKeypad* w) {
             centre = w->frameGeometry().center();
             w->reject();
         });
@@ -204,9 +204,9 @@ private slots:
 
     // Physical digits, Backspace and Enter act as the keys; anything else is ignored.
     void physicalKeys_actAsKeys() {
-        DigitkeyBoard1 pad;
+        NumericKeypad pad;
         pad.setTextBoxNum("25");
-        driver::onModal<DigitkeyBoard1>([](DigitkeyBoard1* w) {
+        driver::onModal<NumericKeypad>([](NumericKeypad* w) {
             QTest::keyClicks(w->lblnEntry, "4x-.19");
             QTest::keyClick(w->lblnEntry, Qt::Key_Backspace);
             QCOMPARE(w->lblnEntry->text(), QString("41"));

@@ -1,14 +1,14 @@
 #include "SetupScript.h"
 #include "StoreTestFiles.h"
 #include "dialogs/SetupField.h"
-#include "dialogs/TOTATLIZEDIAL1.h"
+#include "dialogs/CounterSetupSheet.h"
 #include "platform/UiCall.h"
 
 #include <QtTest>
 
 namespace {
 
-void oneCrop(cropData& store, const QString& speed) {
+void oneCrop(SettingsStore& store, const QString& speed) {
     store.m_iSize = 2;
     store.cropParam[1] = {"Wheat", "2", speed, "180", "5", "6", ""};
     store.setiSelected(1);
@@ -41,18 +41,18 @@ private slots:
     void lowSpeedRule() {
         QFETCH(QString, high);
         QFETCH(QString, low);
-        cropData store;
+        SettingsStore store;
         oneCrop(store, high);
-        TOTATLIZEDIAL1 sheet;
+        CounterSetupSheet sheet;
         sheet.setCropPara(&store, 1);
         QCOMPARE(sheet.FeedValue_h(), high);
         QCOMPARE(sheet.FeedValue_l(), low);
     }
 
     void showsCropAndHidesBatchControlsInTotalize() {
-        cropData store;
+        SettingsStore store;
         oneCrop(store, "30");
-        TOTATLIZEDIAL1 totalize, batch;
+        CounterSetupSheet totalize, batch;
         totalize.setCropPara(&store, 0);
         batch.setCropPara(&store, 1);
         QCOMPARE(totalize.lblHoriGap->text(), QString("5"));
@@ -67,9 +67,9 @@ private slots:
 
     void highSpeed_okSetsLowAgain_otherEndKeepsHigh() {
         StoreSandbox box;
-        cropData store;
+        SettingsStore store;
         oneCrop(store, "30");
-        TOTATLIZEDIAL1 sheet;
+        CounterSetupSheet sheet;
         sheet.setCropPara(&store, 1);
 
         // A low speed set by hand is replaced when the high speed changes.
@@ -99,9 +99,9 @@ private slots:
 
     void lowSpeed_limitedByHigh() {
         StoreSandbox box;
-        cropData store;
+        SettingsStore store;
         oneCrop(store, "30");
-        TOTATLIZEDIAL1 sheet;
+        CounterSetupSheet sheet;
         sheet.setCropPara(&store, 1);
         auto seen = std::make_shared<script::KeypadSeen>();
         script::keypad("31", seen);
@@ -114,12 +114,12 @@ private slots:
 
     void speeds_wrongCodeChangesNothing() {
         StoreSandbox box;
-        cropData store;
+        SettingsStore store;
         oneCrop(store, "30");
-        cropData::authoCode = "secret";
-        cropData::authoCode_input = "";
-        cropData::Operator_Name = "op";
-        TOTATLIZEDIAL1 sheet;
+        SettingsStore::authoCode = "secret";
+        SettingsStore::authoCode_input = "";
+        SettingsStore::Operator_Name = "op";
+        CounterSetupSheet sheet;
         sheet.setCropPara(&store, 1);
         auto seen = std::make_shared<QStringList>();
         script::code("nope");
@@ -131,9 +131,9 @@ private slots:
 
     void saveSetting_emptyNameStoresCrop01_onceOnly() {
         StoreSandbox box;
-        cropData store;
+        SettingsStore store;
         oneCrop(store, "30");
-        TOTATLIZEDIAL1 sheet;
+        CounterSetupSheet sheet;
         sheet.setCropPara(&store, 1);
         script::keypad("60");
         sheet.tbFeedHigh->click();
@@ -159,12 +159,12 @@ private slots:
     void saveSetting_appendsNamedProgram_afterCodePrompt() {
         StoreSandbox box;
         box.write("stored program.txt", "// programs\r\nAlpha,3,60,20,150,7,8\r\n");
-        cropData store;
+        SettingsStore store;
         oneCrop(store, "30");
-        cropData::authoCode = "secret";
-        cropData::authoCode_input = "";
-        cropData::Operator_Name = "op";
-        TOTATLIZEDIAL1 sheet;
+        SettingsStore::authoCode = "secret";
+        SettingsStore::authoCode_input = "";
+        SettingsStore::Operator_Name = "op";
+        CounterSetupSheet sheet;
         sheet.setCropPara(&store, 1);
         auto label = std::make_shared<QString>();
         script::code("secret");
@@ -178,9 +178,9 @@ private slots:
     void saveSetting_failedWriteIsReported() {
         StoreSandbox box;
         box.removeSettingsFolder();
-        cropData store;
+        SettingsStore store;
         oneCrop(store, "30");
-        TOTATLIZEDIAL1 sheet;
+        CounterSetupSheet sheet;
         sheet.setCropPara(&store, 1);
         script::inputForm("P1");
         sheet.btSaveSetting->click();
@@ -208,9 +208,9 @@ private slots:
         for (int i = 1; i <= programs; ++i)
             file += "P" + QByteArray::number(i) + ",3,60,20,150,7,8\r\n";
         box.write("stored program.txt", file);
-        cropData store;
+        SettingsStore store;
         oneCrop(store, "30");
-        TOTATLIZEDIAL1 sheet;
+        CounterSetupSheet sheet;
         sheet.setCropPara(&store, 1);
         auto seen = std::make_shared<QStringList>();
         script::inputForm(name);
@@ -220,7 +220,7 @@ private slots:
         if (notice.isEmpty()) {
             QCOMPARE(box.read("stored program.txt"), file + name.toUtf8() + ",2,30,10,180,5,6\r\n");
             QCOMPARE(sheet.btSaveSetting->text(), QString("Saved"));
-            cropData back;
+            SettingsStore back;
             QVERIFY(back.readStoredPrm("stored program.txt"));
             QCOMPARE(back.m_iSize, programs + 1);
             return;
@@ -232,9 +232,9 @@ private slots:
     }
 
     void back_endsWithCancel() {
-        cropData store;
+        SettingsStore store;
         oneCrop(store, "30");
-        TOTATLIZEDIAL1 sheet;
+        CounterSetupSheet sheet;
         sheet.setCropPara(&store, 0);
         QTimer::singleShot(0, sheet.btBack, &QPushButton::click);
         QCOMPARE(sheet.ShowDialog(), DialogResult::Cancel);

@@ -6,7 +6,7 @@
 #include "dialogs/Keyboard.h"
 #include "dialogs/TouchFileChooser.h"
 #include "dialogs/TouchStyle.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +28,7 @@ void touchFile(const QString& path) {
 FileDialogRequest saveRequest(const QString& defaultName = "S7395") {
     FileDialogRequest r;
     r.title = "Save As";
-    r.startFolder = cropData::Path_Data();
+    r.startFolder = SettingsStore::Path_Data();
     r.defaultName = defaultName;
     r.filter = results::saveFilter();
     r.overwritePrompt = true;
@@ -57,7 +57,7 @@ private slots:
         driver::resetTimeouts();
         m_station = std::make_unique<TempStation>();
         m_station->makeStandardFolders();
-        const QString data = cropData::Path_Data();
+        const QString data = SettingsStore::Path_Data();
         QDir().mkpath(data + "/Older");
         for (const char* name : {"b.xlsx", "A.xls", "c.txt", "notes"})
             touchFile(data + '/' + name);
@@ -152,7 +152,7 @@ private slots:
         c.typeButtons[type - 1]->click();
         c.btOK->click();
         QCOMPARE(c.dialogResult(), DialogResult::OK);
-        QCOMPARE(c.chosenPath(), cropData::Path_Data() + '/' + saved);
+        QCOMPARE(c.chosenPath(), SettingsStore::Path_Data() + '/' + saved);
         QCOMPARE(c.chosenType(), type);
         QCOMPARE(results::isTextSavePath(c.chosenPath()), text);
         QCOMPARE(asked, 0); // none of these exists yet
@@ -173,7 +173,7 @@ private slots:
         answer = true;
         c.btOK->click();
         QCOMPARE(c.dialogResult(), DialogResult::OK);
-        QCOMPARE(c.chosenPath(), cropData::Path_Data() + "/b.xlsx");
+        QCOMPARE(c.chosenPath(), SettingsStore::Path_Data() + "/b.xlsx");
     }
 
     // "Keyboard" opens the station's keyboard on the name; what is typed there becomes the name. A
@@ -189,7 +189,7 @@ private slots:
         QCOMPARE(c.tbFileName->text(), QString("Sbatch2"));
         c.typeButtons[2]->click();
         c.btOK->click();
-        QCOMPARE(c.chosenPath(), cropData::Path_Data() + "/Sbatch2.txt");
+        QCOMPARE(c.chosenPath(), SettingsStore::Path_Data() + "/Sbatch2.txt");
 
         TouchFileChooser refused(TouchFileChooser::Mode::Save, saveRequest(), touchfiles::stationPlaces());
         driver::onModal<Keyboard>([](Keyboard* kb) {
@@ -206,15 +206,15 @@ private slots:
     // Opening: a touched folder opens, "Up" comes back, a touched file is the one opened; a name that
     // is not there is not.
     void open_touchedFileOnly() {
-        TouchFileChooser c(TouchFileChooser::Mode::Open, openRequest(cropData::Path_Data()),
+        TouchFileChooser c(TouchFileChooser::Mode::Open, openRequest(SettingsStore::Path_Data()),
                            touchfiles::stationPlaces());
         QCOMPARE(c.btOK->text(), QString("Open"));
         QVERIFY(c.tbFileName->text().isEmpty());
         c.touchRow(0); // [Older]
-        QCOMPARE(c.folder(), cropData::Path_Data() + "/Older");
+        QCOMPARE(c.folder(), SettingsStore::Path_Data() + "/Older");
         QVERIFY(c.rowNames().isEmpty());
         c.btUp->click();
-        QCOMPARE(c.folder(), cropData::Path_Data());
+        QCOMPARE(c.folder(), SettingsStore::Path_Data());
         c.touchPlace(int(c.placeCaptions().indexOf("Prepared file")));
         QCOMPARE(c.lblFolder->text(), QString("c:\\Ridev Uravav Eved Adivodi\\Prepared file"));
         c.touchPlace(0);
@@ -225,7 +225,7 @@ private slots:
         QCOMPARE(c.tbFileName->text(), QString("b.xlsx"));
         c.btOK->click();
         QCOMPARE(c.dialogResult(), DialogResult::OK);
-        QCOMPARE(c.chosenPath(), cropData::Path_Data() + "/b.xlsx");
+        QCOMPARE(c.chosenPath(), SettingsStore::Path_Data() + "/b.xlsx");
     }
 
     // Through the platform's file dialogs, as the station asks: a request with a time limit (the
@@ -233,7 +233,7 @@ private slots:
     void service_cancelAndTimeLimit() {
         std::unique_ptr<IFileDialogs> dialogs = touchfiles::makeFileDialogs();
         driver::onModal<TouchFileChooser>([](TouchFileChooser* c) { QVERIFY(driver::press(c, "Cancel")); });
-        QVERIFY(!dialogs->openFile(openRequest(cropData::Path_Data())).accepted);
+        QVERIFY(!dialogs->openFile(openRequest(SettingsStore::Path_Data())).accepted);
         FileDialogRequest r = saveRequest();
         r.timeoutMs = 1;
         QVERIFY(!dialogs->saveFile(r).accepted);
@@ -243,7 +243,7 @@ private slots:
         });
         const FileDialogResult saved = dialogs->saveFile(saveRequest());
         QVERIFY(saved.accepted);
-        QCOMPARE(saved.fileName, cropData::Path_Data() + "/S7395.txt");
+        QCOMPARE(saved.fileName, SettingsStore::Path_Data() + "/S7395.txt");
         QCOMPARE(saved.filterIndex, 3);
     }
 };

@@ -1,5 +1,5 @@
 // Takes the README's pictures of the station, headless, in a sandbox station, shown as the station
-// shows itself (Form1::showAsStation, as the screen-fit test does):
+// shows itself (StationWindow::showAsStation, as the screen-fit test does):
 //   zolt-screenshots FOLDER             the 800x600 panel, full screen: the start screen, a counting
 //                                       screen during a multiple batch, the set-up sheet, the keyboard
 //   zolt-screenshots FOLDER --windowed  a 1920x1080 desktop with the window resized to 1280x800: the
@@ -8,12 +8,12 @@
 
 #include "FormSandbox.h"
 #include "OffscreenScreen.h"
-#include "app/Form1.h"
+#include "app/StationWindow.h"
 #include "core/CountSession.h"
 #include "dialogs/Keyboard.h"
-#include "dialogs/TOTATLIZEDIAL1.h"
+#include "dialogs/CounterSetupSheet.h"
 #include "dialogs/TouchStyle.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -27,7 +27,7 @@
 namespace {
 
 // The screen as the operator sees it: the window, and the dialog over it if there is one.
-bool saveScreen(Form1& form, QWidget* dialog, const QString& path) {
+bool saveScreen(StationWindow& form, QWidget* dialog, const QString& path) {
     if (!QTest::qWaitForWindowExposed(&form) || (dialog && !QTest::qWaitForWindowExposed(dialog))) {
         std::fprintf(stderr, "zolt-screenshots: a window never showed for %s\n", qPrintable(path));
         return false;
@@ -48,7 +48,7 @@ bool saveScreen(Form1& form, QWidget* dialog, const QString& path) {
     return true;
 }
 
-void showMultipleBatch(Form1& form) {
+void showMultipleBatch(StationWindow& form) {
     form.state().fCountMode = CountMode::MultipleBatch;
     form.hideFirstItems();
     form.listControl();
@@ -101,12 +101,12 @@ int main(int argc, char** argv) {
         return ok ? 0 : 1;
     }
 
-    cropData& store = form->cpData();
+    SettingsStore& store = form->cpData();
     store.m_iSize = 1;
     store.cropParam[0] = {"Wheat", "2", "50", "16", "5", "6", ""};
     store.setiSelected(0);
     {
-        TOTATLIZEDIAL1 sheet(form.get());
+        CounterSetupSheet sheet(form.get());
         sheet.setCropPara(&store, 1);
         sheet.show();
         ok = saveScreen(*form, &sheet, out + "/setup-sheet.png") && ok;

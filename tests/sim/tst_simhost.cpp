@@ -1,7 +1,7 @@
 // The simulated host against the station's link, and the lab's command-line client against a station
 // played by the test on a pseudo-terminal.
 #include "TestSupport.h"
-#include "devices/RemoteStd.h"
+#include "devices/HostLink.h"
 #include "platform/UiCall.h"
 #include "sim/Pty.h"
 #include "sim/SimHost.h"
@@ -87,7 +87,7 @@ private slots:
         SimHost host;
         QVERIFY(host.start());
         QVERIFY(QFile::link(host.devicePath(), station.folder() + "/ports/COM3"));
-        RemoteStd link;
+        HostLink link;
         QVERIFY(link.InitCom());
 
         host.runScript(*remotehost::parseScript("connect 5\nparams W 50x10,25x4 speed=60 sens=7\nwait Full 10\n"

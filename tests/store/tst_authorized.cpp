@@ -10,8 +10,8 @@ const QString kFile = "authorized.txt";
 QStringList defaultHeader() {
     QStringList h = expected::authorizedHeader();
     // The header names the default codes, which an installer may have chosen differently.
-    h[5].replace("mopwhirly", cropData::defaultOperatorCode());
-    h[6].replace("quillbarn", cropData::defaultAdminCode());
+    h[5].replace("mopwhirly", SettingsStore::defaultOperatorCode());
+    h[6].replace("quillbarn", SettingsStore::defaultAdminCode());
     return h;
 }
 } // namespace
@@ -20,27 +20,27 @@ class AuthorizedTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        cropData::authoCode = QString();
-        cropData::authoAdmin = QString();
-        cropData::authoCode_input = QString();
-        cropData::Operator_Name = QString();
+        SettingsStore::authoCode = QString();
+        SettingsStore::authoAdmin = QString();
+        SettingsStore::authoCode_input = QString();
+        SettingsStore::Operator_Name = QString();
     }
 
     void defaultCodes_areTheBuildDefaults() {
-        QCOMPARE(cropData::defaultOperatorCode(), QString("mopwhirly"));
-        QCOMPARE(cropData::defaultAdminCode(), QString("quillbarn"));
+        QCOMPARE(SettingsStore::defaultOperatorCode(), QString("mopwhirly"));
+        QCOMPARE(SettingsStore::defaultAdminCode(), QString("quillbarn"));
     }
 
     void missingFile_isCreatedWithDefaultCodesAndTheStationStartsUnlocked() {
         StoreSandbox sb;
-        cropData s;
+        SettingsStore s;
         QVERIFY(s.readAuthorized());
-        QCOMPARE(cropData::authoCode.get(), cropData::defaultOperatorCode());
-        QCOMPARE(cropData::authoAdmin.get(), cropData::defaultAdminCode());
+        QCOMPARE(SettingsStore::authoCode.get(), SettingsStore::defaultOperatorCode());
+        QCOMPARE(SettingsStore::authoAdmin.get(), SettingsStore::defaultAdminCode());
         QVERIFY(s.isAutho());
         QCOMPARE(sb.read(kFile),
-                 crlf(defaultHeader() + QStringList{"authorizecode=" + cropData::defaultOperatorCode(),
-                                                    "authorizecode=" + cropData::defaultAdminCode()}));
+                 crlf(defaultHeader() + QStringList{"authorizecode=" + SettingsStore::defaultOperatorCode(),
+                                                    "authorizecode=" + SettingsStore::defaultAdminCode()}));
         // The console line announces the new file but never shows the code.
         QCOMPARE(sb.diagnostics, QStringList{"No authorized.txt file, Software will create a default file"});
         QVERIFY(sb.boxes.box().shown.empty());
@@ -49,12 +49,12 @@ private slots:
     void missingFolder_failsWithTheCreateMessage() {
         StoreSandbox sb;
         sb.removeSettingsFolder();
-        cropData s;
+        SettingsStore s;
         QVERIFY(!s.readAuthorized());
         QCOMPARE(int(sb.boxes.box().shown.size()), 1);
         QCOMPARE(sb.boxes.box().shown[0].text, QString("Create authorized file failed"));
         QCOMPARE(sb.boxes.box().shown[0].caption, QString("Read File Dialogue Frame"));
-        QCOMPARE(cropData::authoCode.get(), cropData::defaultOperatorCode());
+        QCOMPARE(SettingsStore::authoCode.get(), SettingsStore::defaultOperatorCode());
     }
 
     void readAuthorized_data() {
@@ -95,12 +95,12 @@ private slots:
         QFETCH(bool, ok);
         StoreSandbox sb;
         sb.write(kFile, body);
-        cropData::authoCode = QString("earlierOp");
-        cropData::authoAdmin = QString("earlier");
-        cropData s;
+        SettingsStore::authoCode = QString("earlierOp");
+        SettingsStore::authoAdmin = QString("earlier");
+        SettingsStore s;
         QCOMPARE(s.readAuthorized(), ok);
-        QTEST(cropData::authoCode.get(), "code");
-        QTEST(cropData::authoAdmin.get(), "admin");
+        QTEST(SettingsStore::authoCode.get(), "code");
+        QTEST(SettingsStore::authoAdmin.get(), "admin");
         QCOMPARE(int(sb.boxes.box().shown.size()), ok ? 0 : 1);
         if (!ok)
             QCOMPARE(sb.boxes.box().shown[0].caption, QString("Read File Dialogue Frame"));
@@ -110,10 +110,10 @@ private slots:
     void unreadableFile_failsAndKeepsTheCodes() {
         StoreSandbox sb;
         QDir().mkpath(sb.path(kFile));
-        cropData::authoCode = QString("keep");
-        cropData s;
+        SettingsStore::authoCode = QString("keep");
+        SettingsStore s;
         QVERIFY(!s.readAuthorized());
-        QCOMPARE(cropData::authoCode.get(), QString("keep"));
+        QCOMPARE(SettingsStore::authoCode.get(), QString("keep"));
         QCOMPARE(sb.boxes.box().shown.at(0).caption, QString("Read File Dialogue Frame"));
     }
 
@@ -154,23 +154,23 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QString, input);
         QFETCH(QString, name);
-        cropData s;
-        cropData::authoCode = code;
-        cropData::authoCode_input = input;
-        cropData::Operator_Name = name;
+        SettingsStore s;
+        SettingsStore::authoCode = code;
+        SettingsStore::authoCode_input = input;
+        SettingsStore::Operator_Name = name;
         QTEST(s.isAutho(), "allowed");
     }
 
     void everyNewStore_setsTheEnteredCodeBackToTheDefault() {
         StoreSandbox sb;
         sb.write(kFile, "authorizecode=secret\r\nauthorizecode=boss\r\n");
-        cropData main;
+        SettingsStore main;
         QVERIFY(main.readAuthorized());
         QVERIFY(!main.isAutho()); // a changed code locks the station
-        cropData::authoCode_input = QString("secret");
+        SettingsStore::authoCode_input = QString("secret");
         QVERIFY(main.isAutho());
-        { cropData temporary; } // e.g. "Edit stored Para"
-        QCOMPARE(cropData::authoCode_input.get(), cropData::defaultOperatorCode());
+        { SettingsStore temporary; } // e.g. "Edit stored Para"
+        QCOMPARE(SettingsStore::authoCode_input.get(), SettingsStore::defaultOperatorCode());
         QVERIFY(!main.isAutho());
     }
 
@@ -180,8 +180,8 @@ private slots:
         for (int t = 0; t < 4; ++t)
             threads.emplace_back([t, &torn] {
                 for (int i = 0; i < 2000; ++i) {
-                    cropData::Operator_Name = QString("op%1-%2").arg(t).arg(i);
-                    const QString seen = cropData::Operator_Name;
+                    SettingsStore::Operator_Name = QString("op%1-%2").arg(t).arg(i);
+                    const QString seen = SettingsStore::Operator_Name;
                     if (!seen.startsWith("op"))
                         torn = true;
                 }

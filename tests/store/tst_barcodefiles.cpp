@@ -11,13 +11,13 @@ QList<int> list(const auto& a) {
 }
 
 // A store whose layout fields hold values no file gives, to see what a read changed.
-void preset(cropData& s) {
+void preset(SettingsStore& s) {
     s.SourceBarcode = {9, 9, 9, 9, 9};
     s.PacketBarcode = {9, 9, 9, 9, 9, 9};
     s.cDelimited = 8;
     s.initBarcode = 8;
     s.Counter_No = "pre";
-    s.cMode = 'x';
+    s.idMode = 'x';
     s.iDelaytime = s.iBacNo = s.iPacNo = s.iNoPac = -7;
 }
 
@@ -32,7 +32,7 @@ class BarcodeFilesTest : public QObject {
 private slots:
     void missingBarcodeFile_isCreatedFromDefaultsAndStartupCounter() {
         StoreSandbox sb;
-        cropData s;
+        SettingsStore s;
         preset(s);
         s.cDelimited = 0;
         s.initBarcode = 0;
@@ -53,7 +53,7 @@ private slots:
         QVERIFY(sb.boxes.box().shown.empty());
 
         // And it reads back to the same values.
-        cropData t;
+        SettingsStore t;
         preset(t);
         QVERIFY(t.readBarcodeFile());
         QCOMPARE(list(t.PacketBarcode), QList<int>({1, 1, 0, 0, 0, 0}));
@@ -116,7 +116,7 @@ private slots:
         QFETCH(bool, ok);
         StoreSandbox sb;
         sb.write(kBarcode, body);
-        cropData s;
+        SettingsStore s;
         preset(s);
         QCOMPARE(s.readBarcodeFile(), ok);
         QTEST(list(s.SourceBarcode), "source");
@@ -134,14 +134,14 @@ private slots:
 
     void barcodeFile_writtenValuesReadBack() {
         StoreSandbox sb;
-        cropData s;
+        SettingsStore s;
         s.SourceBarcode = {3, 1, 3, 2, 0};
         s.PacketBarcode = {2, 2, 1, 0, 0, 0};
         s.cDelimited = 3;
         s.initBarcode = 1;
         s.Counter_No = " 12";
         QVERIFY(s.writeBarcodeFile(sb.path(kBarcode)));
-        cropData t;
+        SettingsStore t;
         preset(t);
         QVERIFY(t.readBarcodeFile());
         QCOMPARE(t.SourceBarcode, s.SourceBarcode);
@@ -154,10 +154,10 @@ private slots:
     void missingFolder_failsBothFilesWithoutCreatingIt() {
         StoreSandbox sb;
         sb.removeSettingsFolder();
-        cropData s;
+        SettingsStore s;
         QVERIFY(!s.readBarcodeFile());
         QVERIFY(!s.readCountmode());
-        QVERIFY(!QDir(cropData::Path_File()).exists());
+        QVERIFY(!QDir(SettingsStore::Path_File()).exists());
         QCOMPARE(sb.diagnostics.size(), 4);
         QVERIFY(sb.diagnostics[1].startsWith("Write barcod format file failed ! "));
         QCOMPARE(sb.diagnostics[2],
@@ -166,10 +166,10 @@ private slots:
 
     void missingCountMode_isCreatedWithDefaults() {
         StoreSandbox sb;
-        cropData s;
+        SettingsStore s;
         preset(s);
         QVERIFY(s.readCountmode());
-        QCOMPARE(s.cMode, QChar('0'));
+        QCOMPARE(s.idMode, QChar('0'));
         QCOMPARE(QList<int>({s.iDelaytime, s.iBacNo, s.iPacNo, s.iNoPac}), QList<int>({250, 20, 1, 90}));
         QCOMPARE(sb.read(kCountMode),
                  crlf(expected::countModeHeader() + QStringList{"CountMode=0", "DelayTime=250", "Batch_No=20",
@@ -229,10 +229,10 @@ private slots:
         QFETCH(bool, ok);
         StoreSandbox sb;
         sb.write(kCountMode, body);
-        cropData s;
+        SettingsStore s;
         preset(s);
         QCOMPARE(s.readCountmode(), ok);
-        QTEST(s.cMode, "mode");
+        QTEST(s.idMode, "mode");
         QTEST(QList<int>({s.iDelaytime, s.iBacNo, s.iPacNo, s.iNoPac}), "numbers");
         QCOMPARE(int(sb.boxes.box().shown.size()), ok ? 0 : 1);
         if (!ok)
@@ -254,7 +254,7 @@ private slots:
         QFETCH(QString, start);
         StoreSandbox sb;
         sb.write(kCountMode, before + QByteArray(10 << 20, 'x') + "\r\n");
-        cropData s;
+        SettingsStore s;
         QVERIFY(!s.readCountmode());
         const QString text = sb.boxes.box().shown.at(0).text;
         QVERIFY2(text.size() <= 200, qPrintable(QString::number(text.size())));
@@ -290,7 +290,7 @@ private slots:
         QFETCH(bool, fixed);
         StoreSandbox sb;
         sb.write(kCountMode, body);
-        cropData s; // as at start-up: nothing read yet
+        SettingsStore s; // as at start-up: nothing read yet
         QVERIFY(!s.readCountmode());
         if (newDelay)
             s.iDelaytime = newDelay; // "Valve delay time" OK
@@ -300,14 +300,14 @@ private slots:
         // Saving again changes nothing, and the next start-up still reports what is left to fix.
         QVERIFY(s.writeCountmode(sb.path(kCountMode)));
         QCOMPARE(sb.read(kCountMode), expectedFile);
-        cropData next;
+        SettingsStore next;
         QCOMPARE(next.readCountmode(), fixed);
     }
 
     void refusedCountModeValue_isForgottenByANewRead() {
         StoreSandbox sb;
         sb.write(kCountMode, "CountMode=1\r\nDelayTime=300\r\nBatch_No=abc\r\n");
-        cropData s;
+        SettingsStore s;
         QVERIFY(!s.readCountmode());
         // The maintainer fixes the file; what the store writes from then on is its own value.
         sb.write(kCountMode, "CountMode=1\r\nDelayTime=300\r\nBatch_No=6\r\n");
@@ -320,10 +320,10 @@ private slots:
     void writeCountmode_replacesTheFile() {
         StoreSandbox sb;
         sb.write(kCountMode, "CountMode=2\r\nDelayTime=1\r\n");
-        cropData s;
+        SettingsStore s;
         s.defaultCountmode();
         s.iDelaytime = 75;
-        QVERIFY(s.writeCountmode(cropData::Path_File() + "\\count mode.txt"));
+        QVERIFY(s.writeCountmode(SettingsStore::Path_File() + "\\count mode.txt"));
         QCOMPARE(sb.read(kCountMode),
                  crlf(expected::countModeHeader() + QStringList{"CountMode=0", "DelayTime=75", "Batch_No=20",
                                                                 "Packet_No=1", "No_Per_Packet=90"}));

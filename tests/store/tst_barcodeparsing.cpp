@@ -1,15 +1,15 @@
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QtTest>
 
 namespace {
 // The identification fields a code may fill, in a fixed order.
-QStringList fields(const cropData& s) {
+QStringList fields(const SettingsStore& s) {
     return {s.SourceID, s.Cropname, s.Location, s.Remark, s.PacketID, s.PacketSID, s.NoperPacket};
 }
 const QStringList kOld = {"oS", "oC", "oL", "oR", "oP", "oPS", "oN"};
 
-void setFields(cropData& s, const QStringList& f) {
+void setFields(SettingsStore& s, const QStringList& f) {
     s.SourceID = f[0];
     s.Cropname = f[1];
     s.Location = f[2];
@@ -138,7 +138,7 @@ private slots:
         QFETCH(QList<int>, source);
         QFETCH(QList<int>, packet);
         QFETCH(QString, code);
-        cropData s;
+        SettingsStore s;
         setLayout(s.SourceBarcode, source);
         setLayout(s.PacketBarcode, packet);
         s.cDelimited = delimiter;
@@ -148,13 +148,13 @@ private slots:
     }
 
     void splitters_toleratePositionsBeyondTheCode() {
-        cropData s;
+        SettingsStore s;
         setFields(s, kOld);
         s.SourceBarcode = {4, 1, 2, 3, 4};
         s.PacketBarcode = {5, 1, 2, 3, 4, 5};
-        s.getsubstrFormSourcebarcode(3, "A;B");
+        s.splitSourceCode(3, "A;B");
         QCOMPARE(fields(s), changed({{SourceID, "A"}, {Cropname, "B"}}));
-        s.getsubdtrFromPacketbacode(4, "P");
+        s.splitPacketCode(4, "P");
         QCOMPARE(fields(s), changed({{SourceID, "A"}, {Cropname, "B"}, {PacketID, "P"}}));
     }
 };

@@ -3,7 +3,7 @@
 #include "store/CountRecords.h"
 #include "store/StoreDiag.h"
 #include "store/UsDateTime.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,7 +49,7 @@ private slots:
     }
 
     void writeCount_withoutRows_leavesOlderFile() {
-        const QString file = cropData::Path_Data() + "/Zolt_Data.txt";
+        const QString file = SettingsStore::Path_Data() + "/Zolt_Data.txt";
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("older results\r\n");
@@ -64,7 +64,7 @@ private slots:
                                  row(2, {"S0002", "Wheat", "B7", "31", ""})};
         QVERIFY(records::writeCount(rows, '0', 2));
 
-        const QString file = cropData::Path_Data() + "/Zolt_Data.txt";
+        const QString file = SettingsStore::Path_Data() + "/Zolt_Data.txt";
         const QByteArray bytes = readAll(file);
         QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
         QVERIFY(bytes.endsWith("\r\n"));
@@ -89,7 +89,7 @@ private slots:
             row(3, {"SRC2", "P03", "2| 2", "50", "L2", "short", "SUB9", "Empty"}),
         };
         QVERIFY(records::writeCount(rows, '2', 3));
-        const QStringList lines = readLines(cropData::Path_Data() + "/Zolt_Data.txt");
+        const QStringList lines = readLines(SettingsStore::Path_Data() + "/Zolt_Data.txt");
         QCOMPARE(lines.size(), 11 + 1 + 2);
         QCOMPARE(lines[11],
                  "SourceID,\tPacketID,\tPackeyNo,\tNo/Packet,\tLocation,\tRemarks,\tRemainder,\tSubstitute");
@@ -103,7 +103,7 @@ private slots:
                                  row(2, {"S2", "12", "2", "2", "", "", "", ""}),
                                  row(1, {"S1", "2", "12", "1", "", "", "", ""})};
         QVERIFY(records::writeCount(rows, '1', 12));
-        const QStringList lines = readLines(cropData::Path_Data() + "/Zolt_Data.txt");
+        const QStringList lines = readLines(SettingsStore::Path_Data() + "/Zolt_Data.txt");
         QCOMPARE(lines.mid(12), (QStringList{"S1,\t2,\t12,\t1,\t,\t,\t,\t", "S2,\t12,\t2,\t2,\t,\t,\t,\t",
                                              "S12,\t1,\t1,\t1,\t,\t,\t,\t"}));
     }
@@ -111,7 +111,7 @@ private slots:
     void writeCount_otherModes_titleWithoutDataLines() {
         const ResultRows rows = {row(1, {"B001", "3", "10", "Empty", ""})};
         QVERIFY(records::writeCount(rows, '6', 1));
-        const QStringList lines = readLines(cropData::Path_Data() + "/Zolt_Data.txt");
+        const QStringList lines = readLines(SettingsStore::Path_Data() + "/Zolt_Data.txt");
         QCOMPARE(lines.size(), 12);
         QVERIFY(lines[11].startsWith("SourceID,\tPacketID,"));
     }
@@ -119,7 +119,7 @@ private slots:
     // A rewrite keeps every row the file held: rows recovered at start-up and earlier counts stay, and
     // only the lines written for the same count are replaced (never doubled).
     void writeCount_keepsEveryRowTheFileHeld() {
-        const QString folder = cropData::Path_Data();
+        const QString folder = SettingsStore::Path_Data();
         const QString file = folder + "/Zolt_Data.txt";
         QVERIFY(records::addToCountFile(folder, {row(1, {"R44", "Corn", "L", "44", ""})}, '0'));
         auto counted = [](quint64 count, int number, const QString& id, const QString& seeds) {
@@ -152,7 +152,7 @@ private slots:
     }
 
     void writeCount_missingFolder_warnsAndFails() {
-        QVERIFY(QDir(cropData::Path_Data()).removeRecursively());
+        QVERIFY(QDir(SettingsStore::Path_Data()).removeRecursively());
         QVERIFY(!records::writeCount({row(1, {"S1", "Corn", "L", "1", ""})}, '0', 1));
         QCOMPARE(m_diag, QStringList{"Warning !"});
     }

@@ -11,7 +11,7 @@ QStringList defaultRows() {
             "Sunflower,8,50,250,15,15"};
 }
 
-QStringList rowCells(const cropData& s, int r, int cells) {
+QStringList rowCells(const SettingsStore& s, int r, int cells) {
     QStringList out;
     for (int c = 0; c < cells; ++c)
         out << s.cropParam[r][c];
@@ -24,7 +24,7 @@ class CropFilesTest : public QObject {
 private slots:
     void missingCropFile_isCreatedWithHeaderAndFiveDefaults() {
         StoreSandbox sb;
-        cropData s;
+        SettingsStore s;
         QVERIFY(s.readCropFile(kCrop));
         QCOMPARE(s.m_iSize, 5);
         QCOMPARE(rowCells(s, 4, 7), QStringList({"Sunflower", "8", "50", "250", "15", "15", ""}));
@@ -36,10 +36,10 @@ private slots:
     void missingCropFileWithoutFolder_failsLikeAReadFailure() {
         StoreSandbox sb;
         sb.removeSettingsFolder();
-        cropData s;
+        SettingsStore s;
         QVERIFY(!s.readCropFile(kCrop));
         QVERIFY(!sb.exists(kCrop));
-        QVERIFY(!QDir(cropData::Path_File()).exists()); // never creates the folder
+        QVERIFY(!QDir(SettingsStore::Path_File()).exists()); // never creates the folder
         QCOMPARE(s.m_iSize, 5);                         // the defaults still serve this run
         QVERIFY(sb.diagnostics.last().startsWith("Read crop file failed :"));
     }
@@ -76,7 +76,7 @@ private slots:
         QFETCH(QStringList, lastRow);
         StoreSandbox sb;
         sb.write(kCrop, body);
-        cropData s;
+        SettingsStore s;
         QCOMPARE(s.readCropFile(kCrop), ok);
         QCOMPARE(s.m_iSize, rows);
         if (rows > 0)
@@ -102,7 +102,7 @@ private slots:
         for (int i = 0; i < lines; ++i)
             body += "C" + QByteArray::number(i) + ",1,20,250,4,5\r\n";
         sb.write(kCrop, body);
-        cropData s;
+        SettingsStore s;
         QCOMPARE(s.readCropFile(kCrop), ok);
         QCOMPARE(s.m_iSize, 50);
         QCOMPARE(s.cropParam[49][0], QString("C49"));
@@ -113,7 +113,7 @@ private slots:
         StoreSandbox sb;
         const QByteArray body = "// crops\r\nA,1,2,3,4,5\r\nbroken line\r\nB,1,2,3,4,5\r\n";
         sb.write(kCrop, body);
-        cropData s;
+        SettingsStore s;
         QVERIFY(!s.readCropFile(kCrop));
         QCOMPARE(s.m_iSize, 1);
         QVERIFY(s.writeCropFile(sb.path(kCrop), 0));
@@ -121,7 +121,7 @@ private slots:
         QVERIFY(sb.diagnostics.contains("Crop file kept as " + sb.path(kCrop) + ".unread"));
         // A good read makes no copy.
         QVERIFY(QFile::remove(sb.path(kCrop) + ".unread"));
-        cropData t;
+        SettingsStore t;
         QVERIFY(t.readCropFile(kCrop));
         QVERIFY(!sb.exists(QString(kCrop) + ".unread"));
     }
@@ -129,7 +129,7 @@ private slots:
     void readCropFile_addsAfterRowsAlreadyThere() {
         StoreSandbox sb;
         sb.write(kCrop, "X,1,20,250,4,5\r\n");
-        cropData s;
+        SettingsStore s;
         s.defaultcropPara();
         QVERIFY(s.readCropFile(kCrop));
         QCOMPARE(s.m_iSize, 6);
@@ -139,7 +139,7 @@ private slots:
     void readCropFile_unreadableFileFails() {
         StoreSandbox sb;
         QDir().mkpath(sb.path(kCrop)); // exists, but is not a file
-        cropData s;
+        SettingsStore s;
         QVERIFY(!s.readCropFile(kCrop));
         QVERIFY(sb.diagnostics.last().startsWith("Read crop file failed :"));
         // Like the other settings files, the operator is told which file and why.
@@ -188,7 +188,7 @@ private slots:
         QFETCH(QStringList, said);
         StoreSandbox sb;
         sb.write(file, body);
-        cropData s;
+        SettingsStore s;
         QCOMPARE(file == kCrop ? s.readCropFile(file) : s.readStoredPrm(file), ok);
         QCOMPARE(rowCells(s, s.m_iSize - 1, 7), row);
         const auto& shown = sb.boxes.box().shown;
@@ -206,7 +206,7 @@ private slots:
         for (int i = 0; i < 12; ++i)
             body += "C" + QByteArray::number(i) + ",6,999,250,15,15\r\n";
         sb.write(kCrop, body);
-        cropData s;
+        SettingsStore s;
         QVERIFY(!s.readCropFile(kCrop));
         const QStringList lines = sb.boxes.box().shown.at(0).text.split('\n');
         QCOMPARE(lines.size(), 9);
@@ -224,7 +224,7 @@ private slots:
         QFETCH(QByteArray, body);
         StoreSandbox sb;
         sb.write(kCrop, body);
-        cropData s;
+        SettingsStore s;
         QVERIFY(!s.readCropFile(kCrop)); // the start-up warns
         QCOMPARE(s.m_iSize, 5);
         QCOMPARE(rowCells(s, 0, 6), QStringList({"Corn", "6", "50", "250", "15", "15"}));
@@ -236,7 +236,7 @@ private slots:
 
     void writeCropFile_modes() {
         StoreSandbox sb;
-        cropData s;
+        SettingsStore s;
         s.m_iSize = 2;
         s.cropParam[0] = {"A", "1", "2", "3", "4", "5", "ignored"};
         s.cropParam[1] = {"B", "", "", "", "", "", ""};
@@ -255,17 +255,17 @@ private slots:
 
     void writeCropFile_acceptsTheBackslashPathCallersBuild() {
         StoreSandbox sb;
-        cropData s;
+        SettingsStore s;
         s.defaultcropPara();
         QVERIFY(s.writeCropFile("c:\\Ridev Uravav Eved Adivodi\\Counter File\\SeedPara_TS.txt", 0));
-        QVERIFY(s.writeCropFile(cropData::Path_File() + "\\SeedPara_TS.txt", 0));
+        QVERIFY(s.writeCropFile(SettingsStore::Path_File() + "\\SeedPara_TS.txt", 0));
         QCOMPARE(sb.read(kCrop), crlf(expected::cropHeader() + defaultRows()));
     }
 
     void appendAfterALastLineWithoutLineEnd_startsANewLine() {
         StoreSandbox sb;
         sb.write(kCrop, "A,1,2,3,4,5");
-        cropData s;
+        SettingsStore s;
         s.m_iSize = 1;
         s.cropParam[0] = {"B", "1", "2", "3", "4", "5", ""};
         QVERIFY(s.writeCropFile(sb.path(kCrop), 1));
@@ -276,7 +276,7 @@ private slots:
         StoreSandbox sb;
         const QByteArray old = "//old\r\nA,1,2,3,4,5\r\n";
         sb.write(kCrop, old);
-        cropData s;
+        SettingsStore s;
         s.defaultcropPara();
         bool ok = true;
         {
@@ -285,7 +285,7 @@ private slots:
         }
         QVERIFY(!ok);
         QCOMPARE(sb.read(kCrop), old);
-        QCOMPARE(QDir(cropData::Path_File()).entryList(QDir::Files), QStringList{kCrop}); // no leftovers
+        QCOMPARE(QDir(SettingsStore::Path_File()).entryList(QDir::Files), QStringList{kCrop}); // no leftovers
         QVERIFY(sb.diagnostics.last().startsWith("Write crop file failed ! "));
     }
 
@@ -293,7 +293,7 @@ private slots:
         StoreSandbox sb;
         const QByteArray old = "//old\r\nOld,1,2,3,4,5,6\r\n";
         sb.write(kStored, old);
-        cropData s;
+        SettingsStore s;
         s.cropParam[0] = {QString(300, 'x'), "1", "2", "3", "4", "5", "6"};
         bool ok = true;
         {
@@ -313,7 +313,7 @@ private slots:
     void writeStoredPrm_missingFile_createsHeaderAndRowZeroOnly() {
         QFETCH(int, mode);
         StoreSandbox sb;
-        cropData s;
+        SettingsStore s;
         s.m_iSize = 3;
         s.cropParam[0] = {"P1", "5", "60", "20", "250", "12", "12"};
         s.cropParam[1] = {"P2", "5", "60", "20", "250", "12", "12"};
@@ -327,7 +327,7 @@ private slots:
         StoreSandbox sb;
         const QByteArray old = crlf({"//head", "Old,1,2,3,4,5,6"});
         sb.write(kStored, old);
-        cropData s;
+        SettingsStore s;
         s.m_iSize = 2;
         s.cropParam[0] = {"New", "1", "", "3", "4", "5", "6"};
         s.cropParam[1] = {"Two", "1", "2", "3", "4", "5", "6"};
@@ -344,14 +344,14 @@ private slots:
     void writeStoredPrm_missingFolderFails() {
         StoreSandbox sb;
         sb.removeSettingsFolder();
-        cropData s;
+        SettingsStore s;
         QVERIFY(!s.writeStoredPrm(sb.path(kStored), 0));
-        QVERIFY(!QDir(cropData::Path_File()).exists());
+        QVERIFY(!QDir(SettingsStore::Path_File()).exists());
     }
 
     void readStoredPrm() {
         StoreSandbox sb;
-        cropData s;
+        SettingsStore s;
         QVERIFY(!s.readStoredPrm(kStored)); // missing: false, nothing created
         QVERIFY(!sb.exists(kStored));
         QCOMPARE(sb.diagnostics.size(), 1);
@@ -366,13 +366,13 @@ private slots:
     void storedProgram_roundTrip() {
         StoreSandbox sb;
         {
-            cropData s;
+            SettingsStore s;
             s.cropParam[0] = {"First", "6", "50", "10", "250", "15", "15"};
             QVERIFY(s.writeStoredPrm(sb.path(kStored), 0));
             s.cropParam[0] = {"Second", "5", "", "", "250", "12", "12"};
             QVERIFY(s.writeStoredPrm(sb.path(kStored), 0));
         }
-        cropData t;
+        SettingsStore t;
         QVERIFY(t.readStoredPrm(kStored));
         QCOMPARE(t.m_iSize, 2);
         QCOMPARE(rowCells(t, 1, 7), QStringList({"Second", "5", "", "", "250", "12", "12"}));

@@ -7,7 +7,7 @@ const QString kInventory = "Inventory_TS.txt";
 const QString kSubstitute = "Substitute code.txt";
 
 // "source|remainder|time" per entry, in map order.
-QStringList entries(const cropData& s) {
+QStringList entries(const SettingsStore& s) {
     QStringList out;
     for (const auto& [source, entry] : s.myInventory)
         out << source + "|" + entry.getRemainder() + "|" + usdate::format(entry.getDt());
@@ -18,7 +18,7 @@ QDateTime at(int month, int day, int h, int m, int sec) {
     return QDateTime(QDate(2026, month, day), QTime(h, m, sec));
 }
 
-QStringList substitutes(const cropData& s) {
+QStringList substitutes(const SettingsStore& s) {
     QStringList out;
     for (int i = 0; i < s.substiIDNo; ++i)
         out << s.substiID[i];
@@ -31,7 +31,7 @@ class InventoryTest : public QObject {
 private slots:
     void missingInventory_isCreatedWithTheHeaderOnly() {
         StoreSandbox sb;
-        cropData s;
+        SettingsStore s;
         QVERIFY(s.readInventory());
         QVERIFY(s.myInventory.isEmpty());
         QCOMPARE(sb.read(kInventory), crlf(expected::inventoryHeader()));
@@ -72,7 +72,7 @@ private slots:
         QFETCH(bool, ok);
         StoreSandbox sb;
         sb.write(kInventory, body);
-        cropData s;
+        SettingsStore s;
         QCOMPARE(s.readInventory(), ok);
         QTEST(entries(s), "read");
         QCOMPARE(sb.diagnostics.size(), ok ? 0 : 2);
@@ -101,7 +101,7 @@ private slots:
             data << QString("S%1;%2;7/%3/2026 9:05:07 AM").arg(i).arg(i * 3).arg(1 + i % 28);
         data.insert(position, bad);
         sb.write(kInventory, crlf(QStringList{"//h"} + data));
-        cropData s;
+        SettingsStore s;
         QVERIFY(!s.readInventory()); // the start-up warns
         QCOMPARE(s.myInventory.size(), 1000);
         QVERIFY(sb.diagnostics.first().startsWith(
@@ -122,13 +122,13 @@ private slots:
         QCOMPARE(written.count(bad), 1);
         QVERIFY(written.contains("N;Empty;7/4/2026 8:00:00 AM"));
         QCOMPARE(written.size(), expected::inventoryHeader().size() + 1001 + (before.isEmpty() ? 1 : 0));
-        cropData t;
+        SettingsStore t;
         QVERIFY(!t.readInventory()); // still reported until the maintainer mends it
         QCOMPARE(t.myInventory.size(), s.myInventory.size());
     }
 
     void storeRemainder_replacesInPlaceAndAddsAtTheEnd() {
-        cropData s;
+        SettingsStore s;
         s.Inventory = "120";
         s.storeRemainder("L7", at(7, 3, 9, 5, 7));
         s.Inventory = "Empty";
@@ -144,11 +144,11 @@ private slots:
         QCOMPARE(s.myInventory.keys(), QStringList({"A1", "L7"}));
 
         StoreSandbox sb;
-        QVERIFY(s.writeInventory(cropData::Path_File() + "\\Inventory_TS.txt"));
+        QVERIFY(s.writeInventory(SettingsStore::Path_File() + "\\Inventory_TS.txt"));
         QCOMPARE(sb.read(kInventory),
                  crlf(expected::inventoryHeader() +
                       QStringList{"A1;Empty;7/3/2026 10:00:00 AM", "L7;80;7/4/2026 8:00:00 AM"}));
-        cropData t;
+        SettingsStore t;
         QVERIFY(t.readInventory());
         QCOMPARE(entries(t), entries(s));
     }
@@ -156,11 +156,11 @@ private slots:
     void removals_keepEveryLookUpOnItsOwnEntry() {
         InventoryMap m;
         for (const QString id : {"A", "B", "C", "D", "E"})
-            m.insert(id, remainderD(id.toLower(), at(7, 3, 9, 0, 0)));
+            m.insert(id, InventoryEntry(id.toLower(), at(7, 3, 9, 0, 0)));
         QVERIFY(m.remove("B")); // from the middle
         QVERIFY(m.remove("A")); // from the front
-        m.insert("D", remainderD("d2", at(7, 3, 10, 0, 0)));
-        m.insert("B", remainderD("b2", at(7, 3, 11, 0, 0)));
+        m.insert("D", InventoryEntry("d2", at(7, 3, 10, 0, 0)));
+        m.insert("B", InventoryEntry("b2", at(7, 3, 11, 0, 0)));
         QVERIFY(m.remove("E")); // from the back
         QVERIFY(!m.remove("E"));
 
@@ -178,7 +178,7 @@ private slots:
 
         m.clear();
         QVERIFY(!m.contains("C"));
-        m.insert("C", remainderD("c3", at(7, 3, 12, 0, 0)));
+        m.insert("C", InventoryEntry("c3", at(7, 3, 12, 0, 0)));
         QCOMPARE(m.keys(), QStringList{"C"});
         QCOMPARE(m.value("C").getRemainder(), QString("c3"));
     }
@@ -187,7 +187,7 @@ private slots:
         StoreSandbox sb;
         const QByteArray old = "L7;1;7/3/2026 9:05:07 AM\r\n";
         sb.write(kInventory, old);
-        cropData s;
+        SettingsStore s;
         QVERIFY(s.readInventory());
         s.Inventory = QString(500, '9');
         s.storeRemainder("M", at(7, 3, 9, 0, 0));
@@ -203,12 +203,12 @@ private slots:
 
         sb.removeSettingsFolder();
         QVERIFY(!s.writeInventory(sb.path(kInventory)));
-        QVERIFY(!QDir(cropData::Path_File()).exists());
+        QVERIFY(!QDir(SettingsStore::Path_File()).exists());
     }
 
     void missingSubstitute_isCreatedWithTheHeaderOnly() {
         StoreSandbox sb;
-        cropData s;
+        SettingsStore s;
         s.substiIDNo = 3;
         QVERIFY(s.readSubstitute());
         QCOMPARE(s.substiIDNo, 0);
@@ -245,7 +245,7 @@ private slots:
         QFETCH(bool, ok);
         StoreSandbox sb;
         sb.write(kSubstitute, body);
-        cropData s;
+        SettingsStore s;
         QCOMPARE(s.readSubstitute(), ok);
         QTEST(substitutes(s), "read");
         QCOMPARE(int(sb.boxes.box().shown.size()), ok ? 0 : 1);
@@ -258,15 +258,15 @@ private slots:
 
     void writeSubstitute_writesTheEntriesInUse() {
         StoreSandbox sb;
-        cropData s;
+        SettingsStore s;
         s.substiID[0] = "L7;S9";
         s.substiID[1] = "A,B";
         s.substiID[2] = "not in use";
         s.substiIDNo = 2;
-        QVERIFY(s.writeSubstitute(cropData::Path_File() + "\\Substitute code.txt"));
+        QVERIFY(s.writeSubstitute(SettingsStore::Path_File() + "\\Substitute code.txt"));
         QCOMPARE(sb.read(kSubstitute),
                  crlf(expected::substituteHeader() + QStringList{"Source ID=L7;S9", "Source ID=A,B"}));
-        cropData t;
+        SettingsStore t;
         QVERIFY(t.readSubstitute());
         QCOMPARE(substitutes(t), QStringList({"L7;S9", "A,B"}));
     }
@@ -274,13 +274,13 @@ private slots:
     void writeSubstitute_failureShowsTheMessageBox() {
         StoreSandbox sb;
         sb.removeSettingsFolder();
-        cropData s;
+        SettingsStore s;
         s.substiIDNo = 1;
         QVERIFY(!s.writeSubstitute(sb.path(kSubstitute)));
         QCOMPARE(int(sb.boxes.box().shown.size()), 1);
         QCOMPARE(sb.boxes.box().shown[0].caption, QString("Write file Dialogue Frame"));
         QVERIFY(!s.readSubstitute()); // a missing file that cannot be created
-        QVERIFY(!QDir(cropData::Path_File()).exists());
+        QVERIFY(!QDir(SettingsStore::Path_File()).exists());
     }
 };
 

@@ -122,8 +122,8 @@ private slots:
     // An unchecked row (a batch still counting) is never covered, so its packets outlive the write.
     void markWritten_rotatesWhenEverythingCovered() {
         StoreSandbox box;
-        const QString path = QDir(cropData::Path_Data()).filePath(journal::kFileName);
-        const QString old = QDir(cropData::Path_Data()).filePath(journal::kRotatedName);
+        const QString path = QDir(SettingsStore::Path_Data()).filePath(journal::kFileName);
+        const QString old = QDir(SettingsStore::Path_Data()).filePath(journal::kRotatedName);
         const journal::Entry a = entry(9, 1, 1, {"S1", "P1", "4", "25"});
         const journal::Entry b1 = entry(9, 2, 2, {"S1", "P2", "4| 1"}, false);
         {
@@ -140,7 +140,7 @@ private slots:
         QVERIFY(QFile::exists(path));
         const journal::Entry b2 = entry(9, 3, 2, {"S1", "P2", "4", "25"});
         QVERIFY(j.record(b2));
-        j.markWritten({rowOf(b2)}, 1); // beyond iTotal: not what the file holds
+        j.markWritten({rowOf(b2)}, 1); // beyond rowCount: not what the file holds
         QVERIFY(QFile::exists(path));
         j.markWritten({rowOf(a), rowOf(b2)}, 2);
         QVERIFY(!QFile::exists(path));
@@ -155,7 +155,7 @@ private slots:
     // the file (a kill loses nothing) and are synced together by the next sync.
     void record_doesNotWaitForTheSync_oneSyncCoversWhatCameMeanwhile() {
         StoreSandbox box;
-        const QString path = QDir(cropData::Path_Data()).filePath(journal::kFileName);
+        const QString path = QDir(SettingsStore::Path_Data()).filePath(journal::kFileName);
         SyncRecorder disk;
         disk.closeGate();
         journal::Journal j(path, disk.policy());
@@ -179,7 +179,7 @@ private slots:
     // flush() and the close wait for a sync of every line written before them; nothing else syncs here.
     void flushAndClose_syncEverythingWritten() {
         StoreSandbox box;
-        const QString path = QDir(cropData::Path_Data()).filePath(journal::kFileName);
+        const QString path = QDir(SettingsStore::Path_Data()).filePath(journal::kFileName);
         SyncRecorder disk;
         {
             journal::Journal j(path, disk.policy(true));
@@ -216,7 +216,7 @@ private slots:
     // behind a data file that holds the rows.
     void markWritten_syncsBeforeRotating() {
         StoreSandbox box;
-        const QString path = QDir(cropData::Path_Data()).filePath(journal::kFileName);
+        const QString path = QDir(SettingsStore::Path_Data()).filePath(journal::kFileName);
         SyncRecorder disk;
         journal::Journal j(path, disk.policy(true));
         const journal::Entry a = entry(9, 1, 1, {"S1", "P1", "4", "25"});
@@ -231,7 +231,7 @@ private slots:
         StoreSandbox box;
         SyncRecorder disk;
         disk.failSyncs();
-        journal::Journal j(QDir(cropData::Path_Data()).filePath(journal::kFileName), disk.policy(true));
+        journal::Journal j(QDir(SettingsStore::Path_Data()).filePath(journal::kFileName), disk.policy(true));
         QVERIFY(j.record(entry(9, 1, 1, {"S1"})));
         QVERIFY(!j.flush());
         QVERIFY(j.record(entry(9, 2, 2, {"S1"})));
@@ -243,7 +243,7 @@ private slots:
     // A journal kept from a run killed in the middle of a line: the next line starts on a line of its own.
     void tornLastLine_nextLineStillReadable() {
         StoreSandbox box;
-        const QString path = QDir(cropData::Path_Data()).filePath(journal::kFileName);
+        const QString path = QDir(SettingsStore::Path_Data()).filePath(journal::kFileName);
         {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -260,7 +260,7 @@ private slots:
 
     void record_withoutFolder_failsOnceQuietly() {
         StoreSandbox box;
-        journal::Journal j(QDir(cropData::Path_Data()).filePath("missing/") + journal::kFileName);
+        journal::Journal j(QDir(SettingsStore::Path_Data()).filePath("missing/") + journal::kFileName);
         QVERIFY(!j.record(entry(1, 1, 1, {"S"})));
         QVERIFY(!j.record(entry(1, 2, 2, {"S"})));
         QCOMPARE(box.diagnostics.filter("Journal not written").size(), 1);
@@ -271,7 +271,7 @@ private slots:
     // is there again; the fault is reported once, with its reason, and lostAny() holds only meanwhile.
     void unwrittenLines_keptAndWrittenOnceTheFolderReturns() {
         StoreSandbox box;
-        const QString folder = QDir(cropData::Path_Data()).filePath("later");
+        const QString folder = QDir(SettingsStore::Path_Data()).filePath("later");
         const QString path = QDir(folder).filePath(journal::kFileName);
         QStringList reports;
         {
@@ -301,7 +301,7 @@ private slots:
     // once there is room again, without a further row to carry them.
     void fullDisk_linesWrittenWhenRoomReturns() {
         StoreSandbox box;
-        const QString folder = QDir(cropData::Path_Data()).filePath("disk");
+        const QString folder = QDir(SettingsStore::Path_Data()).filePath("disk");
         QVERIFY(QDir().mkpath(folder));
         SmallDisk disk(folder);
         if (!disk.ok())
@@ -340,7 +340,7 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, reason);
         StoreSandbox box;
-        QString folder = QDir(cropData::Path_Data()).filePath("disk");
+        QString folder = QDir(SettingsStore::Path_Data()).filePath("disk");
         std::unique_ptr<SmallDisk> disk;
         if (fault == "missing") {
             folder += "/not-there";
@@ -364,7 +364,7 @@ private slots:
     // Recovered rows are added under the right title line, and never twice.
     void addToCountFile_keepsWhatTheFileHeld() {
         StoreSandbox box;
-        const QString folder = cropData::Path_Data();
+        const QString folder = SettingsStore::Path_Data();
         const QString path = QDir(folder).filePath(records::kDataFileName);
         ResultRows saved{ResultRow{{"1", "S1", "P1", "4", "25", "L", "", "", "Empty"}, true, QColor()}};
         QVERIFY(records::writeCountTo(folder, saved, '2', 1));

@@ -44,7 +44,7 @@ private slots:
         QCOMPARE(sb.read("x.txt"), QByteArray("a\r\n\xC3\xB6\r\n\r\n"));
         QVERIFY(textfile::replace(sb.path("x.txt"), {"b"}));
         QCOMPARE(sb.read("x.txt"), QByteArray("b\r\n"));
-        QCOMPARE(QDir(cropData::Path_File()).entryList(QDir::Files | QDir::Hidden), QStringList{"x.txt"});
+        QCOMPARE(QDir(SettingsStore::Path_File()).entryList(QDir::Files | QDir::Hidden), QStringList{"x.txt"});
     }
 
     void usFormat_ignoresTheMachineLocale_data() {

@@ -69,7 +69,7 @@ void ScriptedEngineDialogs::pushAnswer(const Answer& a) {
     m_answers.push_back(a);
 }
 
-void makeRowCurrent(CountSession& session, cropData& store, CountingEngine& engine, int number) {
+void makeRowCurrent(CountSession& session, SettingsStore& store, CountingEngine& engine, int number) {
     const CountSession::RowPlan plan = session.switchTo(number);
     if (!plan.loaded)
         return;
@@ -107,7 +107,7 @@ EngineRig::EngineRig(CardMachine::Config config)
         ui::sleepMs(ms);
         ++pauses;
     });
-    store.cMode = '0';
+    store.idMode = '0';
     store.setfeedSpeed_h("40");
     store.setfeedSpeed_l("9");
     store.setSensi("6");
@@ -119,15 +119,15 @@ EngineRig::~EngineRig() {
         card->close();
 }
 
-void planEngineRow(CountSession& session, CountState& state, cropData& store, CountingEngine& engine, CardLink& card,
+void planEngineRow(CountSession& session, CountState& state, SettingsStore& store, CountingEngine& engine, CardLink& card,
                    const QString& packets, const QString& seeds, const QString& source) {
-    const int number = addPlanRow(session, source, "P" + QString::number(state.iTotal + 1), packets, seeds);
-    state.iTotal = number;
+    const int number = addPlanRow(session, source, "P" + QString::number(state.rowCount + 1), packets, seeds);
+    state.rowCount = number;
     if (number == 1) {
-        state.iCurbatch[0] = 1;
+        state.planRowNumbers[0] = 1;
         session.setEntryRow(session.findRow(1));
         makeRowCurrent(session, store, engine, 1);
-        card.CloseValveAtCountAndZeroCounter(state.itNoperPacket); // as a set-up arms the first row
+        card.CloseValveAtCountAndZeroCounter(state.seedsPerPacket); // as a set-up arms the first row
         store.SourceID = source;
         store.PacketNo = packets;
         state.packetNoText.set("1");
@@ -135,7 +135,7 @@ void planEngineRow(CountSession& session, CountState& state, cropData& store, Co
         state.feedSpeedText.set(store.feedSpeed_h());
         card.OpenValve();
     } else {
-        state.iCurbatch[size_t(number - 1)] = number;
+        state.planRowNumbers[size_t(number - 1)] = number;
     }
     state.iBatchNo = number;
     state.subBatchNo = number;
@@ -147,7 +147,7 @@ void EngineRig::planRow(const QString& packets, const QString& seeds, const QStr
 
 void EngineRig::start(CountMode mode) {
     state.fCountMode = mode;
-    state.iDone = false;
+    state.countEnded = false;
     state._sendContinue = true;
     view.clearLog();
     thread.start("Send Thread", [this] { engine.sendRoutine(); });

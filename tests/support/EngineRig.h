@@ -9,7 +9,7 @@
 #include "core/CountingEngine.h"
 #include "core/EngineDialogs.h"
 #include "platform/Worker.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QStringList>
 #include <atomic>
@@ -55,7 +55,7 @@ private:
 
 // As a set-up makes a plan row current: the session's row switch, the store's NoperPacket and the
 // engine's speed cap. Arming stays with the caller.
-void makeRowCurrent(CountSession& session, cropData& store, CountingEngine& engine, int number);
+void makeRowCurrent(CountSession& session, SettingsStore& store, CountingEngine& engine, int number);
 
 // Adds a planned batch row numbered after the last: source, packet ID, packets, seeds per packet, then
 // empty cells, BlueViolet. Returns its number.
@@ -64,7 +64,7 @@ int addPlanRow(CountSession& session, const QString& source, const QString& pack
 
 // Adds a plan row as a set-up does: the first becomes current with its packets armed on the card and
 // the valve opened; a later one only joins the plan.
-void planEngineRow(CountSession& session, CountState& state, cropData& store, CountingEngine& engine, CardLink& card,
+void planEngineRow(CountSession& session, CountState& state, SettingsStore& store, CountingEngine& engine, CardLink& card,
                    const QString& packets, const QString& seeds, const QString& source);
 
 // A copy of the numbered row (an empty row when there is none).
@@ -83,7 +83,7 @@ struct EngineRig {
     // Sets up one plan row as current (row 1 unless given), armed, with the valve open.
     // packets and seeds are cell texts.
     void planRow(const QString& packets, const QString& seeds, const QString& source = "S1");
-    // Starts the counting thread in mode (with iDone false).
+    // Starts the counting thread in mode (with countEnded false).
     void start(CountMode mode);
     // Ends it; true when it ended within timeoutMs.
     bool stop(int timeoutMs = 5000);
@@ -104,7 +104,7 @@ struct EngineRig {
     TempStation station;
     CardFixture fixture;
     std::unique_ptr<CounterCard> card;
-    cropData store;
+    SettingsStore store;
     CountState state;
     RecordingView view;
     CountSession session{state};

@@ -6,7 +6,7 @@
 
 #include "TestSupport.h"
 #include "Controls.h"
-#include "app/Form1.h"
+#include "app/StationWindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,8 +34,8 @@ public:
     }
 
     // A window whose messages are recorded; askCode answers with code (nothing: cancelled).
-    std::unique_ptr<Form1> makeForm(std::optional<QString> code = std::nullopt) {
-        Form1::Hooks hooks;
+    std::unique_ptr<StationWindow> makeForm(std::optional<QString> code = std::nullopt) {
+        StationWindow::Hooks hooks;
         hooks.showMessage = [this](const QStringList& lines) {
             std::lock_guard l(m_mutex);
             m_messages.append(lines);
@@ -57,7 +57,7 @@ public:
             return true;
         };
         hooks.journalSync = journalSync;
-        return std::make_unique<Form1>(hooks);
+        return std::make_unique<StationWindow>(hooks);
     }
 
     // Answers to the questions a window asks before a test takes over its dialogs (the start-up's); No

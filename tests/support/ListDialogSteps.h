@@ -4,7 +4,7 @@
 // whose selection is painted red, fed by a scanner's line edit.
 
 #include "store/TextFile.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QColor>
 #include <QLineEdit>
@@ -43,7 +43,7 @@ inline void writeSubstituteFile(const QStringList& entries) {
     QStringList lines{"//----//", "// header //"};
     for (const QString& e : entries)
         lines << "Source ID=" + e;
-    QVERIFY(textfile::replace(cropData::filePath("Substitute code.txt"), lines));
+    QVERIFY(textfile::replace(SettingsStore::filePath("Substitute code.txt"), lines));
 }
 
 } // namespace listdlg

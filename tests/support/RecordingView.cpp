@@ -2,13 +2,13 @@
 
 #include "devices/CounterCard.h"
 #include "platform/UiCall.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 QString colourName(const QColor& c) {
     return c.name();
 }
 
-RecordingView::RecordingView(CountState& state, CardLink* card, cropData* store)
+RecordingView::RecordingView(CountState& state, CardLink* card, SettingsStore* store)
     : m_s(state), m_card(card), m_store(store) {}
 
 void RecordingView::onUi(const std::function<void()>& fn) const {
@@ -69,7 +69,7 @@ void RecordingView::setCounter(const QString& text) {
 bool RecordingView::showCount(int count, quint64 epoch) {
     bool shown = false;
     onUi([&] {
-        if (epoch != m_s.countEpoch || m_s.iDone)
+        if (epoch != m_s.countEpoch || m_s.countEnded)
             return;
         record("setCounter", QString::number(count));
         m_s.counterText.set(QString::number(count));
@@ -115,7 +115,7 @@ void RecordingView::setSampleStateColor(const QColor& colour) {
     onUi([&] { record("setSampleStateColor", colourName(colour)); });
 }
 
-void RecordingView::samready(const QString& name) {
+void RecordingView::showSampleReady(const QString& name) {
     record("samready", name);
     {
         std::lock_guard l(m_mutex);
@@ -124,7 +124,7 @@ void RecordingView::samready(const QString& name) {
     m_sprdOpen = true;
 }
 
-void RecordingView::messgF(const QStringList& lines) {
+void RecordingView::showMessageFrame(const QStringList& lines) {
     record("messgF", lines.join(" | "));
     m_messOpen = true;
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 class CardLink;
-class cropData;
+class SettingsStore;
 
 // A ViewUpdate for engine tests. Every call is recorded as "name(arg)" (several arguments joined by
 // ", "); each one is carried out on the interface thread like the real window's, so the test thread
@@ -23,7 +23,7 @@ class cropData;
 // result.
 class RecordingView : public ViewUpdate {
 public:
-    RecordingView(CountState& state, CardLink* card, cropData* store);
+    RecordingView(CountState& state, CardLink* card, SettingsStore* store);
 
     // ---- Test side ----------------------------------------------------------------------------------
     QStringList log() const;
@@ -64,13 +64,13 @@ public:
     void setIDLabel(const QString& text) override { record("setIDLabel", text); }
     void setlblIDVH(bool v) override { record("setlblIDVH", v); }
     void setinputVH(bool v) override { record("setinputVH", v); }
-    void FocuseID() override { record("FocuseID", QString()); }
+    void focusIdEntry() override { record("FocuseID", QString()); }
     void setClose(bool v) override { record("setClose", v); }
 
     void backtoMainform_remote(bool flag) override { record("backtoMainform_remote", flag); }
 
-    void samready(const QString& name) override;
-    void messgF(const QStringList& lines) override;
+    void showSampleReady(const QString& name) override;
+    void showMessageFrame(const QStringList& lines) override;
     bool sprdOpen() const override { return m_sprdOpen; }
     bool messFrameOpen() const override { return m_messOpen; }
     void closeSprd() override;
@@ -87,7 +87,7 @@ private:
 
     CountState& m_s;
     CardLink* m_card;
-    cropData* m_store;
+    SettingsStore* m_store;
 
     mutable std::mutex m_mutex; // guards the log and the prompt name
     QStringList m_log;

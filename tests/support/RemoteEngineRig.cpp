@@ -42,7 +42,7 @@ void FakeRemoteHost::newPlanRows(const remoteprotocol::RemoteFields& plan) {
     CountState& s = m_rig.state;
     CountSession& session = m_rig.session;
     if (s.fCountMode == CountMode::RemoteTotalize) {
-        const int number = ++s.iTotal;
+        const int number = ++s.rowCount;
         s.iCurrentNo = 1;
         const CountSession::RowId row = session.addRow(number, {"T001", plan.cropName, "", "Totalize"});
         session.setCurrentRow(row);
@@ -50,11 +50,11 @@ void FakeRemoteHost::newPlanRows(const remoteprotocol::RemoteFields& plan) {
     } else {
         int first = 0;
         for (size_t k = 0; k < plan.packetNo.size(); ++k) {
-            const int number = s.iTotal + 1;
+            const int number = s.rowCount + 1;
             session.addRow(number, {"B0" + QString::number(number), QString::number(plan.packetNo[k]),
                                     QString::number(plan.Amount[k]), "", ""});
-            s.iCurbatch[k] = number;
-            s.iTotal = number;
+            s.planRowNumbers[k] = number;
+            s.rowCount = number;
             if (!first)
                 first = number;
         }
@@ -63,7 +63,7 @@ void FakeRemoteHost::newPlanRows(const remoteprotocol::RemoteFields& plan) {
         m_rig.store.PacketNo = QString::number(plan.packetNo.front());
         makeRowCurrent(session, m_rig.store, m_rig.engine, first);
         if (m_rig.card.ValveState() != CardLink::ValveClosed)
-            m_rig.card.CloseValveAtCountAndZeroCounter(s.itNoperPacket);
+            m_rig.card.CloseValveAtCountAndZeroCounter(s.seedsPerPacket);
     }
     s.packetNoText.set("1");
     s.batchNoText.set("1");
@@ -89,13 +89,13 @@ RemoteEngineRig::RemoteEngineRig(CardMachine::Config config) : SimEngineRig(conf
         // As the counting screen's "Exit": the feeder stops and the count ends.
         host.exitPending = false;
         host.exitAt = card.commands();
-        state.iDone = true;
+        state.countEnded = true;
         host.left = true;
         state.feeder.stop([this] { card.SetSpeed("0"); });
         state.feedSpeedText.set("0");
     };
     state.fCountMode = CountMode::Idle;
-    state.iDone = true;
+    state.countEnded = true;
 }
 
 void RemoteEngineRig::hostStarts(const QString& speed, const std::vector<SimEngineRig::Batch>& batches,

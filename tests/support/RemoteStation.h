@@ -4,7 +4,7 @@
 
 #include "CardFixture.h"
 #include "FormSandbox.h"
-#include "app/Form1.h"
+#include "app/StationWindow.h"
 #include "platform/UiCall.h"
 #include "sim/SimHost.h"
 
@@ -16,7 +16,7 @@ protected:
     std::unique_ptr<FormSandbox> box;
     std::unique_ptr<CardFixture> card;
     std::unique_ptr<SimHost> host;
-    std::unique_ptr<Form1> form;
+    std::unique_ptr<StationWindow> form;
 
     bool startStation(const CardMachine::Config& config = CardFixture::quietMachine()) {
         box = std::make_unique<FormSandbox>();
@@ -38,7 +38,7 @@ protected:
                            config.idleEmptyMs + config.gateOpenMs + 5000))
             return false;
         card->sim().clearRequests();
-        return form->mySerialCom().isOpen();
+        return form->counterCard().isOpen();
     }
 
     // The window first: it closes its ports before their simulators go.

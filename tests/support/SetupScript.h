@@ -5,12 +5,12 @@
 // dialogs are scheduled in the order they will appear.
 
 #include "DialogDriver.h"
-#include "dialogs/DigitkeyBoard1.h"
+#include "dialogs/NumericKeypad.h"
 #include "dialogs/InputForm.h"
 #include "dialogs/Keyboard.h"
-#include "dialogs/Messageframe.h"
-#include "dialogs/authoDialog.h"
-#include "store/cropData.h"
+#include "dialogs/MessagePrompt.h"
+#include "dialogs/AccessCodeDialog.h"
+#include "store/SettingsStore.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -23,9 +23,9 @@ namespace script {
 // signed in.
 inline void initWithCodeEntered() {
     driver::resetTimeouts();
-    cropData::authoCode = "mopwhirly";
-    cropData::authoCode_input = "mopwhirly";
-    cropData::Operator_Name = "";
+    SettingsStore::authoCode = "mopwhirly";
+    SettingsStore::authoCode_input = "mopwhirly";
+    SettingsStore::Operator_Name = "";
 }
 
 // Types digits (the first replaces the preset on a fresh keypad) and presses Enter. An empty text
@@ -38,7 +38,7 @@ struct KeypadSeen {
 };
 
 inline void keypad(const QString& digits, std::shared_ptr<KeypadSeen> seen = nullptr) {
-    driver::onModal<DigitkeyBoard1>([digits, seen](DigitkeyBoard1* pad) {
+    driver::onModal<NumericKeypad>([digits, seen](NumericKeypad* pad) {
         if (seen)
             *seen = {pad->labelENTRY->text(), pad->ilowLimit, pad->iupLimit, pad->origData};
         for (QChar c : digits)
@@ -49,7 +49,7 @@ inline void keypad(const QString& digits, std::shared_ptr<KeypadSeen> seen = nul
 
 // Closes the keypad with its title bar's close control (Cancel).
 inline void keypadClosed() {
-    driver::onModal<DigitkeyBoard1>([](DigitkeyBoard1* pad) { pad->reject(); });
+    driver::onModal<NumericKeypad>([](NumericKeypad* pad) { pad->reject(); });
 }
 
 inline void keyboard(const QString& text) {
@@ -63,7 +63,7 @@ inline void keyboard(const QString& text) {
 // The code prompt: the code as its keyboard would hand it over, then "Ok"; an empty code cancels it.
 // (The keyboard itself is left out so that a keyboard step scheduled for later cannot take its place.)
 inline void code(const QString& code) {
-    driver::onModal<authoDialog>([code](authoDialog* d) {
+    driver::onModal<AccessCodeDialog>([code](AccessCodeDialog* d) {
         if (code.isEmpty()) {
             d->btauthoCancel->click();
             return;
@@ -76,7 +76,7 @@ inline void code(const QString& code) {
 
 // Answers the next message frame with its first button, recording its lines.
 inline void frame(std::shared_ptr<QStringList> seen = nullptr) {
-    driver::onModal<Messageframe>([seen](Messageframe* f) {
+    driver::onModal<MessagePrompt>([seen](MessagePrompt* f) {
         if (seen)
             seen->append(f->label1->text() + f->label2->text() + f->label3->text());
         f->btYes->click();

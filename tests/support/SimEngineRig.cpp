@@ -23,7 +23,7 @@ SimEngineRig::SimEngineRig(CardMachine::Config config)
         if ((m_done && m_done()) || card.nowMs() > m_deadline)
             state._sendContinue = false;
     };
-    store.cMode = '0';
+    store.idMode = '0';
     store.setSensi("6");
 }
 
@@ -35,10 +35,10 @@ void SimEngineRig::startPlan(const std::vector<Batch>& batches, const QString& h
     qint64 seeds = 0;
     for (const Batch& b : batches) {
         seeds += qint64(b.packets) * b.seeds;
-        const int number = addPlanRow(session, "S1", "P" + QString::number(state.iTotal + 1),
+        const int number = addPlanRow(session, "S1", "P" + QString::number(state.rowCount + 1),
                                       QString::number(b.packets), QString::number(b.seeds));
-        state.iCurbatch[size_t(number - 1)] = number;
-        state.iTotal = number;
+        state.planRowNumbers[size_t(number - 1)] = number;
+        state.rowCount = number;
         m_planPackets += b.packets;
     }
     // Some left over for the dump that ends the plan.
@@ -54,9 +54,9 @@ void SimEngineRig::startPlan(const std::vector<Batch>& batches, const QString& h
     state.packetNoText.set("1");
     state.batchNoText.set("1");
     card.OpenValve();
-    card.CloseValveAtCountAndZeroCounter(state.itNoperPacket);
-    state.fCountMode = mode ? *mode : batches.size() == 1 ? CountMode::SingleBatch : CountMode::MultipleBatch;
-    state.iDone = false;
+    card.CloseValveAtCountAndZeroCounter(state.seedsPerPacket);
+    state.fCountMode = mode ? *mode : batches.size() == 1 ? CountMode::PacketEntryForm : CountMode::MultipleBatch;
+    state.countEnded = false;
     state.oldCount = 0;
     // As the set-up starts the feeder: at the high speed, capped for small packets.
     const QString speed = store.feedSpeed_h();
@@ -70,7 +70,7 @@ void SimEngineRig::startTotalize(qint64 seeds, const QString& speed) {
     card.OpenValve();
     card.SetCount(0);
     state.fCountMode = CountMode::Totalize;
-    state.iDone = false;
+    state.countEnded = false;
     state.oldCount = 0;
     state.feedSpeedText.set(speed);
     state.feeder.allow();
@@ -91,6 +91,6 @@ bool SimEngineRig::runWith(const std::function<bool()>& done, qint64 limitMs, co
 }
 
 bool SimEngineRig::planFinished() const {
-    return int(machine.packets().size()) >= m_planPackets && state.iDone && state.fCountMode != CountMode::Dumping &&
+    return int(machine.packets().size()) >= m_planPackets && state.countEnded && state.fCountMode != CountMode::Dumping &&
            machine.hopperSeeds() == 0;
 }

@@ -42,7 +42,7 @@ struct SimEngineRig {
 
     CardMachine machine;
     MachineCard card;
-    cropData store;
+    SettingsStore store;
     CountState state;
     RecordingView view;
     CountSession session{state};

@@ -5,9 +5,9 @@
 #include "EngineRig.h"
 #include "core/CountingEngine.h"
 #include "devices/CardProtocol.h"
-#include "dialogs/sampleready.h"
+#include "dialogs/SampleReadyPrompt.h"
 #include "platform/UiCall.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -92,7 +92,7 @@ void StationDriver::startForm(bool first) {
         });
     }
 
-    Form1::ActionDialogs& d = form->actionDialogs;
+    StationWindow::ActionDialogs& d = form->actionDialogs;
     d.keyboard = [this](const QString& prompt) -> std::optional<QString> {
         keyboardPrompts << prompt;
         if (cancelKeyboard)
@@ -101,7 +101,7 @@ void StationDriver::startForm(bool first) {
     };
     d.cropList = [this](int) {
         ++cropListShown;
-        cropData& cp = store();
+        SettingsStore& cp = store();
         cp.Cropname = "Wheat";
         if (cropFlags.empty())
             return QString("Next");
@@ -109,7 +109,7 @@ void StationDriver::startForm(bool first) {
         cropFlags.pop_front();
         return f;
     };
-    d.setupSheet = [this](int) -> std::optional<Form1::SetupValues> {
+    d.setupSheet = [this](int) -> std::optional<StationWindow::SetupValues> {
         ++sheetShown;
         bool accept = true;
         if (!sheetAccepted.empty()) {
@@ -120,9 +120,9 @@ void StationDriver::startForm(bool first) {
             return std::nullopt;
         return sheet;
     };
-    d.packetForm = [this](const Form1::PacketEntry& preset) {
+    d.packetForm = [this](const StationWindow::PacketEntry& preset) {
         packetPresets << preset;
-        Form1::PacketAnswer a;
+        StationWindow::PacketAnswer a;
         if (!packetAnswers.empty()) {
             a = packetAnswers.front();
             packetAnswers.pop_front();
@@ -149,25 +149,25 @@ StationDriver::~StationDriver() {
     }
 }
 
-cropData& StationDriver::store() {
+SettingsStore& StationDriver::store() {
     return form->cpData();
 }
 CountState& StationDriver::state() {
     return form->state();
 }
 
-void StationDriver::identification(QChar cMode) {
-    cropData& cp = store();
-    cp.cMode = cMode;
+void StationDriver::identification(QChar idMode) {
+    SettingsStore& cp = store();
+    cp.idMode = idMode;
     cp.cDelimited = 0; // ';'
     cp.SourceBarcode = {1, 1, 0, 0, 0};
     cp.PacketBarcode = {2, 1, 2, 0, 0, 0};
     form->setCountmode();
 }
 
-Form1::PacketAnswer StationDriver::packet(Form1::PacketButton button, const QString& packets,
+StationWindow::PacketAnswer StationDriver::packet(StationWindow::PacketButton button, const QString& packets,
                                           const QString& seeds, const QString& packetId) {
-    Form1::PacketAnswer a;
+    StationWindow::PacketAnswer a;
     a.button = button;
     a.entry.packetId = packetId;
     a.entry.packetNo = packets;
@@ -189,7 +189,7 @@ QString StationDriver::stateText() {
                    "   machine at %7 ms: count %8, speed %9, valve %10, armed %11, chamber %12, above valve "
                    "%13, sample ready %14, gate %15, packets %16")
         .arg(QChar(toChar(s.fCountMode.load())))
-        .arg(s.iDone ? "true" : "false")
+        .arg(s.countEnded ? "true" : "false")
         .arg(countShown(), sampleState(), s.feedSpeedText.get(), samplePrompt() ? "up" : "none")
         .arg(m.elapsedMs())
         .arg(m.count())
@@ -335,7 +335,7 @@ std::vector<int> StationDriver::packets() const {
 
 QWidget* StationDriver::samplePrompt() const {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<sampleready*>(w) && w->isVisible())
+        if (qobject_cast<SampleReadyPrompt*>(w) && w->isVisible())
             return w;
     return nullptr;
 }

@@ -10,7 +10,7 @@
 
 #include "CardFixture.h"
 #include "FormSandbox.h"
-#include "app/Form1.h"
+#include "app/StationWindow.h"
 
 #include <QColor>
 #include <QStringList>
@@ -53,28 +53,28 @@ public:
     CardMachine& machine() { return m_card.machine(); }
     SimCard& sim() { return m_card.sim(); }
     FormSandbox& sandbox() { return m_box; }
-    cropData& store();
+    SettingsStore& store();
     CountState& state();
 
     // Identification mode and barcode layouts: a one-item source code ("SRC1") and a packet code of
     // packet ID and source ID ("P1;SRC1"), ';' between items.
-    void identification(QChar cMode);
+    void identification(QChar idMode);
 
     // ---- Scripted dialogs ------------------------------------------------------------------------------
     QString operatorName = "tester"; // keyboard at sign-in (nothing: cancelled)
     bool cancelKeyboard = false;
     std::deque<QString> cropFlags;  // crop list answers; "Next" when none is left
     std::deque<bool> sheetAccepted; // set-up sheet: true OK, false "Back"; OK when none
-    Form1::SetupValues sheet{"20", "8", "5"};
-    std::deque<Form1::PacketAnswer> packetAnswers; // packet entry form; Cancel when none is left
-    QList<Form1::PacketEntry> packetPresets;       // what the form was shown with
+    StationWindow::SetupValues sheet{"20", "8", "5"};
+    std::deque<StationWindow::PacketAnswer> packetAnswers; // packet entry form; Cancel when none is left
+    QList<StationWindow::PacketEntry> packetPresets;       // what the form was shown with
     std::deque<bool> answers;                      // questions; No when none is left
     QList<QStringList> questions;
     QList<QString> keyboardPrompts;
     int cropListShown = 0;
     int sheetShown = 0;
 
-    static Form1::PacketAnswer packet(Form1::PacketButton button, const QString& packets,
+    static StationWindow::PacketAnswer packet(StationWindow::PacketButton button, const QString& packets,
                                       const QString& seeds, const QString& packetId = QString());
 
     // ---- Operator --------------------------------------------------------------------------------------
@@ -122,7 +122,7 @@ public:
     // The sample-ready prompt if one is up.
     QWidget* samplePrompt() const;
 
-    std::unique_ptr<Form1> form;
+    std::unique_ptr<StationWindow> form;
     ScriptedEngineDialogs* engineDialogs = nullptr; // owned by the engine
 
 private:

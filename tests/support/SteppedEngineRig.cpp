@@ -47,7 +47,7 @@ SteppedEngineRig::SteppedEngineRig(CardMachine::Config config)
         ++m_sent[entry.mid(from, entry.indexOf('(') - from)];
         step();
     };
-    store.cMode = '0';
+    store.idMode = '0';
     store.setfeedSpeed_h("40");
     store.setfeedSpeed_l("9");
     store.setSensi("6");
@@ -80,7 +80,7 @@ void SteppedEngineRig::planRow(const QString& packets, const QString& seeds, con
 void SteppedEngineRig::start(CountMode mode) {
     Q_ASSERT(!m_started);
     state.fCountMode = mode;
-    state.iDone = false;
+    state.countEnded = false;
     state._sendContinue = true;
     view.clearLog();
     m_started = true;

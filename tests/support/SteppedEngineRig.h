@@ -34,7 +34,7 @@ struct SteppedEngineRig {
     // Sets up one plan row as current (row 1 unless given), armed, with the valve open. packets and
     // seeds are cell texts. As EngineRig::planRow.
     void planRow(const QString& packets, const QString& seeds, const QString& source = "S1");
-    // Starts the counting thread in mode (with iDone false) and lets it run up to its first exchange.
+    // Starts the counting thread in mode (with countEnded false) and lets it run up to its first exchange.
     void start(CountMode mode);
     // Ends the counting thread; true when it ended within limitMs of machine time.
     [[nodiscard]] bool stop(qint64 limitMs = 5000);
@@ -58,7 +58,7 @@ struct SteppedEngineRig {
 
     CardMachine machine;
     MachineCard card;
-    cropData store;
+    SettingsStore store;
     CountState state;
     RecordingView view;
     CountSession session{state};

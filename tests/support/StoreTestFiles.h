@@ -6,7 +6,7 @@
 #include "TestSupport.h"
 #include "store/StoreDiag.h"
 #include "store/UsDateTime.h"
-#include "store/cropData.h"
+#include "store/SettingsStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,7 +30,7 @@ public:
         usdate::setFixedNow(QDateTime());
     }
 
-    QString path(const QString& name) const { return cropData::filePath(name); }
+    QString path(const QString& name) const { return SettingsStore::filePath(name); }
 
     void write(const QString& name, const QByteArray& bytes) const {
         QFile f(path(name));
@@ -43,7 +43,7 @@ public:
     }
     bool exists(const QString& name) const { return QFile::exists(path(name)); }
     // Removes the settings folder, so that creating a file in it fails.
-    void removeSettingsFolder() const { QDir(cropData::Path_File()).removeRecursively(); }
+    void removeSettingsFolder() const { QDir(SettingsStore::Path_File()).removeRecursively(); }
 
     QStringList diagnostics;
     MessageBoxScript boxes;
