@@ -2,7 +2,14 @@
 // substitute), "Dump", "More..." (and the way home), "Next".
 #include "app/CountingActions.h"
 #include "app/ResultList.h"
-#include "app/StationScreen.h"
+#include "app/EnginePrompts.h"
+#include "app/FeederControl.h"
+#include "app/PlanRows.h"
+#include "app/PreparedFileFlow.h"
+#include "app/SetupFlows.h"
+#include "app/StationDialogs.h"
+#include "app/StationLifecycle.h"
+#include "core/ViewUpdate.h"
 #include "core/CountMode.h"
 #include "core/CountState.h"
 #include "core/CountSession.h"
@@ -26,38 +33,24 @@ using stationdialogs::SubstituteAnswer;
 
 namespace {
 const rowlayout::Columns& kRow = rowlayout::batch();
-constexpr int kStopSettleMs = 150;
 } // namespace
 
-CountingActions::CountingActions(StationScreen& screen, const ScreenControls& controls)
-    : StationParts(screen, controls) {}
-
-// The card's count once the feeder has stopped, shown on the count display; what the display showed
-// when the card does not answer.
-QString CountingActions::cardCountAfterStop() {
-    // Seeds already on their way past the sensor when the feeder stopped are counted too.
-    ui::sleepMs(kStopSettleMs);
-    const int count = m_screen.readCardCount();
-    if (count < 0)
-        return m_ui.lblCountNo->text();
-    const QString text = QString::number(count);
-    m_screen.setCounter(text);
-    return text;
-}
+CountingActions::CountingActions(const StationParts& parts, SetupFlows& setup, PreparedFileFlow& prepared)
+    : StationCollaborator(parts), m_setup(setup), m_prepared(prepared) {}
 
 // ---- "Start" / "Pause" ---------------------------------------------------------------------------------
 
 void CountingActions::btStart_Click() {
     const bool noCodes = idModeFromChar(m_cpData->idMode) == IdMode::NoCodes;
     if (m_ui.btStart->text() == "Pause") {
-        if (!m_screen.stopFeeder()) {
-            m_screen.showMessage({"Pause failed! Try again!"});
+        if (!m_feeder.stop()) {
+            m_layout.showMessage({"Pause failed! Try again!"});
             return;
         }
         m_ui.btStart->setText("Start");
         if (noCodes)
-            m_screen.showControl(m_ui.btGoNext, false);
-        m_screen.setSampleState("Waiting...", m_screen.sampleStateOrigColor());
+            m_layout.showControl(m_ui.btGoNext, false);
+        m_view.setSampleState("Waiting...", m_view.sampleStateOrigColor());
         return;
     }
 
@@ -67,26 +60,26 @@ void CountingActions::btStart_Click() {
             const QString source = "S000" + QString::number(m_cs.rowCount + 1);
             m_cs.sourceId.set(source);
             const CountSession::RowId row =
-                m_screen.addEntryRow({source, cp.Cropname, cp.Location, "", cp.Remark});
+                m_rows.addEntryRow({source, cp.Cropname, cp.Location, "", cp.Remark});
             m_session->setCurrentRow(row);
             m_session->setColour(row, ResultList::red());
             m_ui.btDump->setEnabled(false);
-            m_screen.zeroCount();
+            m_feeder.zeroCount();
             m_cs.oldCount = 0;
             m_cs.iCurrentNo = 1;
             m_cs.rowCount += 1;
         }
         m_cs.countEnded = false;
     }
-    m_screen.setDone(true);
-    m_screen.setDump(false);
-    m_screen.startFeeder(m_ui.tbFeedSpeed->text()); // answer not used
+    m_view.setDone(true);
+    m_view.setDump(false);
+    m_feeder.start(m_ui.tbFeedSpeed->text()); // answer not used
     m_ui.btStart->setText("Pause");
     m_ui.lblBarcodeTotal->clear();
-    m_screen.focusOn(m_ui.btStart);
+    m_layout.focusOn(m_ui.btStart);
     if (noCodes)
-        m_screen.showControl(m_ui.btGoNext, true);
-    m_screen.setSampleState("Counting...", ResultList::green());
+        m_layout.showControl(m_ui.btGoNext, true);
+    m_view.setSampleState("Counting...", ResultList::green());
     m_cs.resultsSaved = false;
 }
 
@@ -95,39 +88,39 @@ void CountingActions::btStart_Click() {
 
 void CountingActions::btGoNext_Click() {
     SettingsStore& cp = *m_cpData;
-    // 1. The current source is finished with what the card counted once the feeder stopped.
-    m_screen.stopFeeder();
-    const QString counted = cardCountAfterStop();
+    // The current source is finished with what the card counted once the feeder stopped.
+    m_feeder.stop();
+    const QString counted = m_feeder.countAfterStop();
     if (m_session->entryRow() != CountSession::kNoRow) {
-        m_screen.finishTotalizeRow(counted);
+        m_rows.finishTotalizeRow(counted);
     }
 
-    // 2-3. The next source starts at once.
-    m_screen.setDump(true);
-    m_screen.setDone(false);
+    // The next source starts at once.
+    m_view.setDump(true);
+    m_view.setDone(false);
     m_cs.countEnded = false;
     const QString source = "S000" + QString::number(m_cs.rowCount + 1);
     m_cs.sourceId.set(source);
-    const CountSession::RowId row = m_screen.addEntryRow({source, cp.Cropname, cp.Location, "", cp.Remark});
+    const CountSession::RowId row = m_rows.addEntryRow({source, cp.Cropname, cp.Location, "", cp.Remark});
     m_session->setCurrentRow(row);
     m_session->setColour(row, ResultList::red());
     m_ui.btDump->setEnabled(false);
 
-    // 4.
-    m_screen.zeroCount();
+    // The card counts the new source from zero.
+    m_feeder.zeroCount();
     m_cs.newCount = 0;
     m_cs.oldCount = 0;
     m_cs.iCurrentNo = 1;
     m_cs.rowCount += 1;
     m_ui.btStart->setText("Pause");
-    m_screen.focusOn(m_ui.btStart);
-    m_screen.setDone(true);
-    m_screen.setDump(false);
+    m_layout.focusOn(m_ui.btStart);
+    m_view.setDone(true);
+    m_view.setDump(false);
 
-    // 5.
+    // The feeder runs again at the high speed once the card has settled.
     ui::sleepMs(500);
-    m_screen.startFeeder(cp.feedSpeed_h());
-    m_screen.setSampleState("Counting...", ResultList::green());
+    m_feeder.start(cp.feedSpeed_h());
+    m_view.setSampleState("Counting...", ResultList::green());
     m_cs.resultsSaved = false;
 }
 
@@ -137,16 +130,16 @@ void CountingActions::btGoNext_Click() {
 void CountingActions::btDone_Click() {
     SettingsStore& cp = *m_cpData;
     m_card->GetSpeed(); // answer not used
-    if (!m_screen.stopFeeder()) {
-        m_screen.showMessage({"Stepper motor stop failed !"});
+    if (!m_feeder.stop()) {
+        m_layout.showMessage({"Stepper motor stop failed !"});
     } else if (m_cs.fCountMode == CountMode::Totalize) {
         // Polling stops first, so the engine cannot show a count from before the card was zeroed.
         m_cs.countEnded = true;
-        const QString counted = cardCountAfterStop();
+        const QString counted = m_feeder.countAfterStop();
         const CountSession::RowId entry = m_session->entryRow();
         if (counted != "0") {
             if (entry != CountSession::kNoRow) {
-                m_screen.finishTotalizeRow(counted);
+                m_rows.finishTotalizeRow(counted);
             }
         } else if (entry != CountSession::kNoRow) {
             // Nothing was counted: the row goes, and no remainder is recorded for it (a source
@@ -155,34 +148,34 @@ void CountingActions::btDone_Click() {
             m_cs.rowCount = std::max(0, m_cs.rowCount - 1);
             cp.Inventory = counted;
         }
-        m_screen.setFeedSpeed("0");
+        m_view.setFeedSpeed("0");
         m_ui.tbFeedSpeed->setText(cp.feedSpeed_h());
-        m_screen.zeroCount();
+        m_feeder.zeroCount();
         if (idModeFromChar(cp.idMode) == IdMode::NoCodes) {
-            m_screen.showControl(m_ui.btGoNext, false);
+            m_layout.showControl(m_ui.btGoNext, false);
             m_ui.btStart->setText("Start");
-            m_screen.focusOn(m_ui.btStart);
+            m_layout.focusOn(m_ui.btStart);
         } else {
-            m_screen.setlblIDVH(true);
-            m_screen.showControl(m_ui.btStart, false);
-            m_screen.focusIdEntry();
+            m_view.setlblIDVH(true);
+            m_layout.showControl(m_ui.btStart, false);
+            m_view.focusIdEntry();
         }
-        m_screen.setSampleState("Waiting", m_screen.sampleStateOrigColor());
+        m_view.setSampleState("Waiting", m_view.sampleStateOrigColor());
         m_cs.iCurrentNo = 0;
-        m_screen.setDump(true);
-        m_screen.setDone(false);
+        m_view.setDump(true);
+        m_view.setDone(false);
         m_cs.countEnded = true;
         m_cs.newCount = 0;
         m_cs.oldCount = 0;
     } else if (idModeFromChar(cp.idMode) == IdMode::SourceCodes) {
-        if (m_screen.askQuestion("Substitute ?", "Use another seed to finish this batch count")) {
+        if (m_dialogs.askQuestion("Substitute ?", "Use another seed to finish this batch count")) {
             m_cs.b_substituteFlag = true;
             // The engine rests while the operator clears the chamber and picks the substitute: the
             // open gate must not be taken for the end of an overfill.
             const bool wasDone = m_cs.countEnded;
             m_cs.countEnded = true;
-            m_screen.showMessageFrame({"Lift Discharge Bar", "to clear bottom chamber", "before going to next step"});
-            ui::waitUntil([this] { return !m_screen.messFrameOpen(); });
+            m_prompts.showMessageFrame({"Lift Discharge Bar", "to clear bottom chamber", "before going to next step"});
+            ui::waitUntil([this] { return !m_prompts.messFrameOpen(); });
 
             CountSession& session = *m_session;
             const CountSession::RowId counted = session.currentRow();
@@ -193,7 +186,7 @@ void CountingActions::btDone_Click() {
                 session.setCell(counted, kRow.remarks,
                                 packet + "p" + " |" + QString::number(m_card->GetCount()));
             }
-            const SubstituteAnswer s = m_screen.substituteDialog();
+            const SubstituteAnswer s = m_dialogs.substitute();
             if (s.ok) {
                 cp.sSubsti = s.code;
                 const int left = m_cs.subBatchNo - m_cs.iCurrentNo;
@@ -207,12 +200,12 @@ void CountingActions::btDone_Click() {
                                         (s.matched ? "Matched. " : "not Matched ! ") + s.code);
                 }
                 m_card->SetCount(0);
-                m_screen.setCounter("0");
+                m_view.setCounter("0");
                 m_cs.oldCount = 0;
                 m_cs.newCount = 0;
-                m_screen.setDone(false);
-                m_screen.setFeedSpeed(cp.feedSpeed_h());
-                m_screen.startFeeder(cp.feedSpeed_h());
+                m_view.setDone(false);
+                m_view.setFeedSpeed(cp.feedSpeed_h());
+                m_feeder.start(cp.feedSpeed_h());
                 m_cs.countEnded = wasDone;
                 m_cs.b_substituteFlag = false;
             } else {
@@ -230,7 +223,7 @@ void CountingActions::btDone_Click() {
         m_ui.tbFeedSpeed->setEnabled(true);
     }
     if (!m_ui.saveAsToolStripMenuItem->isEnabled())
-        m_screen.setSaveas(true);
+        m_view.setSaveas(true);
 }
 
 // ---- "Dump"
@@ -238,7 +231,7 @@ void CountingActions::btDone_Click() {
 
 void CountingActions::btDump_Click() {
     m_cs.idumpFlag = true;
-    m_screen.setMore(false);
+    m_view.setMore(false);
     m_cs.feeder.allow(); // the operator's own start of the feeder
     m_engine->Dump("Dumping and Clean...");
 }
@@ -252,34 +245,34 @@ void CountingActions::btMore_Click() {
     const QChar mode =
         totalize
             ? QChar('0')
-            : (m_ui.btDone->isEnabledTo(m_screen.mainWindow().centralWidget()) ? QChar('1') : QChar('0'));
-    const MoreAnswer more = m_screen.moreDialog(mode, m_ui.lblCountNo->text(), m_card->ValveState());
+            : (m_ui.btDone->isEnabledTo(m_window.centralWidget()) ? QChar('1') : QChar('0'));
+    const MoreAnswer more = m_dialogs.more(m_card, mode, m_ui.lblCountNo->text(), m_card->ValveState());
     if (!more.homePage) {
         if (totalize)
-            m_screen.setCounter(more.count);
-        m_screen.focusIdEntry();
+            m_view.setCounter(more.count);
+        m_view.focusIdEntry();
         return;
     }
 
     auto emptyCard = [this] {
         if (m_card->ValveState() == CounterCard::ValveClosed)
             m_card->OpenValve();
-        m_screen.zeroCount();
+        m_feeder.zeroCount();
     };
     // The feeder stops before anything waits for the operator, and stays stopped.
-    const bool wasFeeding = m_screen.isfeedRun();
+    const bool wasFeeding = m_feeder.runs();
     m_cs.countEnded = true;
-    m_screen.stopFeeder();
+    m_feeder.stop();
     if (!m_cs.resultsSaved) {
-        if (m_screen.askQuestion("Data Has not been saved !", "Do you want to save ?")) {
+        if (m_dialogs.askQuestion("Data Has not been saved !", "Do you want to save ?")) {
             if (wasFeeding) {
-                m_screen.setFeedSpeed("0");
-                const QString counted = totalize ? cardCountAfterStop() : m_ui.lblCountNo->text();
+                m_view.setFeedSpeed("0");
+                const QString counted = totalize ? m_feeder.countAfterStop() : m_ui.lblCountNo->text();
                 CountSession& session = *m_session;
                 const CountSession::RowId current = session.currentRow();
                 if (totalize) {
                     if (session.entryRow() != CountSession::kNoRow) {
-                        m_screen.finishTotalizeRow(counted);
+                        m_rows.finishTotalizeRow(counted);
                     }
                 } else if (current != CountSession::kNoRow) {
                     session.setCell(current, kRow.packetNo,
@@ -295,20 +288,20 @@ void CountingActions::btMore_Click() {
             emptyCard();
             const ResultRows rows = m_session->rows();
             results::Prompts prompts;
-            prompts.notice = [this](const QString& text) { m_screen.showMessage({text}); };
+            prompts.notice = [this](const QString& text) { m_layout.showMessage({text}); };
             prompts.question = [this](const QString& a, const QString& b) {
-                return m_screen.askQuestion(a, b);
+                return m_dialogs.askQuestion(a, b);
             };
             results::saveEfile(rows, m_cs, cp, prompts);
             // A save that was cancelled or failed still leaves the results in the counting data file.
             if (!m_cs.resultsSaved && !results::writeCount(rows, m_cs)) {
-                m_screen.showMessage({results::kDataFileFailed});
+                m_layout.showMessage({results::kDataFileFailed});
                 return; // the list stays on screen to be saved
             }
         } else {
             emptyCard();
             if (!results::writeCount(m_session->rows(), m_cs)) {
-                m_screen.showMessage({results::kDataFileFailed});
+                m_layout.showMessage({results::kDataFileFailed});
                 return;
             }
             m_cs.rowCount = 0;
@@ -317,8 +310,8 @@ void CountingActions::btMore_Click() {
         emptyCard();
     }
 
-    m_screen.backtoMainform();
-    m_screen.showControl(m_ui.btSignInOut, true); // the operator stays signed in
+    m_life.backtoMainform();
+    m_layout.showControl(m_ui.btSignInOut, true); // the operator stays signed in
     m_cs.iCodeinput_Flag = 0;
 }
 
@@ -328,8 +321,8 @@ void CountingActions::btMore_Click() {
 void CountingActions::btNext_Click() {
     SettingsStore& cp = *m_cpData;
     if (m_cs.fCountMode == CountMode::PreparedFile) {
-        // The next source of the prepared file, or a further file (StationWindow_prepared.cpp).
-        m_screen.preparedNext();
+        // The next source of the prepared file, or a further file (PreparedFileFlow).
+        m_prepared.next();
         if (!m_cs.countEnded)
             m_ui.btNext->setEnabled(false);
         return;
@@ -340,15 +333,15 @@ void CountingActions::btNext_Click() {
     m_ui.tbFeedSpeed->setEnabled(false);
     m_cs.iBatchNo = 0;
     m_cs.iCountBatch = 0;
-    const CountSession::RowId row = m_screen.addEntryRow({});
+    const CountSession::RowId row = m_rows.addEntryRow({});
     cp.SourceID = "B0" + QString::number(m_cs.rowCount + 1);
     m_session->setCell(row, kRow.sourceId, cp.SourceID);
-    m_screen.setPacketNo("1");
-    m_screen.setBatchNo("1");
-    m_screen.setCounter("0");
-    if (m_screen.packetEntryForm())
-        m_screen.packetEntryForm()->setSourceID(cp.SourceID);
-    m_screen.batchCount();
+    m_view.setPacketNo("1");
+    m_view.setBatchNo("1");
+    m_view.setCounter("0");
+    if (m_dialogs.packetEntryForm())
+        m_dialogs.packetEntryForm()->setSourceID(cp.SourceID);
+    m_setup.batchCount();
     if (!m_cs.countEnded)
         m_ui.btNext->setEnabled(false);
 }

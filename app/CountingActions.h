@@ -1,18 +1,21 @@
 #pragma once
 
-#include "app/StationScreen.h"
+#include "app/StationParts.h"
 
 #include <QString>
 
 // The operator's actions on the counting screen: the buttons ("Start"/"Pause", "Next Count", "Done",
 // "Dump", "More...", "Next"), the ID box a scanner types into, and the feed-speed box with its minus
-// and plus buttons. Interface thread only; the window forwards its handlers here.
+// and plus buttons. Interface thread only; the window connects the controls here.
 //
 // CountingActions.cpp (buttons), CountingActions_idinput.cpp (ID box), CountingActions_speed.cpp.
-class CountingActions : private StationParts {
+class PreparedFileFlow;
+class SetupFlows;
+
+class CountingActions : private StationCollaborator {
 public:
-    // The station's parts (card, engine, session, settings) must exist already.
-    CountingActions(StationScreen& screen, const ScreenControls& controls);
+    // "Next" and the ID box hand over to the set-ups and the prepared-file flow.
+    CountingActions(const StationParts& parts, SetupFlows& setup, PreparedFileFlow& prepared);
 
     void btStart_Click();
     void btGoNext_Click();
@@ -20,8 +23,6 @@ public:
     void btDump_Click();
     void btMore_Click();
     void btNext_Click();
-    // The card's count once the feeder has stopped, shown on the count display.
-    QString cardCountAfterStop();
 
     void tbIDinput_Enter();
     void idSourceCode(const QString& code);
@@ -35,4 +36,7 @@ public:
 
 private:
     bool speedAuthorised(bool tellWrong);
+
+    SetupFlows& m_setup;
+    PreparedFileFlow& m_prepared;
 };

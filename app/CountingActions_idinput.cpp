@@ -2,7 +2,14 @@
 // is a source code that sets up the count of that source; during a count it is a packet code.
 #include "app/CountingActions.h"
 #include "app/ResultList.h"
-#include "app/StationScreen.h"
+#include "app/EnginePrompts.h"
+#include "app/FeederControl.h"
+#include "app/PlanRows.h"
+#include "app/PreparedFileFlow.h"
+#include "app/SetupFlows.h"
+#include "app/StationDialogs.h"
+#include "app/StationLifecycle.h"
+#include "core/ViewUpdate.h"
 #include "core/CountMode.h"
 #include "core/CountState.h"
 #include "core/CountSession.h"
@@ -23,8 +30,8 @@ constexpr const char* kFormatError = "BarCode format does not match !";
 } // namespace
 
 void CountingActions::idError(const QString& text) {
-    m_screen.showMessage({text + " Please Exit Program !"});
-    m_screen.focusIdEntry();
+    m_layout.showMessage({text + " Please Exit Program !"});
+    m_view.focusIdEntry();
 }
 
 void CountingActions::tbIDinput_Enter() {
@@ -39,12 +46,12 @@ void CountingActions::idSourceCode(const QString& code) {
     // A source code the files would read back as a comment; a prepared file's first packet code is no name.
     if (const auto why = names::refusal(code);
         why && (m_cs.fCountMode != CountMode::PreparedFile || m_cs.iCodeinput_Flag == 0)) {
-        m_screen.showMessage({*why});
-        return m_screen.focusIdEntry();
+        m_layout.showMessage({*why});
+        return m_view.focusIdEntry();
     }
     SettingsStore& cp = *m_cpData;
     if (!m_card->SetCount(0))
-        m_screen.showMessage({"Clear counting number failed !"});
+        m_layout.showMessage({"Clear counting number failed !"});
 
     const CountMode mode = m_cs.fCountMode;
     if (mode == CountMode::Totalize) {
@@ -67,11 +74,11 @@ void CountingActions::idSourceCode(const QString& code) {
         default:
             break;
         }
-        const CountSession::RowId row = m_screen.addEntryRow(cells);
+        const CountSession::RowId row = m_rows.addEntryRow(cells);
         m_ui.lblBarcodeTotal->clear();
         m_ui.tbIDinput->setEnabled(false);
         ++m_cs.countEpoch; // zeroed above
-        const int answer = m_screen.startFeeder(cp.feedSpeed_h());
+        const int answer = m_feeder.start(cp.feedSpeed_h());
         const auto high = countrules::wholeNumber(cp.feedSpeed_h());
         if (high && answer >= *high - 1 && answer <= *high + 1) {
             m_session->setCurrentRow(row);
@@ -81,20 +88,20 @@ void CountingActions::idSourceCode(const QString& code) {
             m_cs.rowCount += 1;
             m_cs.iCurrentNo = 1;
             m_cs.iBatchNo = 0;
-            m_screen.setSampleState("Counting...", ResultList::green());
-            m_screen.setDone(true);
+            m_view.setSampleState("Counting...", ResultList::green());
+            m_view.setDone(true);
             m_cs.resultsSaved = false;
-            m_screen.setDump(false);
+            m_view.setDump(false);
             if (m_ui.btStart->text() == "Start")
                 m_ui.btStart->setText("Pause");
-            m_screen.showControl(m_ui.btStart, true);
-            m_screen.showControl(m_ui.lblID, false);
+            m_layout.showControl(m_ui.btStart, true);
+            m_layout.showControl(m_ui.lblID, false);
             if (m_ui.tbFeedSpeed->text() == "0")
                 m_ui.tbFeedSpeed->setText(cp.feedSpeed_h());
         } else {
-            m_screen.showMessage({"Start failed! Try again !"});
+            m_layout.showMessage({"Start failed! Try again !"});
             m_session->removeRow(row);
-            m_screen.focusIdEntry(); // enabled and emptied for the next scan
+            m_view.focusIdEntry(); // enabled and emptied for the next scan
         }
         return;
     }
@@ -102,27 +109,27 @@ void CountingActions::idSourceCode(const QString& code) {
     if (mode == CountMode::PacketEntryForm || mode == CountMode::MultipleBatch) {
         if (!cp.checkbarcodeFormat(QChar(toChar(mode)), 0, code))
             return idError(kFormatError);
-        const CountSession::RowId row = m_screen.addEntryRow({cp.SourceID});
-        m_screen.setBatchNo("1");
-        m_screen.setPacketNo("1");
+        const CountSession::RowId row = m_rows.addEntryRow({cp.SourceID});
+        m_view.setBatchNo("1");
+        m_view.setPacketNo("1");
         if (idModeFromChar(cp.idMode) == IdMode::PacketCodes) {
-            if (!m_screen.preArrangeID(QChar(toChar(mode)))) {
+            if (!m_rows.arrangePlan(QChar(toChar(mode)))) {
                 m_session->removeRow(row);
-                m_screen.focusIdEntry();
+                m_view.focusIdEntry();
                 return;
             }
             m_cs.iCodeinput_Flag = 1;
             m_session->scrollTo(m_session->findRow(m_cs.planRowNumbers[0]));
-            m_screen.setIDLabel("Packet Code:");
-            m_screen.startCount_Batch(m_cs.iBatchNo);
-            m_screen.focusIdEntry();
+            m_view.setIDLabel("Packet Code:");
+            m_setup.startCount_Batch(m_cs.iBatchNo);
+            m_view.focusIdEntry();
         } else {
             cp.PacketID = code;
             cp.myPackAl.clear();
-            m_screen.packetEntryForm() = std::make_shared<PacketEntryForm>(&m_screen.mainWindow());
-            m_screen.packetEntryForm()->setSourceID(cp.SourceID);
-            m_screen.batchCount();
-            m_screen.packetEntryForm().reset();
+            m_dialogs.packetEntryForm() = std::make_shared<PacketEntryForm>(&m_window);
+            m_dialogs.packetEntryForm()->setSourceID(cp.SourceID);
+            m_setup.batchCount();
+            m_dialogs.packetEntryForm().reset();
             cp.myPackAl.clear();
         }
         return;
@@ -130,9 +137,9 @@ void CountingActions::idSourceCode(const QString& code) {
     if (mode == CountMode::PreparedFile) {
         // A source code, or in identification mode '2' the packet code of its first row.
         if (m_cs.iCodeinput_Flag == 0)
-            m_screen.preparedSourceCode(code);
+            m_prepared.sourceCode(code);
         else
-            m_screen.preparedPacketCode(code, false);
+            m_prepared.packetCode(code, false);
     }
 }
 
@@ -140,7 +147,7 @@ void CountingActions::idPacketCode(const QString& code) {
     SettingsStore& cp = *m_cpData;
     const CountMode mode = m_cs.fCountMode;
     if (mode == CountMode::PreparedFile)
-        return m_screen.preparedPacketCode(code, true);
+        return m_prepared.packetCode(code, true);
     if (mode != CountMode::PacketEntryForm && mode != CountMode::MultipleBatch)
         return;
     if (!cp.checkbarcodeFormat(QChar(toChar(mode)), 1, code))
@@ -156,9 +163,9 @@ void CountingActions::idPacketCode(const QString& code) {
 
     if (mode == CountMode::MultipleBatch) {
         if (packet < packets) {
-            m_screen.setSampleState("Barcode Ok", ResultList::red());
-            m_screen.setPacketID(cp.PacketID);
-            m_screen.setRemark("");
+            m_view.setSampleState("Barcode Ok", ResultList::red());
+            m_session->setPacketID(cp.PacketID);
+            m_session->setRemark("");
         } else if (valveClosed && m_cs.iCurrentNo <= m_cs.iBatchNo) {
             // The sample waiting in the chamber belongs to the row before the current one; while the
             // plan's first row is counted there is none, and the sample is the current row's.
@@ -168,33 +175,33 @@ void CountingActions::idPacketCode(const QString& code) {
             const int pos = m_cs.iCurrentNo - 1;
             if (pos >= 0 && pos < CountState::kMaxPlanRows)
                 sampleRow = session.findRow(m_cs.planRowNumbers[size_t(pos)]);
-            m_screen.setSampleState("Barcode Ok,Sample Ready", ResultList::red());
+            m_view.setSampleState("Barcode Ok,Sample Ready", ResultList::red());
             session.setCell(sampleRow, rowlayout::batch().packetId, cp.PacketID);
             session.setCell(sampleRow, rowlayout::batch().remarks, "");
             session.scrollTo(session.currentRow());
         } else {
-            m_screen.setSampleState(m_cs.iCurrentNo > m_cs.iBatchNo ? "Barcode Ok,Samply Ready"
+            m_view.setSampleState(m_cs.iCurrentNo > m_cs.iBatchNo ? "Barcode Ok,Samply Ready"
                                                                     : "Barcode Ok",
                                     ResultList::red());
-            m_screen.setPacketID(cp.PacketID);
-            m_screen.setRemark("");
+            m_session->setPacketID(cp.PacketID);
+            m_session->setRemark("");
         }
     } else {
         if (packet <= packets) {
             if (valveClosed) {
-                if (m_screen.sprdOpen())
-                    m_screen.setSampleInfo("Barcode Ok,Discharge Sample !");
+                if (m_prompts.sprdOpen())
+                    m_prompts.setSampleInfo("Barcode Ok,Discharge Sample !");
                 else
-                    m_screen.setSampleState("Barcode Ok,Discharge Sample !", ResultList::red());
+                    m_view.setSampleState("Barcode Ok,Discharge Sample !", ResultList::red());
             } else {
-                m_screen.setSampleState("Barcode Ok", ResultList::red());
+                m_view.setSampleState("Barcode Ok", ResultList::red());
             }
         } else {
-            m_screen.setSampleState(valveClosed ? "Barcode Ok,Samply Ready" : "Barcode Ok",
+            m_view.setSampleState(valveClosed ? "Barcode Ok,Samply Ready" : "Barcode Ok",
                                     ResultList::red());
         }
-        m_screen.setPacketID(cp.PacketID);
-        m_screen.setRemark("");
+        m_session->setPacketID(cp.PacketID);
+        m_session->setRemark("");
     }
     m_ui.tbIDinput->setEnabled(false);
 }

@@ -2,7 +2,14 @@
 // authorized operator.
 #include "app/CountingActions.h"
 #include "app/ResultList.h"
-#include "app/StationScreen.h"
+#include "app/EnginePrompts.h"
+#include "app/FeederControl.h"
+#include "app/PlanRows.h"
+#include "app/PreparedFileFlow.h"
+#include "app/SetupFlows.h"
+#include "app/StationDialogs.h"
+#include "app/StationLifecycle.h"
+#include "core/ViewUpdate.h"
 #include "core/CountState.h"
 #include "core/CountSession.h"
 
@@ -24,14 +31,14 @@ bool CountingActions::speedAuthorised(bool tellWrong) {
     SettingsStore& cp = *m_cpData;
     if (cp.isAutho())
         return true;
-    const std::optional<QString> code = m_screen.askCode();
+    const std::optional<QString> code = m_dialogs.askCode();
     if (!code)
         return false;
     SettingsStore::authoCode_input.set(*code);
     if (cp.isAutho())
         return true;
     if (tellWrong)
-        m_screen.showMessage({kWrongAuthoCode});
+        m_layout.showMessage({kWrongAuthoCode});
     return false;
 }
 
@@ -41,15 +48,15 @@ void CountingActions::tbFeedSpeed_MouseClick() {
     SettingsStore& cp = *m_cpData;
 
     const KeypadAnswer a =
-        m_screen.keypadDialog(m_ui.lblSpeed->text(), 0, kMaxSpeed, m_ui.tbFeedSpeed->text());
+        m_dialogs.keypad(m_ui.lblSpeed->text(), 0, kMaxSpeed, m_ui.tbFeedSpeed->text());
     if (a.result == DialogResult::OK) {
         bool ok = false;
         const int v = a.value.trimmed().toInt(&ok);
         if (!ok) {
             // The keypad hands over whole numbers only; anything else changes nothing.
         } else if (v <= 2) {
-            m_screen.showMessage({"Input less than 2 is invalid !"});
-        } else if (m_screen.isfeedRun()) {
+            m_layout.showMessage({"Input less than 2 is invalid !"});
+        } else if (m_feeder.runs()) {
             int answer = -1;
             m_cs.feeder.run([&] { answer = m_card->SetSpeed(QString::number(v)); });
             if (answer >= v - 1 && answer <= v + 1) {
@@ -57,14 +64,14 @@ void CountingActions::tbFeedSpeed_MouseClick() {
                 m_ui.tbFeedSpeed->setText(QString::number(v));
                 cp.setfeedSpeed_l(QString::number(v / 3));
             } else {
-                m_screen.showMessage({"Speed setting failure !"});
+                m_layout.showMessage({"Speed setting failure !"});
             }
         } else {
             cp.setfeedSpeed_h(QString::number(v));
             m_ui.tbFeedSpeed->setText(QString::number(v));
         }
     }
-    m_screen.focusOn(m_ui.tbIDinput);
+    m_layout.focusOn(m_ui.tbIDinput);
 }
 
 void CountingActions::stepSpeed(int delta) {
@@ -72,16 +79,16 @@ void CountingActions::stepSpeed(int delta) {
         return;
     const int v = m_ui.tbFeedSpeed->text().trimmed().toInt() + delta;
     if (v < 0) {
-        m_screen.showMessage({"Minimum valve is 0 !"});
+        m_layout.showMessage({"Minimum valve is 0 !"});
         return;
     }
     if (v > kMaxSpeed) {
-        m_screen.showMessage({"Maximum value is 250 !"});
+        m_layout.showMessage({"Maximum value is 250 !"});
         return;
     }
     m_ui.tbFeedSpeed->setText(QString::number(v));
     if (m_card->GetSpeed() > 0)
-        m_screen.feedSpeed(QString::number(v));
+        m_feeder.showAndSend(QString::number(v));
 }
 
 void CountingActions::btDecrease_Click() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CountPrompts.h"
 #include "platform/Worker.h"
 
 #include <QPointer>
@@ -20,17 +21,17 @@ class SampleReadyPrompt;
 // the interface thread), so the counting thread keeps polling. Another thread takes a prompt down with
 // Fclose and then waits for its warning thread. The owner ends the threads (endThreads) before it
 // destroys this.
-class EnginePrompts {
+class EnginePrompts : public CountPrompts {
 public:
     EnginePrompts(CountState& cs, SettingsStore& cp);
 
     // Any thread.
-    void showSampleReady(const QString& name);
-    void showMessageFrame(const QStringList& lines);
-    bool sprdOpen() const;
-    bool messFrameOpen() const;
-    void closeSprd();
-    void closeMessFrame();
+    void showSampleReady(const QString& name) override;
+    void showMessageFrame(const QStringList& lines) override;
+    bool sprdOpen() const override;
+    bool messFrameOpen() const override;
+    void closeSprd() override;
+    void closeMessFrame() override;
     // Puts a text on the open sample-ready prompt's option line (the ID box verified the packet).
     void setSampleInfo(const QString& text);
 

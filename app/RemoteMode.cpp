@@ -2,7 +2,11 @@
 
 #include "app/EngineDialogs.h"
 #include "app/ResultList.h"
-#include "app/StationScreen.h"
+#include "app/EnginePrompts.h"
+#include "app/FeederControl.h"
+#include "app/PlanRows.h"
+#include "app/StationLifecycle.h"
+#include "core/ViewUpdate.h"
 #include "core/CountState.h"
 #include "core/CountingEngine.h"
 #include "core/CountSession.h"
@@ -69,10 +73,9 @@ int wholeNumber(const QString& text, int fallback) {
 
 } // namespace
 
-RemoteMode::RemoteMode(StationScreen& screen, const ScreenControls& controls, PortFactory hostPort,
-                       std::function<void(const QStringList&)> showMessage)
-    : f(screen), m_ui(controls), m_hostPort(std::move(hostPort)), m_showMessage(std::move(showMessage)) {
-    m_routine = [this] { m_engine->remoteRoutine(); };
+RemoteMode::RemoteMode(const StationParts& parts, PortFactory hostPort)
+    : StationCollaborator(parts), m_hostPort(std::move(hostPort)) {
+    m_routine = [this] { m_remoteEngine->remoteRoutine(); };
 }
 
 RemoteMode::~RemoteMode() {
@@ -90,7 +93,7 @@ bool RemoteMode::cancelled() const {
 }
 
 bool RemoteMode::closing() const {
-    return ui::closing() || f.isClosing();
+    return ui::closing() || m_life.isClosing();
 }
 
 bool RemoteMode::serveFor(int ms) {
@@ -106,15 +109,15 @@ bool RemoteMode::serveFor(int ms) {
 
 void RemoteMode::remote_Click() {
     InputGuard guard;
-    CountState& cs = f.state();
+    CountState& cs = m_cs;
 
     // An operator stop of an earlier count does not hold the host's feeder.
     cs.feeder.allow();
     m_ui.btSignInOut->setText(kLogOut);
-    f.showControl(m_ui.btSignInOut, false);
-    f.counterCard().SetCloseDelay(f.cpData().iDelaytime);
+    m_layout.showControl(m_ui.btSignInOut, false);
+    m_card->SetCloseDelay(m_cpData->iDelaytime);
     m_ui.lblCountMode->setText("Remote Mode");
-    f.setSampleState("Waiting...", f.sampleStateOrigColor());
+    m_view.setSampleState("Waiting...", m_view.sampleStateOrigColor());
     cs.newCount = 0;
     cs.oldCount = 0;
     if (!initial_RemoteCounter()) {
@@ -129,9 +132,9 @@ void RemoteMode::remote_Click() {
         if (l && l->Ping()) {
             closeWaitingDialog();
             // The valve's short movement tells the operator that the host is there.
-            f.counterCard().CloseValve();
+            m_card->CloseValve();
             ui::sleepMs(350);
-            f.counterCard().OpenValve();
+            m_card->OpenValve();
             lbConnect = true;
             break;
         }
@@ -178,7 +181,7 @@ void RemoteMode::remote_Click() {
             // The host hears that its frame was refused: the station leaves the remote mode.
             l->sendData("Disconnect", "", 0);
             releaseLink();
-            m_showMessage({"Warning !", "Received abnormal data", "Check the data format in Excel file !"});
+            m_layout.showMessage({"Warning !", "Received abnormal data", "Check the data format in Excel file !"});
             leaveBeforeCount();
             return;
         } else if (cancelled()) {
@@ -210,11 +213,11 @@ bool RemoteMode::initial_RemoteCounter() {
         why = QString::fromStdString(e.what());
     }
     if (!why.isEmpty()) {
-        m_showMessage({"Warning !", why, " Please Exit Program !"});
+        m_layout.showMessage({"Warning !", why, " Please Exit Program !"});
         return false;
     }
     ui::sleepMs(100);
-    f.counterCard().releaseExchangeLock();
+    m_card->releaseExchangeLock();
     return true;
 }
 
@@ -253,7 +256,7 @@ void RemoteMode::waitConnect(const QString& name) {
     lbConnect = true;
     prompt->run(
         [this, name]() -> QDialog* {
-            auto* dlg = new RemoteWaitDialog(name, &f.mainWindow());
+            auto* dlg = new RemoteWaitDialog(name, &m_window);
             dlg->setWindowModality(Qt::ApplicationModal);
             remote = dlg;
             return dlg;
@@ -296,11 +299,11 @@ QString RemoteMode::waitingText() const {
 // ---- Pre-plan dump ---------------------------------------------------------------------------------------
 
 void RemoteMode::prePlanDump() {
-    CountState& cs = f.state();
-    CounterCard& card = f.counterCard();
+    CountState& cs = m_cs;
+    CounterCard& card = (*m_card);
     const auto l = link();
     l->clearCommand(l->pendingCommand().serial);
-    f.feedSpeed("200");
+    m_feeder.showAndSend("200");
     cs.oldCount = 0;
     QElapsedTimer quiet; // monotonic; invalid while off
     for (;;) {
@@ -323,8 +326,8 @@ void RemoteMode::prePlanDump() {
     card.CloseValve();
     ui::sleepMs(350);
     card.OpenValve();
-    f.feedSpeed("0");
-    f.setFeedSpeed("50"); // shown only
+    m_feeder.showAndSend("0");
+    m_view.setFeedSpeed("50"); // shown only
     l->sendData("Dump", "", 0);
     card.SetCount(0);
 }
@@ -332,38 +335,38 @@ void RemoteMode::prePlanDump() {
 // ---- First count -----------------------------------------------------------------------------------------
 
 void RemoteMode::setUpFirstCount() {
-    CountState& cs = f.state();
-    SettingsStore& cp = f.cpData();
-    CounterCard& card = f.counterCard();
+    CountState& cs = m_cs;
+    SettingsStore& cp = (*m_cpData);
+    CounterCard& card = (*m_card);
     const auto l = link();
     const remoteprotocol::RemoteFields p = l->fields();
-    std::vector<StationScreen::RemoteBatch> batches;
+    std::vector<PlanRows::RemoteBatch> batches;
     for (size_t i = 0; i < p.packetNo.size(); ++i)
         batches.push_back({QString::number(p.packetNo[i]), QString::number(p.Amount[i])});
-    f.setRemotePlan(p.speed, batches);
+    m_rows.setRemotePlan(p.speed, batches);
 
-    f.deleteListitem();
+    m_session->clear();
     // No batch at all counts as a totalize, as a first batch of no packets does.
     if (p.packetNo.empty() || p.packetNo.front() == 0) {
         cs.fCountMode = CountMode::RemoteTotalize;
-        f.listControl();
-        f.hideFirstItems();
-        f.disablemenuItem();
+        m_layout.layOutCountingScreen();
+        m_layout.hideStartButtons();
+        m_layout.lockMenusForCount();
         cp.Cropname = p.cropName;
-        CountSession& session = f.session();
+        CountSession& session = (*m_session);
         const CountSession::RowId row = session.addRow(1, {"T001", p.cropName, "", "Totalize"});
         cs.rowCount = 1;
         cs.iCurrentNo = 1;
         cs.sourceId.set("T001");
-        f.setCounter("0");
+        m_view.setCounter("0");
         session.setCurrentRow(row);
         session.setColour(row, ResultList::red());
         session.scrollTo(row);
-        f.setPacketNo("1");
-        f.setBatchNo("0");
+        m_view.setPacketNo("1");
+        m_view.setBatchNo("0");
         cp.setfeedSpeed_h(p.speed);
-        f.feedSpeed(p.speed);
-        f.setExit(true);
+        m_feeder.showAndSend(p.speed);
+        m_view.setExit(true);
         cs.oldfCountMode = CountMode::RemoteTotalize;
         return;
     }
@@ -372,18 +375,18 @@ void RemoteMode::setUpFirstCount() {
     cs.iBatchNo = p.batchNo;
     if (p.batchNo == 1) {
         cs.fCountMode = CountMode::RemoteSingleBatch;
-        f.listControl();
-        f.hideFirstItems();
-        f.session().addRow(1, {"B001", batches[0].packets, batches[0].seeds, "", ""});
+        m_layout.layOutCountingScreen();
+        m_layout.hideStartButtons();
+        m_session->addRow(1, {"B001", batches[0].packets, batches[0].seeds, "", ""});
         cs.rowCount = 1;
         cs.iCurrentNo = 1;
     } else {
         cs.fCountMode = CountMode::RemoteMultipleBatch;
-        f.listControl();
-        f.hideFirstItems();
+        m_layout.layOutCountingScreen();
+        m_layout.hideStartButtons();
         for (int k = 1; k <= p.batchNo; ++k) {
             const auto& b = batches[size_t(k - 1)];
-            f.session().addRow(k, {"B0" + QString::number(k), b.packets, b.seeds, "", ""});
+            m_session->addRow(k, {"B0" + QString::number(k), b.packets, b.seeds, "", ""});
             cs.rowCount = k;
             cs.planRowNumbers[size_t(k - 1)] = k;
         }
@@ -392,10 +395,10 @@ void RemoteMode::setUpFirstCount() {
     cp.NoperPacket = batches[0].seeds;
 
     l->clearData();
-    f.setPacketNo("1");
-    f.setBatchNo("1");
-    f.setCounter("0");
-    f.setExit(true);
+    m_view.setPacketNo("1");
+    m_view.setBatchNo("1");
+    m_view.setCounter("0");
+    m_view.setExit(true);
     const QString high = p.speed;
     const int h = wholeNumber(high, 0);
     cp.setfeedSpeed_h(high);
@@ -404,20 +407,20 @@ void RemoteMode::setUpFirstCount() {
     // The card is armed only behind an open valve.
     if (card.ValveState() == CardLink::ValveClosed)
         card.OpenValve();
-    f.startRow(1);
-    f.session().setRowColour(ResultList::red());
-    f.feedSpeed(high);
+    m_rows.startRow(1);
+    m_session->setRowColour(ResultList::red());
+    m_feeder.showAndSend(high);
     cs.oldfCountMode = cs.fCountMode.load();
 }
 
 // ---- Leaving ---------------------------------------------------------------------------------------------
 
 void RemoteMode::startRemoteThread() {
-    CountState& cs = f.state();
+    CountState& cs = m_cs;
     stopRemoteThread();
-    m_engine = std::make_unique<CountingEngine>(f.counterCard(), f.cpData(), cs, f, f.session());
-    m_engine->setDialogs(makeStationEngineDialogs());
-    m_engine->setRemoteHost(this);
+    m_remoteEngine = std::make_unique<CountingEngine>(*m_card, *m_cpData, cs, m_view, m_prompts, *m_session);
+    m_remoteEngine->setDialogs(makeStationEngineDialogs());
+    m_remoteEngine->setRemoteHost(this);
     // The first packet of the first plan: its count frames carry packet 1.
     if (isRemoteBatch(cs.fCountMode))
         cs.iPacket = 1;
@@ -430,7 +433,7 @@ void RemoteMode::startRemoteThread() {
 void RemoteMode::stopRemoteThread() {
     if (!m_remoteThread)
         return;
-    f.state()._sendContinue = false;
+    m_cs._sendContinue = false;
     m_remoteThread->join(); // serves hand-overs meanwhile
     m_remoteThread.reset();
 }
@@ -453,44 +456,44 @@ void RemoteMode::leaveBeforeCount() {
     if (thread)
         ui::waitUntil([&] { return !thread->running(); });
     releaseLink();
-    f.setCountmode();
-    f.showControl(m_ui.lblCountMode, true);
-    f.showControl(m_ui.btSignInOut, true);
+    m_life.setCountmode();
+    m_layout.showControl(m_ui.lblCountMode, true);
+    m_layout.showControl(m_ui.btSignInOut, true);
 }
 
 void RemoteMode::listControlRemove_remote() {
-    f.list().setColumns({});
-    const CountMode mode = f.state().fCountMode;
-    QWidget* common[] = {m_ui.lblCount,       m_ui.lblCountNo, f.list().widget(), m_ui.lblSpeedRange,
+    m_list.setColumns({});
+    const CountMode mode = m_cs.fCountMode;
+    QWidget* common[] = {m_ui.lblCount,       m_ui.lblCountNo, m_list.widget(), m_ui.lblSpeedRange,
                          m_ui.lblSampleState, m_ui.lblSpeed,   m_ui.tbFeedSpeed,  m_ui.btExit};
     for (QWidget* w : common)
-        f.putOnScreen(w, false);
+        m_layout.putOnScreen(w, false);
     if (mode == CountMode::RemoteSingleBatch || mode == CountMode::RemoteMultipleBatch)
         for (QWidget* w : {static_cast<QWidget*>(m_ui.lblBatch), static_cast<QWidget*>(m_ui.lblBatchNo),
                            static_cast<QWidget*>(m_ui.lblPacket), static_cast<QWidget*>(m_ui.lblPacketNo)})
-            f.putOnScreen(w, false);
+            m_layout.putOnScreen(w, false);
     m_ui.tbFeedSpeed->setEnabled(true);
 }
 
 void RemoteMode::backtoMainform_remote(bool iFlag) {
-    CountState& cs = f.state();
-    SettingsStore& cp = f.cpData();
+    CountState& cs = m_cs;
+    SettingsStore& cp = (*m_cpData);
     auto common = [&] {
         cp.Location = "";
         cp.Remark = "";
         cp.NoperPacket = "";
         cp.PacketNo = "";
-        f.setCountmode();
+        m_life.setCountmode();
         cs.iCurrentNo = 0;
         cs.iBatchNo = 0;
         cs.subBatchNo = 0;
-        f.deleteListitem();
+        m_session->clear();
     };
     if (!iFlag) {
         listControlRemove_remote();
         common();
-        f.ShowFirstItems();
-        f.enablemenuItem();
+        m_layout.showStartButtons();
+        m_layout.unlockMenus();
         cs._sendContinue = false;
         releaseLink();
         cs.fCountMode = CountMode::Idle;
@@ -511,9 +514,9 @@ void RemoteMode::backtoMainform_remote(bool iFlag) {
     cs.fCountMode = next;
     cs.oldfCountMode = next;
     common();
-    f.listControl();
-    f.hideFirstItems();
-    f.disablemenuItem();
+    m_layout.layOutCountingScreen();
+    m_layout.hideStartButtons();
+    m_layout.lockMenusForCount();
 }
 
 void RemoteMode::sendMessage(const QString& str1, const QString& str2, int val) {
@@ -522,8 +525,8 @@ void RemoteMode::sendMessage(const QString& str1, const QString& str2, int val) 
 }
 
 void RemoteMode::btExit_Click() {
-    f.stopFeeder();
-    f.state().countEnded = true;
+    m_feeder.stop();
+    m_cs.countEnded = true;
     m_operatorCancelled = true;
     lbConnect = false;
     // Without a counting thread nobody else would take the station back to the start screen.
@@ -573,18 +576,18 @@ void RemoteMode::confirmConnected() {
 }
 
 void RemoteMode::newPlanRows(const remoteprotocol::RemoteFields& plan) {
-    std::vector<StationScreen::RemoteBatch> batches;
+    std::vector<PlanRows::RemoteBatch> batches;
     for (size_t i = 0; i < plan.packetNo.size() && i < plan.Amount.size(); ++i)
         batches.push_back({QString::number(plan.packetNo[i]), QString::number(plan.Amount[i])});
-    f.setRemotePlan(plan.speed, batches);
-    ui::invoke([&] { f.cpData().Cropname = plan.cropName; });
-    f.appendRow("");
+    m_rows.setRemotePlan(plan.speed, batches);
+    ui::invoke([&] { m_cpData->Cropname = plan.cropName; });
+    m_rows.appendRow("");
     if (const auto l = link())
         l->clearData();
 }
 
 void RemoteMode::backToMain(bool swapLayout) {
-    f.backtoMainform_remote(swapLayout);
+    ui::invoke([&] { backtoMainform_remote(swapLayout); });
 }
 
 void RemoteMode::stop() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/StationParts.h"
 #include "core/RemoteHost.h"
 #include "platform/Worker.h"
 
@@ -12,8 +13,6 @@
 #include <mutex>
 
 class CountingEngine;
-class StationScreen;
-struct ScreenControls;
 class ISerialPort;
 class RemoteWaitDialog;
 class HostLink;
@@ -25,14 +24,12 @@ class WorkerPrompt;
 //
 // The waits run on the interface thread but take no operator input except the waiting dialog's
 // "Cancel": hand-overs, timers and painting go on, taps on the window are dropped.
-class RemoteMode : public RemoteHost {
+class RemoteMode : public RemoteHost, private StationCollaborator {
 public:
     using PortFactory = std::function<std::unique_ptr<ISerialPort>()>;
 
-    // screen: the window's operations; controls: its controls, which the remote mode lays out for the
-    // host's counts.
-    RemoteMode(StationScreen& screen, const ScreenControls& controls, PortFactory hostPort,
-               std::function<void(const QStringList&)> showMessage);
+    // The station's parts, whose controls the remote mode lays out for the host's counts.
+    RemoteMode(const StationParts& parts, PortFactory hostPort);
     ~RemoteMode() override;
     RemoteMode(const RemoteMode&) = delete;
     RemoteMode& operator=(const RemoteMode&) = delete;
@@ -74,7 +71,7 @@ public:
     void stop();
 
     // The remote counting engine (made with the remote counting thread); null before.
-    CountingEngine* engine() const { return m_engine.get(); }
+    CountingEngine* engine() const { return m_remoteEngine.get(); }
 
     // ---- RemoteHost: what the remote counting engine asks of the remote mode ----
     Command pendingCommand() override;
@@ -100,10 +97,7 @@ private:
     bool closing() const;
     bool cancelled() const;
 
-    StationScreen& f;
-    const ScreenControls& m_ui;
     PortFactory m_hostPort;
-    std::function<void(const QStringList&)> m_showMessage;
     std::function<void()> m_routine;
 
     mutable std::mutex m_mutex; // guards the link, the prompt and the connect thread
@@ -114,5 +108,5 @@ private:
 
     QPointer<RemoteWaitDialog> remote; // interface thread only
     std::shared_ptr<Worker> m_remoteThread;
-    std::unique_ptr<CountingEngine> m_engine; // runs on m_remoteThread
+    std::unique_ptr<CountingEngine> m_remoteEngine; // runs on m_remoteThread
 };

@@ -3,13 +3,21 @@
 #include "app/SetupFlows.h"
 
 #include "app/ResultList.h"
-#include "app/StationScreen.h"
+#include "app/EnginePrompts.h"
+#include "app/FeederControl.h"
+#include "app/PlanRows.h"
+#include "app/PreparedFileFlow.h"
+#include "app/SetupFlows.h"
+#include "app/StationDialogs.h"
+#include "app/StationLifecycle.h"
+#include "core/ViewUpdate.h"
 #include "core/CountMode.h"
 #include "core/CountState.h"
 
 #include "core/CountingEngine.h"
 #include "core/CountingRules.h"
 #include "devices/CounterCard.h"
+#include "diagnostics/CounterState.h"
 #include "dialogs/PacketEntryForm.h"
 #include "platform/UiCall.h"
 #include "store/SettingsStore.h"
@@ -38,15 +46,15 @@ bool withinOne(int answer, const QString& sent) {
 
 } // namespace
 
-SetupFlows::SetupFlows(StationScreen& screen, const ScreenControls& controls)
-    : StationParts(screen, controls) {}
+SetupFlows::SetupFlows(const StationParts& parts)
+    : StationCollaborator(parts) {}
 
 // ---- Sign-in -----------------------------------------------------------------------------------------
 
 bool SetupFlows::signIn(const QString& prompt) {
     if (m_ui.btSignInOut->text() != kLogIn)
         return true;
-    const std::optional<QString> name = m_screen.askOperator(prompt);
+    const std::optional<QString> name = m_dialogs.askOperator(prompt);
     if (!name)
         return false;
     const QString who = name->isEmpty() ? QStringLiteral("001") : *name;
@@ -67,7 +75,7 @@ bool SetupFlows::goBackFromCropList() {
 
 void SetupFlows::btSignInOut_Click() {
     if (m_ui.btSignInOut->text() == kLogIn) {
-        const std::optional<QString> name = m_screen.askOperator("Operator: ");
+        const std::optional<QString> name = m_dialogs.askOperator("Operator: ");
         if (!name)
             return;
         const QString who = name->isEmpty() ? QStringLiteral("001") : *name;
@@ -90,14 +98,14 @@ void SetupFlows::btSignInOut_Click() {
 bool SetupFlows::chooseCropAndSheet(int mode, bool* ranStoredProgram) {
     *ranStoredProgram = false;
     for (;;) {
-        const QString flag = m_screen.cropListDialog(mode);
+        const QString flag = m_dialogs.cropList(mode);
         if (flag == "Back")
             return false;
         if (mode == 1 && flag == "storePrm") {
             *ranStoredProgram = true;
             return true;
         }
-        if (const std::optional<SetupValues> v = m_screen.setupSheetDialog(mode)) {
+        if (const std::optional<SetupValues> v = m_dialogs.setupSheet(mode)) {
             m_cpData->setfeedSpeed_h(v->high);
             m_cpData->setfeedSpeed_l(v->low);
             m_cpData->setSensi(v->sensi);
@@ -108,24 +116,23 @@ bool SetupFlows::chooseCropAndSheet(int mode, bool* ranStoredProgram) {
 
 void SetupFlows::startCountingThread() {
     ui::sleepMs(100);
-    m_screen.startSendThread();
+    m_life.startSendThread();
 }
 
 void SetupFlows::showCountModeLabel(const QString& text) {
     m_ui.lblCountMode->setText(text);
-    m_screen.showControl(m_ui.lblCountMode, true);
+    m_layout.showControl(m_ui.lblCountMode, true);
 }
 
-CountSession::RowId SetupFlows::addEntryRow(const QStringList& cells) {
-    const CountSession::RowId row = m_session->addRow(m_cs.rowCount + 1, cells);
-    m_session->setEntryRow(row);
-    m_session->scrollTo(row);
-    return row;
-}
+// ---- "Counter State" --------------------------------------------------------------------------------
 
-void SetupFlows::storeRowRemainder(const QString& sourceId, const QString& remainder) {
-    m_cpData->Inventory = remainder;
-    m_cpData->storeRemainder(sourceId, QDateTime::currentDateTime());
+void SetupFlows::counterState_Click() {
+    m_cs.countEnded = true;
+    if (m_dialogs.hooks().counterState) {
+        m_dialogs.hooks().counterState();
+        return;
+    }
+    CounterState::openScreen(*m_cpData, *m_card, &m_window);
 }
 
 // ---- "Totalize Count" --------------------------------------------------------------------------------
@@ -142,14 +149,14 @@ void SetupFlows::Totalize_Click() {
     }
 
     m_ui.btSignInOut->setText(kLogOut);
-    m_screen.showControl(m_ui.btSignInOut, false);
+    m_layout.showControl(m_ui.btSignInOut, false);
     startCountingThread();
 
     SettingsStore& cp = *m_cpData;
     m_cs.fCountMode = CountMode::Totalize;
-    m_screen.listControl();
-    m_screen.hideFirstItems();
-    m_screen.disablemenuItem();
+    m_layout.layOutCountingScreen();
+    m_layout.hideStartButtons();
+    m_layout.lockMenusForCount();
     showCountModeLabel("Totalize Count");
     m_ui.tbFeedSpeed->setText(cp.feedSpeed_h());
 
@@ -158,31 +165,31 @@ void SetupFlows::Totalize_Click() {
     ui::sleepMs(50);
     m_card->OpenValve();
     // Seeds the card counted before (a speed test, the Counter State screen) are no source's.
-    m_screen.zeroCount();
+    m_feeder.zeroCount();
 
     if (idModeFromChar(cp.idMode) == IdMode::NoCodes) {
         m_cs.iCurrentNo = 1;
         m_cs.sourceId.set("S0001");
-        const CountSession::RowId row = addEntryRow({"S0001", cp.Cropname, "", "", ""});
+        const CountSession::RowId row = m_rows.addEntryRow({"S0001", cp.Cropname, "", "", ""});
         m_session->setCurrentRow(row);
-        m_screen.setCounter("0");
+        m_view.setCounter("0");
         m_session->setColour(row, ResultList::red());
-        m_screen.setDone(false);
+        m_view.setDone(false);
         m_cs.countEnded = false; // the engine shows the count; the feeder waits for "Start"
         m_ui.btStart->setText("Start");
-        m_screen.showControl(m_ui.btStart, true);
-        m_screen.focusOn(m_ui.btStart);
+        m_layout.showControl(m_ui.btStart, true);
+        m_layout.focusOn(m_ui.btStart);
         m_cs.rowCount += 1;
         m_cs.iBatchNo = 0;
     } else {
-        m_screen.putOnScreen(m_ui.lblID, true);
-        m_screen.putOnScreen(m_ui.tbIDinput, true);
-        m_screen.setlblIDVH(true);
-        m_screen.setIDLabel("Source Code:");
+        m_layout.putOnScreen(m_ui.lblID, true);
+        m_layout.putOnScreen(m_ui.tbIDinput, true);
+        m_view.setlblIDVH(true);
+        m_view.setIDLabel("Source Code:");
         m_ui.btStart->setText("Pause");
-        m_screen.setSampleState("Waiting...", m_screen.sampleStateOrigColor());
-        m_screen.showControl(m_ui.btStart, false);
-        m_screen.focusIdEntry();
+        m_view.setSampleState("Waiting...", m_view.sampleStateOrigColor());
+        m_layout.showControl(m_ui.btStart, false);
+        m_view.focusIdEntry();
     }
 }
 
@@ -201,46 +208,46 @@ void SetupFlows::Batch_Click() {
 
     SettingsStore& cp = *m_cpData;
     m_ui.btSignInOut->setText(kLogOut);
-    m_screen.showControl(m_ui.btSignInOut, false);
+    m_layout.showControl(m_ui.btSignInOut, false);
     m_card->SetCloseDelay(cp.iDelaytime);
 
     m_cs.fCountMode = cp.iBacNo > 1 ? CountMode::MultipleBatch : CountMode::PacketEntryForm;
     showCountModeLabel("Batch Mode");
-    m_screen.setSampleState("Waiting...", m_screen.sampleStateOrigColor());
+    m_view.setSampleState("Waiting...", m_view.sampleStateOrigColor());
     m_cs.newCount = 0;
     m_cs.oldCount = 0;
     // A new packet entry form: the packet IDs of the last one are forgotten.
     cp.myPackAl.clear();
-    m_screen.packetEntryForm() = std::make_shared<PacketEntryForm>(&m_screen.mainWindow());
+    m_dialogs.packetEntryForm() = std::make_shared<PacketEntryForm>(&m_window);
     m_ui.tbFeedSpeed->setText(cp.feedSpeed_h());
     startCountingThread();
-    m_screen.disablemenuItem();
+    m_layout.lockMenusForCount();
     m_ui.btDump->setEnabled(true);
 
     if (const auto id = idModeFromChar(cp.idMode); id == IdMode::SourceCodes || id == IdMode::PacketCodes) {
-        m_screen.listControl();
-        m_screen.hideFirstItems();
+        m_layout.layOutCountingScreen();
+        m_layout.hideStartButtons();
         showCountModeLabel("Batch Mode");
-        m_screen.showControl(m_ui.btNext, false);
-        m_screen.setIDLabel("Source Code:");
-        m_screen.setlblIDVH(true);
-        m_screen.setBatchNo("1");
-        m_screen.setPacketNo("1");
-        m_screen.setCounter("0");
-        m_screen.showControl(m_ui.tbIDinput, true);
-        m_screen.focusIdEntry();
+        m_layout.showControl(m_ui.btNext, false);
+        m_view.setIDLabel("Source Code:");
+        m_view.setlblIDVH(true);
+        m_view.setBatchNo("1");
+        m_view.setPacketNo("1");
+        m_view.setCounter("0");
+        m_layout.showControl(m_ui.tbIDinput, true);
+        m_view.focusIdEntry();
     } else {
-        const CountSession::RowId row = addEntryRow({});
+        const CountSession::RowId row = m_rows.addEntryRow({});
         cp.SourceID = "B0" + QString::number(m_cs.rowCount + 1);
         m_session->setCell(row, rowlayout::batch().sourceId, cp.SourceID);
-        m_screen.setPacketNo("1");
-        m_screen.setBatchNo("1");
-        m_screen.setCounter("0");
-        m_screen.packetEntryForm()->setSourceID(cp.SourceID);
-        m_screen.listControl();
-        m_screen.hideFirstItems();
+        m_view.setPacketNo("1");
+        m_view.setBatchNo("1");
+        m_view.setCounter("0");
+        m_dialogs.packetEntryForm()->setSourceID(cp.SourceID);
+        m_layout.layOutCountingScreen();
+        m_layout.hideStartButtons();
         showCountModeLabel("Batch Mode");
-        m_screen.setNextVH(true);
+        m_view.setNextVH(true);
         batchCount();
         if (!m_cs.countEnded)
             m_ui.btNext->setEnabled(false);
@@ -273,7 +280,7 @@ void SetupFlows::batchCount() {
     };
 
     for (;;) {
-        // 1. The packet ID the form offers.
+        // The packet ID the form offers.
         PacketEntry preset;
         preset.sourceId = cp.SourceID;
         if (mode == IdMode::NoCodes) {
@@ -284,8 +291,8 @@ void SetupFlows::batchCount() {
             preset.packetIdLocked = true;
         }
 
-        // 2.
-        const PacketAnswer a = m_screen.packetFormDialog(preset);
+        // The operator fills the form: "Ok" ends the plan, "Next" asks for another packet.
+        const PacketAnswer a = m_dialogs.packetForm(preset);
         if (a.button == PacketButton::Ok) {
             if (const CountSession::RowId entry = session.entryRow(); entry != CountSession::kNoRow) {
                 if (m_cs.iBatchNo == 0) {
@@ -308,7 +315,7 @@ void SetupFlows::batchCount() {
                 m_cs.rowCount = std::max(0, m_cs.rowCount - 1);
                 m_cs.iBatchNo = std::max(0, m_cs.iBatchNo - 1);
                 if (cp.SourceBarcode[0] > 0)
-                    m_screen.focusIdEntry();
+                    m_view.focusIdEntry();
             }
             session.removeRow(session.rowAt(m_cs.rowCount - m_cs.iBatchNo));
             session.setEntryRow(CountSession::kNoRow);
@@ -316,7 +323,7 @@ void SetupFlows::batchCount() {
         }
 
         // "Next": this batch is entered; a new entry row takes the next one, if the plan has room.
-        if (!m_screen.planFits(m_cs.iBatchNo + 2))
+        if (!m_rows.planFits(m_cs.iBatchNo + 2))
             continue;
         if (m_cs.iBatchNo == 0)
             takeFirstBatch(a.entry);
@@ -327,7 +334,7 @@ void SetupFlows::batchCount() {
         }
         cp.myPackAl.append(a.entry.packetId);
         m_cs.rowCount += 1;
-        const CountSession::RowId row = addEntryRow({});
+        const CountSession::RowId row = m_rows.addEntryRow({});
         if (mode == IdMode::NoCodes)
             cp.SourceID = "B0" + QString::number(m_cs.rowCount + 1);
         session.setCell(row, c.sourceId, cp.SourceID);
@@ -337,12 +344,12 @@ void SetupFlows::batchCount() {
         m_ui.tbIDinput->setEnabled(false);
     }
 
-    // 6.
+    // The plan's rows of this source.
     const CountSession::RowId entry = session.entryRow();
     m_cs.subBatchNo =
-        m_screen.getsubBatchNo(entry != CountSession::kNoRow ? session.cell(entry, c.sourceId) : cp.SourceID);
+        m_rows.sourceRows(entry != CountSession::kNoRow ? session.cell(entry, c.sourceId) : cp.SourceID);
 
-    // 7. Arm the plan.
+    // Arm the plan.
     if (m_cs.iBatchNo <= 0) {
         m_ui.btNext->setEnabled(true);
         return;
@@ -352,7 +359,7 @@ void SetupFlows::batchCount() {
     showCountModeLabel(single ? "SingleBatch Mode" : "MultipleBatch Mode");
     if (m_card->ValveState() == CounterCard::ValveClosed)
         m_card->OpenValve();
-    m_screen.startRow(m_cs.planRowNumbers[0]);
+    m_rows.startRow(m_cs.planRowNumbers[0]);
     if (const CountSession::RowId current = session.currentRow(); current != CountSession::kNoRow) {
         session.setColour(current, ResultList::red());
         cp.PacketNo = session.cell(current, c.packetNo);
@@ -362,19 +369,19 @@ void SetupFlows::batchCount() {
     m_engine->adjustSpeed();
 
     m_ui.tbIDinput->setEnabled(false);
-    m_screen.setDone(true);
-    m_screen.setDump(false);
+    m_view.setDone(true);
+    m_view.setDump(false);
     m_card->SetCount(0);
-    m_screen.setCounter("0");
-    m_screen.setSampleState("Counting...", ResultList::green());
+    m_view.setCounter("0");
+    m_view.setSampleState("Counting...", ResultList::green());
     if (mode == IdMode::NoCodes)
-        m_screen.setinputVH(false);
+        m_view.setinputVH(false);
 
     ui::sleepMs(100);
-    m_screen.setFeedSpeedenable(false);
+    m_view.setFeedSpeedenable(false);
     m_cs.countEnded = false;
-    m_screen.setFeedSpeed(cp.feedSpeed_h());
-    m_screen.startFeeder(cp.feedSpeed_h());
+    m_view.setFeedSpeed(cp.feedSpeed_h());
+    m_feeder.start(cp.feedSpeed_h());
     m_cs.resultsSaved = false;
 }
 
@@ -391,13 +398,13 @@ bool SetupFlows::startCount_Batch(int) {
         m_card->OpenValve();
     m_card->SetCloseDelay(cp.iDelaytime);
 
-    m_screen.startRow(m_cs.planRowNumbers[0]);
+    m_rows.startRow(m_cs.planRowNumbers[0]);
     m_session->setRowColour(ResultList::red());
     m_ui.tbIDinput->setEnabled(false);
-    m_screen.setDone(true);
-    m_screen.setDump(false);
-    m_screen.setCounter("0");
-    m_screen.setSampleState("Counting...", ResultList::green());
+    m_view.setDone(true);
+    m_view.setDump(false);
+    m_view.setCounter("0");
+    m_view.setSampleState("Counting...", ResultList::green());
     m_cs.oldCount = 0;
     m_cs.countEnded = false;
     m_cs.resultsSaved = false;
@@ -405,8 +412,8 @@ bool SetupFlows::startCount_Batch(int) {
     ui::sleepMs(50);
     if (m_ui.tbFeedSpeed->text() == "0")
         m_ui.tbFeedSpeed->setText(cp.feedSpeed_h());
-    if (withinOne(m_screen.startFeeder(cp.feedSpeed_h()), cp.feedSpeed_h()))
+    if (withinOne(m_feeder.start(cp.feedSpeed_h()), cp.feedSpeed_h()))
         return true;
-    m_screen.showMessage({" Start failed !"});
+    m_layout.showMessage({" Start failed !"});
     return false;
 }

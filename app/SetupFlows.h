@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/StationScreen.h"
+#include "app/StationParts.h"
 #include "core/CountSession.h"
 
 #include <QString>
@@ -8,11 +8,10 @@
 
 // The count set-ups of the start screen: the sign-in, the crop list and set-up sheet, "Totalize
 // Count", "Batch Count", the packet entry of a batch plan and the arming of a plan. Interface thread
-// only; the window forwards its handlers here.
-class SetupFlows : private StationParts {
+// only; the window connects the start screen's buttons here.
+class SetupFlows : private StationCollaborator {
 public:
-    // The station's parts (card, engine, session, settings) must exist already.
-    SetupFlows(StationScreen& screen, const ScreenControls& controls);
+    explicit SetupFlows(const StationParts& parts);
 
     bool signIn(const QString& prompt);
     // True when the set-up starts again with the sign-in (the operator signed in only for it).
@@ -21,12 +20,11 @@ public:
     bool chooseCropAndSheet(int mode, bool* ranStoredProgram);
     void startCountingThread();
     void showCountModeLabel(const QString& text);
-    // Appends row rowCount + 1 as the entry row and brings it into view.
-    CountSession::RowId addEntryRow(const QStringList& cells);
-    void storeRowRemainder(const QString& sourceId, const QString& remainder);
 
     void Totalize_Click();
     void Batch_Click();
+    // "Counter State": the card's own screen, from the start screen.
+    void counterState_Click();
     // Enters the batches of the entry row's source on the packet entry form and arms the plan.
     void batchCount();
     // Arms a pre-arranged plan; true when the feeder confirmed the high speed.

@@ -17,8 +17,8 @@
 using namespace stationdialogs;
 
 StationDialogs::StationDialogs(QWidget* parent, const Hooks& hooks, std::shared_ptr<PacketEntryForm>& lastPacketForm,
-                               SettingsStore& cp)
-    : m_parent(parent), m_hooks(hooks), m_lastPacketForm(lastPacketForm), m_cp(&cp),
+                               SettingsStore& cp, std::function<std::optional<QString>()> askCode)
+    : m_parent(parent), m_hooks(hooks), m_lastPacketForm(lastPacketForm), m_cp(&cp), m_askCode(std::move(askCode)),
       m_keypad(std::make_unique<NumericKeypad>()), m_keyboard(std::make_unique<Keyboard>()) {}
 
 StationDialogs::~StationDialogs() = default;

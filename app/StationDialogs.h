@@ -70,9 +70,18 @@ struct Hooks {
 class StationDialogs {
 public:
     // hooks, lastPacketForm and the store belong to the owner and outlive this.
+    // askCode: the authorized-code dialog (the window's own, or a test's).
     StationDialogs(QWidget* parent, const stationdialogs::Hooks& hooks,
-                   std::shared_ptr<PacketEntryForm>& lastPacketForm, SettingsStore& cp);
+                   std::shared_ptr<PacketEntryForm>& lastPacketForm, SettingsStore& cp,
+                   std::function<std::optional<QString>()> askCode);
     ~StationDialogs();
+
+    // The stand-ins installed, for a dialog whose caller fills it first ("View Sampled Data").
+    const stationdialogs::Hooks& hooks() const { return m_hooks; }
+    // The packet entry form of the batch set-up under way (none between set-ups).
+    std::shared_ptr<PacketEntryForm>& packetEntryForm() { return m_lastPacketForm; }
+    // The authorized-code dialog: the code entered, nothing when cancelled.
+    std::optional<QString> askCode() { return m_askCode(); }
 
     std::optional<QString> askOperator(const QString& prompt);
     QString cropList(int mode);
@@ -88,6 +97,7 @@ private:
     const stationdialogs::Hooks& m_hooks;
     std::shared_ptr<PacketEntryForm>& m_lastPacketForm;
     SettingsStore* m_cp;
+    std::function<std::optional<QString>()> m_askCode;
     std::unique_ptr<NumericKeypad> m_keypad;
     std::unique_ptr<Keyboard> m_keyboard;
 };

@@ -3,6 +3,11 @@
 // opens.
 #include "app/StationLifecycle.h"
 
+#include "app/FeederControl.h"
+#include "app/PlanRows.h"
+#include "app/StationDialogs.h"
+#include "core/ViewUpdate.h"
+
 #include "app/JournalRecovery.h"
 #include "app/SaveResults.h"
 #include "core/CountMode.h"
@@ -22,8 +27,8 @@
 #include <cstdio>
 #include <utility>
 
-StationLifecycle::StationLifecycle(StationScreen& screen, const ScreenControls& controls, Hooks hooks)
-    : m_screen(screen), m_ui(controls), m_cs(screen.state()), m_hooks(std::move(hooks)) {}
+StationLifecycle::StationLifecycle(StationAssembly& assembly, const StationParts& parts, Hooks hooks)
+    : m_assembly(assembly), m_parts(parts), m_ui(*parts.controls), m_cs(*parts.state), m_hooks(std::move(hooks)) {}
 
 StationLifecycle::~StationLifecycle() {
     journalrecovery::setFaultNotice({});
@@ -33,12 +38,12 @@ void StationLifecycle::startUp() {
     // A window being built is not closing, whatever an earlier one did.
     ui::setClosing(false);
 
-    // 1-3. The count's rows, controls and menus, then the settings store (a barcode format file made
+    // The count's rows, controls and menus, then the settings store (a barcode format file made
     // from defaults carries counter number " 1"), the prompts and dialogs.
-    m_screen.buildScreen();
-    SettingsStore& cp = m_screen.cpData();
+    m_assembly.buildScreen();
+    SettingsStore& cp = (*m_parts.settings);
 
-    // 4-5. Flags and counters.
+    // Flags and counters.
     m_cs.powerFlag = true;
     m_cs.iCurrentNo = 0;
     m_cs.rowCount = 0;
@@ -48,14 +53,14 @@ void StationLifecycle::startUp() {
     m_cs.bEnvelopFlag = false;
     cp.curFold = QDir::currentPath();
 
-    // 6. Counter card.
+    // Counter card.
     if (!initial_Counter()) {
         m_ui.ID_bnCOUNTERSTATE->setEnabled(false);
         startupWarning("Initinal Countercard Failed !");
     }
-    m_screen.makeEngine();
+    m_assembly.makeEngine();
 
-    // 7-11. Settings files, in this order.
+    // Settings files, in this order.
     if (!cp.readCropFile("SeedPara_TS.txt"))
         startupWarning("Failed to Load Crop Parameter file !");
     if (!cp.readBarcodeFile())
@@ -69,27 +74,27 @@ void StationLifecycle::startUp() {
 
     // Rows an unclean end left in the journal go into the counting data file; this run journals anew.
     {
-        QWidget* window = &m_screen.mainWindow();
-        StationScreen* screen = &m_screen;
-        journalrecovery::setFaultNotice([window, screen](const QString& text) {
+        QWidget* window = m_parts.window;
+        ScreenLayout* layout = m_parts.layout;
+        journalrecovery::setFaultNotice([window, layout](const QString& text) {
             // Posted: the thread that met the fault (the counting thread, often) goes on at once.
             QMetaObject::invokeMethod(
-                window, [screen, text] { screen->showMessage({text}); }, Qt::QueuedConnection);
+                window, [layout, text] { layout->showMessage({text}); }, Qt::QueuedConnection);
         });
         results::Prompts prompts;
-        prompts.notice = [this](const QString& text) { m_screen.showMessage({text}); };
-        prompts.question = [this](const QString& a, const QString& b) { return m_screen.askQuestion(a, b); };
-        journalrecovery::start(m_screen.session(), cp, prompts, m_hooks.journalSync);
+        prompts.notice = [this](const QString& text) { m_parts.layout->showMessage({text}); };
+        prompts.question = [this](const QString& a, const QString& b) { return m_parts.dialogs->askQuestion(a, b); };
+        journalrecovery::start((*m_parts.session), cp, prompts, m_hooks.journalSync);
     }
 
-    // 12. UPS link and power watch.
+    // UPS link and power watch.
     if (!initial_stups())
         startupWarning("Initial STups Failed !");
 
-    // 13. Status item.
+    // Status item.
     m_ui.counterNoToolStripMenuItem->setText("Counter: " + cp.Counter_No);
 
-    // 14. The rest of the shared state.
+    // The rest of the shared state.
     m_cs.clearPlan();
     m_cs.subBatchNo = 0;
     m_cs.iCodeinput_Flag = 0;
@@ -102,7 +107,7 @@ void StationLifecycle::startUp() {
     m_cs.iBatch = 1;
     m_cs.b_substituteFlag = false;
 
-    // 15-16.
+    // The count-mode label, and no count under way.
     setCountmode();
     m_cs.fCountMode = CountMode::Idle;
 }
@@ -113,8 +118,8 @@ bool StationLifecycle::initial_Counter() {
         return false;
     };
 
-    // 1. Link and port.
-    CounterCard& card = m_screen.makeCard();
+    // Link and port.
+    CounterCard& card = m_assembly.makeCard();
     bool opened = false;
     try {
         opened = card.InitCom();
@@ -125,34 +130,34 @@ bool StationLifecycle::initial_Counter() {
     if (!opened)
         return fail("Open serial port failure!");
 
-    // 2. Is the card there.
+    // Is the card there.
     ui::sleepMs(100);
     if (!card.Ping()) {
         card.close();
         return fail("Ping test failure!");
     }
 
-    // 3. From now on exchanges may run.
+    // From now on exchanges may run.
     card.releaseExchangeLock();
 
-    // 4. Valve delay.
+    // Valve delay.
     if (card.SetCloseDelay(250) == 0)
         return fail("Intial Value action delay time failed !");
 
-    // 5. Both outputs off.
+    // Both outputs off.
     ui::sleepMs(100);
     card.SetDO(0, 0);
     ui::sleepMs(100);
     card.SetDO(1, 0);
 
-    // 6-7. Valve closed, then open.
+    // Valve closed, then open.
     if (!card.CloseValve())
         return fail("Open Valve failed!");
     ui::sleepMs(1000);
     if (!card.OpenValve())
         return fail("Open Valve failed!");
 
-    // 8-9. The stepper follows a speed and stops again.
+    // The stepper follows a speed and stops again.
     ui::sleepMs(100);
     const int speed = card.SetSpeed("50");
     if (speed < 49 || speed > 51)
@@ -160,7 +165,7 @@ bool StationLifecycle::initial_Counter() {
     if (card.SetSpeed("0") != 0)
         return fail("Turntable not stop!");
 
-    // 10. Count zeroed. Seeds the speed test fed lie in the chamber: they must not go into the first
+    // Count zeroed. Seeds the speed test fed lie in the chamber: they must not go into the first
     // packet, so the operator is asked to empty it first.
     const int leftByCheck = card.GetCount();
     card.SetCount(0);
@@ -176,7 +181,7 @@ bool StationLifecycle::initial_Counter() {
 }
 
 void StationLifecycle::setCountmode() {
-    const std::optional<IdMode> mode = idModeFromChar(m_screen.cpData().idMode);
+    const std::optional<IdMode> mode = idModeFromChar(m_parts.settings->idMode);
     if (!mode)
         return;
     switch (*mode) {
@@ -195,17 +200,17 @@ void StationLifecycle::setCountmode() {
 void StationLifecycle::showStartNotices() {
     const QStringList notices = std::exchange(m_startNotices, {});
     for (const QString& text : notices)
-        m_screen.showMessage({text});
+        m_parts.layout->showMessage({text});
 }
 
 void StationLifecycle::startupWarning(const QString& text) {
-    m_screen.showMessage({"Warning !", text, " Please Exit Program !"});
+    m_parts.layout->showMessage({"Warning !", text, " Please Exit Program !"});
 }
 
 void StationLifecycle::startSendThread(std::function<void()> body) {
     if (m_closing)
         return;
     if (!body)
-        body = [this] { m_screen.engine().sendRoutine(); };
+        body = [this] { m_parts.engine->sendRoutine(); };
     m_sendThread.start("Send Thread", std::move(body));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/StationScreen.h"
+#include "app/StationParts.h"
 #include "platform/Worker.h"
 #include "store/Journal.h"
 #include "store/ResultRow.h"
@@ -18,7 +18,7 @@ struct CountState;
 // The station's life around the window: the start-up (card bring-up, settings files, journal, UPS
 // link), the counting thread "Send Thread", the return to the start screen, the closing, and the UPS
 // link with its "Power Watch" thread and the end path after a power loss. It owns both threads and
-// the UPS link; the window owns it and forwards its operation names. Interface thread only, apart
+// the UPS link; the window owns it. Interface thread only, apart
 // from the watch thread's body.
 //
 // StationLifecycle.cpp (start-up, counting thread, return to the start screen),
@@ -33,8 +33,9 @@ public:
         journal::SyncPolicy journalSync;
     };
 
-    // Nothing of the screen is used before startUp builds it.
-    StationLifecycle(StationScreen& screen, const ScreenControls& controls, Hooks hooks);
+    // assembly makes the window's parts during startUp, which fills in parts (the window's, which
+    // outlive this); nothing of them is used before startUp builds it.
+    StationLifecycle(StationAssembly& assembly, const StationParts& parts, Hooks hooks);
     ~StationLifecycle();
     StationLifecycle(const StationLifecycle&) = delete;
     StationLifecycle& operator=(const StationLifecycle&) = delete;
@@ -52,6 +53,8 @@ public:
 
     // ---- Return to the start screen and closing (StationLifecycle_closing.cpp) -----------------------------
     void backtoMainform();
+    // "Exit to Desktop ": the station closes with the administrator code.
+    void exitToDesktop();
     // The window's close event: put off, refused or carried out.
     void closeEvent(QCloseEvent* event);
     void closeTFH();
@@ -81,7 +84,8 @@ private:
     // A hand-over of the watch thread; while it runs the window does not close beneath it.
     bool powerHandOver(const std::function<void()>& fn);
 
-    StationScreen& m_screen;
+    StationAssembly& m_assembly;
+    const StationParts& m_parts;
     QStringList m_startNotices;
     const ScreenControls& m_ui;
     CountState& m_cs;

@@ -2,6 +2,11 @@
 // threads ended, ports closed.
 #include "app/StationLifecycle.h"
 
+#include "app/FeederControl.h"
+#include "app/PlanRows.h"
+#include "app/StationDialogs.h"
+#include "core/ViewUpdate.h"
+
 #include "app/JournalRecovery.h"
 #include "app/SaveResults.h"
 #include "core/CountState.h"
@@ -21,8 +26,8 @@
 
 void StationLifecycle::backtoMainform() {
     m_cs.countEnded = true;
-    m_screen.showStartScreen();
-    SettingsStore& cp = m_screen.cpData();
+    m_assembly.showStartScreen();
+    SettingsStore& cp = (*m_parts.settings);
     cp.Location = "";
     cp.Remark = "";
     cp.NoperPacket = "";
@@ -39,7 +44,7 @@ void StationLifecycle::backtoMainform() {
 }
 
 void StationLifecycle::closeEvent(QCloseEvent* event) {
-    QWidget* window = &m_screen.mainWindow();
+    QWidget* window = m_parts.window;
     if (m_threadsStopped) {
         event->accept();
         return;
@@ -76,45 +81,45 @@ void StationLifecycle::closeEvent(QCloseEvent* event) {
     }
     m_closing = true;
 
-    // 1. Feeder stopped, and a totalize source still counting closed with the card's count.
-    if (m_screen.counterCard().isOpen())
-        m_screen.stopFeeder();
+    // Feeder stopped, and a totalize source still counting closed with the card's count.
+    if (m_parts.card->isOpen())
+        m_parts.feeder->stop();
     closeCountingTotalizeRow();
-    // 2. Inventory.
-    m_screen.cpData().writeInventory(SettingsStore::filePath("Inventory_TS.txt"));
-    // 3. Counting data file.
+    // Inventory.
+    m_parts.settings->writeInventory(SettingsStore::filePath("Inventory_TS.txt"));
+    // Counting data file.
     // During a dump the rows still have the layout of the mode the dump returns to.
     const CountMode mode =
         m_cs.fCountMode == CountMode::Dumping ? m_cs.oldfCountMode.load() : m_cs.fCountMode.load();
     // Nobody may be there to answer a notice, except an operator who left for the desktop.
-    const ResultRows rows = m_screen.session().rows();
+    const ResultRows rows = m_parts.session->rows();
     if (!records::writeCount(rows, toChar(mode), m_cs.rowCount)) {
         results::dataFileFailedAtClose(m_cs.ExittoDesk
-                                           ? [this](const QString& t) { m_screen.showMessage({t}); }
+                                           ? [this](const QString& t) { m_parts.layout->showMessage({t}); }
                                            : std::function<void(const QString&)>());
         // An operator who leaves for the desktop can still take the rows to another folder.
         if (m_cs.ExittoDesk && !m_cs.resultsSaved && m_cs.rowCount > 0 &&
-            m_screen.askQuestion("Data Has not been saved !", "Do you want to save ?")) {
+            m_parts.dialogs->askQuestion("Data Has not been saved !", "Do you want to save ?")) {
             results::Prompts prompts;
-            prompts.notice = [this](const QString& text) { m_screen.showMessage({text}); };
-            prompts.question = [this](const QString& a, const QString& b) { return m_screen.askQuestion(a, b); };
-            results::saveEfile(rows, m_cs, m_screen.cpData(), prompts);
+            prompts.notice = [this](const QString& text) { m_parts.layout->showMessage({text}); };
+            prompts.question = [this](const QString& a, const QString& b) { return m_parts.dialogs->askQuestion(a, b); };
+            results::saveEfile(rows, m_cs, (*m_parts.settings), prompts);
         }
     }
-    // 4. Threads and ports.
+    // Threads and ports.
     closeTFH();
     event->accept();
 }
 
 void StationLifecycle::closeCountingTotalizeRow() {
-    CounterCard& card = m_screen.counterCard();
+    CounterCard& card = (*m_parts.card);
     // A lost card port still closes the row, with the last count shown.
     if (m_cs.fCountMode != CountMode::Totalize || m_cs.countEnded ||
-        m_screen.session().entryRow() == CountSession::kNoRow || (!card.isOpen() && !card.linkLost()))
+        m_parts.session->entryRow() == CountSession::kNoRow || (!card.isOpen() && !card.linkLost()))
         return;
     m_cs.countEnded = true;
-    const QString counted = m_screen.cardCountAfterStop();
-    m_screen.finishTotalizeRow(counted);
+    const QString counted = m_parts.feeder->countAfterStop();
+    m_parts.rows->finishTotalizeRow(counted);
 }
 
 void StationLifecycle::closeTFH() {
@@ -133,7 +138,7 @@ void StationLifecycle::closeinitObject() {
     // The journal's last lines are on the disk before the program ends.
     journalrecovery::flush();
     // Whatever the engine sent before it ended, the feeder is left stopped.
-    CounterCard& card = m_screen.counterCard();
+    CounterCard& card = (*m_parts.card);
     if (card.isOpen())
         card.SetSpeed("0");
     card.close(); // a lost port stops looking for its device too
@@ -145,9 +150,9 @@ void StationLifecycle::stopThreads() {
     if (m_threadsStopped)
         return;
     m_cs._sendContinue = false;
-    m_screen.stopRemoteMode();
+    m_assembly.stopRemoteMode();
     m_sendThread.join();
-    m_screen.endPromptThreads();
+    m_assembly.endPromptThreads();
     m_cs.bPowerFlag = false;
     ui::sleepMs(100);
     // The watch's end path may still offer to save: its hand-overs must run, and the threads that
@@ -167,4 +172,17 @@ void StationLifecycle::endWithoutClosing() {
     ui::setClosing(true);
     stopThreads();
     ui::setClosing(false);
+}
+
+void StationLifecycle::exitToDesktop() {
+    const std::optional<QString> code = m_parts.dialogs->askCode();
+    if (!code)
+        return;
+    if (*code == SettingsStore::authoAdmin.get()) {
+        m_cs.ExittoDesk = true;
+        m_parts.window->close();
+    } else {
+        m_cs.ExittoDesk = false;
+        m_parts.layout->showMessage({"Wrong password, try again !"});
+    }
 }

@@ -3,6 +3,11 @@
 // UPS told to cut the power and the computer shut down.
 #include "app/StationLifecycle.h"
 
+#include "app/FeederControl.h"
+#include "app/PlanRows.h"
+#include "app/StationDialogs.h"
+#include "core/ViewUpdate.h"
+
 #include "app/JournalRecovery.h"
 #include "app/SaveResults.h"
 #include "core/CountState.h"
@@ -33,17 +38,17 @@ bool StationLifecycle::initial_stups() {
         return false;
     };
 
-    // 1. Link and port.
+    // Link and port.
     m_ups = std::make_unique<UpsLink>(m_hooks.upsPort(), "COM2");
     QString error;
     if (!m_ups->Init_Com2(&error))
         return fail(error.isEmpty() ? QStringLiteral("Open serial port COM2 failed!") : error);
-    // 2-3. Is the monitor there, and in order.
+    // Is the monitor there, and in order.
     if (!m_ups->send_Ping())
         return fail("Communication with STups has be not established");
     if (!m_ups->send_getstatus(upsprotocol::kGetStatus))
         return fail("STups is abnormal !");
-    // 4. The watch.
+    // The watch.
     ui::sleepMs(kWatchStartPauseMs);
     m_cs.bPowerFlag = true;
     m_powerThread.start("Power Watch", [this] { powerHandler(); });
@@ -86,34 +91,34 @@ void StationLifecycle::powerEndPath() {
         // on disk. A closing window has written them already.
         if (lost && !m_closing) {
             m_cs._sendContinue = false;
-            if (m_screen.counterCard().isOpen())
-                m_screen.stopFeeder();
+            if (m_parts.card->isOpen())
+                m_parts.feeder->stop();
             closeCountingTotalizeRow();
-            m_screen.cpData().writeInventory(SettingsStore::filePath("Inventory_TS.txt"));
-            if (!records::writeCount(m_screen.session().rows(), results::recordMode(m_cs), m_cs.rowCount))
+            m_parts.settings->writeInventory(SettingsStore::filePath("Inventory_TS.txt"));
+            if (!records::writeCount(m_parts.session->rows(), results::recordMode(m_cs), m_cs.rowCount))
                 results::dataFileFailedAtClose(); // logged: nobody may be there
         }
-        rows = m_screen.session().rows();
-        counterNo = m_screen.cpData().Counter_No;
+        rows = m_parts.session->rows();
+        counterNo = m_parts.settings->Counter_No;
     });
 
-    // 1. The save offer, only with the rows in hand: a hand-over dropped while the window began
+    // The save offer, only with the rows in hand: a hand-over dropped while the window began
     // closing is asked for again once the closing waits for this thread.
     const bool haveRows = secured || powerHandOver([&] {
-        rows = m_screen.session().rows();
-        counterNo = m_screen.cpData().Counter_No;
+        rows = m_parts.session->rows();
+        counterNo = m_parts.settings->Counter_No;
     });
     if (haveRows && !m_cs.resultsSaved && m_cs.rowCount > 0)
         offerPowerSave(rows, counterNo);
 
-    // 2. The inventory is on disk already (above, or by the closing window).
-    // 3. Leaving for the desktop keeps the computer on.
+    // The inventory is on disk already (above, or by the closing window).
+    // Leaving for the desktop keeps the computer on.
     if (m_cs.ExittoDesk) {
         std::puts("power watch ended; the computer stays on");
         std::fflush(stdout);
         return;
     }
-    // 4. The screen shows that the station is closing.
+    // The screen shows that the station is closing.
     if (lost) {
         m_cs._sendContinue = false;
         m_ups->pause(kCloseStatePauseMs);
@@ -123,10 +128,10 @@ void StationLifecycle::powerEndPath() {
             // The count was closed above (its row finished), yet the screen still leaves it.
             if (counting && m_cs.fCountMode != CountMode::Idle)
                 backtoMainform();
-            m_screen.setClose(true);
+            m_parts.view->setClose(true);
         });
     }
-    // 5-6. Power off in 60 s, and the computer down now; an unanswered UPS does not stop that. The
+    // Power off in 60 s, and the computer down now; an unanswered UPS does not stop that. The
     // journal's last lines reach the disk first.
     journalrecovery::flush();
     m_ups->send_poweroff(upsprotocol::kPowerOff);

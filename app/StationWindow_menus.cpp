@@ -1,6 +1,12 @@
-// Menu bar, its enable rules, the start-screen buttons and "Exit to Desktop ".
+// Menu bar, its entries' screens and enable rules, and the start-screen buttons.
 #include "app/StationWindow.h"
 
+#include "app/HelpGuide.h"
+#include "app/InventoryMenu.h"
+#include "app/PreparedFileFlow.h"
+#include "app/SaveResults.h"
+#include "app/SettingsMenu.h"
+#include "app/StationLifecycle.h"
 #include "platform/UiCall.h"
 
 #include "devices/CounterCard.h"
@@ -72,21 +78,9 @@ void StationWindow::buildMenus() {
     operatorToolStripMenuItem = bar->addAction("Operator ID : ");
     operatorToolStripMenuItem->setObjectName("operatorToolStripMenuItem");
     operatorToolStripMenuItem->setVisible(false);
-
-    ui::connectAction(viewSampledDataToolStripMenuItem, &QAction::triggered, this, &StationWindow::viewSampledData_Click);
-    ui::connectAction(saveAsToolStripMenuItem, &QAction::triggered, this, &StationWindow::saveAs_Click);
-    ui::connectAction(editSeedParaToolStripMenuItem, &QAction::triggered, this, &StationWindow::editSeedPara_Click);
-    ui::connectAction(editStoredParaToolStripMenuItem, &QAction::triggered, this, &StationWindow::editStoredPara_Click);
-    ui::connectAction(exitToolStripMenuItem, &QAction::triggered, this, &StationWindow::exitToolStripMenuItem_Click);
-    ui::connectAction(valveDelayTimeToolStripMenuItem, &QAction::triggered, this, &StationWindow::valveDelayTime_Click);
-    ui::connectAction(substituteToolStripMenuItem, &QAction::triggered, this, &StationWindow::substitute_Click);
-    ui::connectAction(viewCountedSampleToolStripMenuItem, &QAction::triggered, this, &StationWindow::viewCountedSample_Click);
-    ui::connectAction(checkInventoryToolStripMenuItem, &QAction::triggered, this, &StationWindow::checkInventory_Click);
-    ui::connectAction(userGuideToolStripMenuItem, &QAction::triggered, this, &StationWindow::userGuide_Click);
-    ui::connectAction(aboutToolStripMenuItem, &QAction::triggered, this, &StationWindow::about_Click);
 }
 
-void StationWindow::disablemenuItem() {
+void StationWindow::lockMenusForCount() {
     const CountMode mode = m_cs.fCountMode;
     if (mode == CountMode::Totalize) {
         barcodeFormatToolStripMenuItem->setEnabled(false);
@@ -103,7 +97,7 @@ void StationWindow::disablemenuItem() {
     exitToolStripMenuItem->setEnabled(false);
 }
 
-void StationWindow::enablemenuItem() {
+void StationWindow::unlockMenus() {
     barcodeFormatToolStripMenuItem->setEnabled(false);
     batchCountModeToolStripMenuItem->setEnabled(false);
     substituteToolStripMenuItem->setEnabled(true);
@@ -113,7 +107,7 @@ void StationWindow::enablemenuItem() {
     tbFeedSpeed->setEnabled(true);
 }
 
-void StationWindow::hideFirstItems() {
+void StationWindow::hideStartButtons() {
     for (QPushButton* b :
          {ID_bnTOTALIZE, ID_bnBATCH, ID_bnCOUNTERSTATE, ID_btnLoadfile, ID_btnRemote, btSignInOut}) {
         showControl(b, false);
@@ -122,7 +116,7 @@ void StationWindow::hideFirstItems() {
     showControl(lblCountMode, false);
 }
 
-void StationWindow::ShowFirstItems() {
+void StationWindow::showStartButtons() {
     for (QPushButton* b :
          {ID_bnTOTALIZE, ID_bnBATCH, ID_bnCOUNTERSTATE, ID_btnLoadfile, ID_btnRemote, btSignInOut}) {
         showControl(b, true);
@@ -131,19 +125,20 @@ void StationWindow::ShowFirstItems() {
     showControl(lblCountMode, true);
 }
 
-bool StationWindow::isfeedRun() {
-    return m_card->GetSpeed() != 0;
-}
-
-void StationWindow::exitToolStripMenuItem_Click() {
-    const std::optional<QString> code = m_hooks.askCode();
-    if (!code)
-        return;
-    if (*code == SettingsStore::authoAdmin.get()) {
-        m_cs.ExittoDesk = true;
-        close();
-    } else {
-        m_cs.ExittoDesk = false;
-        showMessage({"Wrong password, try again !"});
-    }
+void StationWindow::connectMenus() {
+    ui::connectAction(viewSampledDataToolStripMenuItem, &QAction::triggered, this, m_prepared.get(),
+                      &PreparedFileFlow::viewSampledData_Click);
+    ui::onAction(saveAsToolStripMenuItem, &QAction::triggered, this,
+                 [this] { results::saveEfile(m_session->rows(), m_cs, *m_cpData); });
+    ui::onAction(editSeedParaToolStripMenuItem, &QAction::triggered, this, [this] { editSeedPara(*m_cpData, this); });
+    ui::onAction(editStoredParaToolStripMenuItem, &QAction::triggered, this, [this] { editStoredPara(this); });
+    ui::connectAction(exitToolStripMenuItem, &QAction::triggered, this, m_life.get(), &StationLifecycle::exitToDesktop);
+    ui::onAction(valveDelayTimeToolStripMenuItem, &QAction::triggered, this,
+                 [this] { editValveDelay(*m_cpData, *m_card, this); });
+    ui::onAction(substituteToolStripMenuItem, &QAction::triggered, this, [this] { menuSubstitute_Click(*m_cpData, this); });
+    ui::onAction(viewCountedSampleToolStripMenuItem, &QAction::triggered, this,
+                 [this] { helpmenu::viewCountedSample(m_session->rows(), m_cs, this); });
+    ui::onAction(checkInventoryToolStripMenuItem, &QAction::triggered, this, [this] { checkInventory(*m_cpData, this); });
+    ui::onAction(userGuideToolStripMenuItem, &QAction::triggered, this, [] { helpmenu::userGuide(); });
+    ui::onAction(aboutToolStripMenuItem, &QAction::triggered, this, [this] { helpmenu::about(this); });
 }

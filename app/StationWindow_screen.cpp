@@ -1,6 +1,10 @@
 // The window's controls: the start screen and the counting screen, built once. Counting-screen
 // controls exist from the start but are on the screen only while a count set-up has put them there.
 #include "app/StationWindow.h"
+#include "app/CountingActions.h"
+#include "app/PreparedFileFlow.h"
+#include "app/RemoteMode.h"
+#include "app/SetupFlows.h"
 #include "app/StationLifecycle.h"
 
 #include "platform/UiCall.h"
@@ -155,13 +159,6 @@ void StationWindow::buildStartScreen(QWidget* page) {
     grid->addWidget(ID_btnRemote, 1, 1);
     grid->addWidget(btSignInOut, 1, 2);
     grid->addWidget(lblClosing, 2, 0, 1, 3);
-
-    ui::connectAction(ID_bnTOTALIZE, &QPushButton::clicked, this, &StationWindow::Totalize_Click);
-    ui::connectAction(ID_bnBATCH, &QPushButton::clicked, this, &StationWindow::Batch_Click);
-    ui::connectAction(ID_bnCOUNTERSTATE, &QPushButton::clicked, this, &StationWindow::ID_bnCOUNTERSTATE_Click);
-    ui::connectAction(ID_btnLoadfile, &QPushButton::clicked, this, &StationWindow::btnLoadfile_Click);
-    ui::connectAction(ID_btnRemote, &QPushButton::clicked, this, &StationWindow::remote_Click);
-    ui::connectAction(btSignInOut, &QPushButton::clicked, this, &StationWindow::btSignInOut_Click);
 }
 
 void StationWindow::buildCountingScreen(QWidget* page) {
@@ -247,22 +244,35 @@ void StationWindow::buildCountingScreen(QWidget* page) {
         bottom->addWidget(b);
     column->addLayout(bottom);
 
-    ui::connectAction(btStart, &QPushButton::clicked, this, &StationWindow::btStart_Click);
-    ui::connectAction(btGoNext, &QPushButton::clicked, this, &StationWindow::btGoNext_Click);
-    ui::connectAction(btNext, &QPushButton::clicked, this, &StationWindow::btNext_Click);
-    ui::connectAction(btDone, &QPushButton::clicked, this, &StationWindow::btDone_Click);
-    ui::connectAction(btDump, &QPushButton::clicked, this, &StationWindow::btDump_Click);
-    ui::connectAction(btMore, &QPushButton::clicked, this, &StationWindow::btMore_Click);
-    ui::connectAction(btExit, &QPushButton::clicked, this, &StationWindow::btExit_Click);
-    ui::connectAction(btDecrease, &QPushButton::clicked, this, &StationWindow::btDecrease_Click);
-    ui::connectAction(btIncrease, &QPushButton::clicked, this, &StationWindow::btIncrease_Click);
-    connect(tbIDinput, &QLineEdit::returnPressed, this, &StationWindow::tbIDinput_Enter);
     // The engine reads the box from its own thread; keep its copy current however the text changes.
     connect(tbFeedSpeed, &QLineEdit::textChanged, this,
             [this](const QString& t) { m_cs.feedSpeedText.set(t); });
 
     for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         putOnScreen(w, false);
+}
+
+void StationWindow::connectControls() {
+    // Start screen.
+    ui::connectAction(ID_bnTOTALIZE, &QPushButton::clicked, this, m_setup.get(), &SetupFlows::Totalize_Click);
+    ui::connectAction(ID_bnBATCH, &QPushButton::clicked, this, m_setup.get(), &SetupFlows::Batch_Click);
+    ui::connectAction(ID_bnCOUNTERSTATE, &QPushButton::clicked, this, m_setup.get(), &SetupFlows::counterState_Click);
+    ui::connectAction(ID_btnLoadfile, &QPushButton::clicked, this, m_prepared.get(), &PreparedFileFlow::btnLoadfile_Click);
+    ui::connectAction(ID_btnRemote, &QPushButton::clicked, this, m_remoteMode.get(), &RemoteMode::remote_Click);
+    ui::connectAction(btSignInOut, &QPushButton::clicked, this, m_setup.get(), &SetupFlows::btSignInOut_Click);
+    // Counting screen; its "Exit" belongs to the remote counts.
+    CountingActions* actions = m_actions.get();
+    ui::connectAction(btStart, &QPushButton::clicked, this, actions, &CountingActions::btStart_Click);
+    ui::connectAction(btGoNext, &QPushButton::clicked, this, actions, &CountingActions::btGoNext_Click);
+    ui::connectAction(btNext, &QPushButton::clicked, this, actions, &CountingActions::btNext_Click);
+    ui::connectAction(btDone, &QPushButton::clicked, this, actions, &CountingActions::btDone_Click);
+    ui::connectAction(btDump, &QPushButton::clicked, this, actions, &CountingActions::btDump_Click);
+    ui::connectAction(btMore, &QPushButton::clicked, this, actions, &CountingActions::btMore_Click);
+    ui::connectAction(btExit, &QPushButton::clicked, this, m_remoteMode.get(), &RemoteMode::btExit_Click);
+    ui::connectAction(btDecrease, &QPushButton::clicked, this, actions, &CountingActions::btDecrease_Click);
+    ui::connectAction(btIncrease, &QPushButton::clicked, this, actions, &CountingActions::btIncrease_Click);
+    connect(tbIDinput, &QLineEdit::returnPressed, this, [actions] { actions->tbIDinput_Enter(); });
+    connectMenus();
 }
 
 std::array<QPushButton*, 7> StationWindow::operatorButtons() const {
@@ -294,9 +304,6 @@ void StationWindow::applyScale() {
     m_list->setColumns(m_list->columnTitles());
 }
 
-void StationWindow::showStartNotices() {
-    m_life->showStartNotices();
-}
 
 void StationWindow::showAsStation(bool fullScreen) {
     const QScreen* on = screen();
@@ -314,8 +321,9 @@ void StationWindow::resizeEvent(QResizeEvent* event) {
 }
 
 bool StationWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == tbFeedSpeed && event->type() == QEvent::MouseButtonRelease && tbFeedSpeed->isEnabled()) {
-        tbFeedSpeed_MouseClick();
+    if (watched == tbFeedSpeed && event->type() == QEvent::MouseButtonRelease && tbFeedSpeed->isEnabled() &&
+        m_actions) {
+        m_actions->tbFeedSpeed_MouseClick();
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

@@ -2,6 +2,9 @@
 // the parts it keeps, and the focus while an action runs.
 #include "app/StationWindow.h"
 #include "app/CountingActions.h"
+#include "app/FeederControl.h"
+#include "app/PlanRows.h"
+#include "app/PreparedFileFlow.h"
 #include "app/SetupFlows.h"
 #include "app/EngineDialogs.h"
 #include "app/EnginePrompts.h"
@@ -50,8 +53,14 @@ StationWindow::StationWindow(Hooks hooks, QWidget* parent) : QMainWindow(parent)
     // What the controls need at the least scale; type and buttons follow any larger area.
     setMinimumSize(int(1024 * touch::kLeastScale) + 1, int(768 * touch::kLeastScale) + 1);
 
+    m_parts.state = &m_cs;
+    m_parts.controls = &controls();
+    m_parts.window = this;
+    m_parts.layout = this;
+    m_parts.view = this;
     m_life = std::make_unique<StationLifecycle>(
-        *this, controls(), StationLifecycle::Hooks{m_hooks.upsPort, m_hooks.shutdown, m_hooks.journalSync});
+        static_cast<StationAssembly&>(*this), m_parts, StationLifecycle::Hooks{m_hooks.upsPort, m_hooks.shutdown, m_hooks.journalSync});
+    m_parts.life = m_life.get();
     m_life->startUp();
     ui::setActionBusyHook([self = QPointer<StationWindow>(this)](bool busy) {
         if (self)
@@ -73,31 +82,47 @@ void StationWindow::buildScreen() {
     m_session = std::make_unique<CountSession>(m_cs);
     buildControls();
     buildMenus();
-    origColor = lblSampleState->palette().color(QPalette::Window);
+    m_sampleStateColour = lblSampleState->palette().color(QPalette::Window);
 
     m_cpData = std::make_unique<SettingsStore>();
     m_cpData->Counter_No = " 1";
     m_prompts = std::make_unique<EnginePrompts>(m_cs, *m_cpData);
-    m_dialogs = std::make_unique<StationDialogs>(this, actionDialogs, singleBatch1, *m_cpData);
+    m_dialogs = std::make_unique<StationDialogs>(this, actionDialogs, m_packetEntryForm, *m_cpData, m_hooks.askCode);
+    m_parts.session = m_session.get();
+    m_parts.list = m_list.get();
+    m_parts.settings = m_cpData.get();
+    m_parts.prompts = m_prompts.get();
+    m_parts.dialogs = m_dialogs.get();
 }
 
 CounterCard& StationWindow::makeCard() {
     m_card = std::make_unique<CounterCard>(m_hooks.cardPort(), "COM1");
+    m_parts.card = m_card.get();
     return *m_card;
 }
 
 void StationWindow::makeEngine() {
-    m_engine = std::make_unique<CountingEngine>(*m_card, *m_cpData, m_cs, *this, *m_session);
+    m_engine = std::make_unique<CountingEngine>(*m_card, *m_cpData, m_cs, *this, *m_prompts, *m_session);
     m_engine->setDialogs(makeStationEngineDialogs());
-    m_actions = std::make_unique<CountingActions>(*this, controls());
-    m_setup = std::make_unique<SetupFlows>(*this, controls());
+    m_feeder = std::make_unique<FeederControl>(m_cs, *m_card, static_cast<ViewUpdate&>(*this), controls(), *m_life);
+    m_rows = std::make_unique<PlanRows>(m_cs, *m_session, *m_cpData, *m_card, *m_engine,
+                                        static_cast<ScreenLayout&>(*this), static_cast<ViewUpdate&>(*this));
+    m_parts.engine = m_engine.get();
+    m_parts.feeder = m_feeder.get();
+    m_parts.rows = m_rows.get();
+
+    m_setup = std::make_unique<SetupFlows>(m_parts);
+    m_prepared = std::make_unique<PreparedFileFlow>(m_parts, *m_setup);
+    m_actions = std::make_unique<CountingActions>(m_parts, *m_setup, *m_prepared);
+    m_remoteMode = std::make_shared<RemoteMode>(m_parts, m_hooks.hostPort ? m_hooks.hostPort : [] { return makeSerialPort(); });
+    connectControls();
 }
 
 void StationWindow::showStartScreen() {
-    listControlRemove();
-    ShowFirstItems();
-    enablemenuItem();
-    deleteListitem();
+    clearCountingScreen();
+    showStartButtons();
+    unlockMenus();
+    m_session->clear();
 }
 
 void StationWindow::stopRemoteMode() {

@@ -1,9 +1,8 @@
 // The view-update operations. Any thread may call them; the screen part runs on the interface thread
-// while the caller waits (ui::invoke). Card commands stay on the caller's thread so the interface
-// thread never waits on the card for the engine. Once the window is closing, an update that has not
-// started yet is dropped.
+// while the caller waits (ui::invoke). Once the window is closing, an update that has not started yet
+// is dropped.
 #include "app/StationWindow.h"
-#include "app/RemoteMode.h"
+#include "app/StationLifecycle.h"
 
 #include "devices/CounterCard.h"
 #include "platform/UiCall.h"
@@ -40,50 +39,6 @@ void StationWindow::setFeedSpeed(const QString& speed) {
         tbFeedSpeed->setText(speed);
         m_cs.feedSpeedText.set(speed);
     });
-}
-
-void StationWindow::feedSpeed(const QString& speed) {
-    setFeedSpeed(speed);
-    if (speed.trimmed() == QLatin1String("0"))
-        m_card->SetSpeed(speed);
-    else
-        m_cs.feeder.run([&] { m_card->SetSpeed(speed); });
-}
-
-bool StationWindow::stopFeeder() {
-    int answer = -1;
-    m_cs.feeder.stop([&] { answer = m_card->SetSpeed("0"); });
-    return answer == 0;
-}
-
-int StationWindow::startFeeder(const QString& speed) {
-    // A closing that ran inside one of the action's waits has stopped the feeder for good.
-    if (isClosing() || ui::closing())
-        return -1;
-    m_cs.feeder.allow();
-    int answer = -1;
-    m_cs.feeder.run([&] { answer = m_card->SetSpeed(speed); });
-    return answer;
-}
-
-void StationWindow::zeroCount() {
-    m_card->SetCount(0);
-    ++m_cs.countEpoch;
-    setCounter("0");
-}
-
-void StationWindow::finishTotalizeRow(const QString& counted) {
-    CountSession& session = *m_session;
-    const CountSession::RowId entry = session.entryRow();
-    session.setCell(entry, rowlayout::totalize().count, counted);
-    session.setColour(entry, ResultList::green());
-    session.setChecked(entry, true);
-    storeRowRemainder(session.cell(entry, rowlayout::totalize().sourceId), counted);
-}
-
-int StationWindow::readCardCount() {
-    ++m_cs.countEpoch;
-    return m_card->GetCount();
 }
 
 void StationWindow::setFeedSpeedenable(bool enable) {
@@ -201,23 +156,9 @@ void StationWindow::focusIdEntry() {
 void StationWindow::setClose(bool showClosingLabel) {
     ui::invoke([&] {
         if (!m_cs.countEnded)
-            backtoMainform();
+            m_life->backtoMainform();
         ui::sleepMs(200);
-        hideFirstItems();
+        hideStartButtons();
         showControl(lblClosing, showClosingLabel);
     });
-}
-
-void StationWindow::backtoMainform_remote(bool flag) {
-    ui::invoke([&] { remoteMode().backtoMainform_remote(flag); });
-}
-
-void StationWindow::sendMessage(const QString& str1, const QString& str2, int val) {
-    // Only the remote link sends; it exists only in remote mode.
-    if (m_remoteMode)
-        m_remoteMode->sendMessage(str1, str2, val);
-}
-
-QColor StationWindow::sampleStateOrigColor() const {
-    return origColor;
 }

@@ -1,6 +1,7 @@
 #include "app/FirstStart.h"
 #include "app/StationWindow.h"
 #include "app/SignalClose.h"
+#include "app/StationLifecycle.h"
 #include "app/StationTrace.h"
 #include "dialogs/TouchFileChooser.h"
 #include "dialogs/TouchStyle.h"
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zolt-seed-counter %s: start screen up, station folder %s\n", ZOLT_VERSION,
                      qPrintable(hostpaths::stationFolder()));
         std::fflush(stderr);
-        form.showStartNotices();
+        form.lifecycle().showStartNotices();
     });
     app.exec();
     return 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/CountState.h"
+#include "core/CountPrompts.h"
 #include "core/ViewUpdate.h"
 
 #include <QColor>
@@ -10,7 +11,7 @@
 #include <QStringList>
 
 // The screen reduced to what the engine reads back (no hand-overs: the engine runs on this thread).
-class SimBenchView : public ViewUpdate {
+class SimBenchView : public ViewUpdate, public CountPrompts {
 public:
     explicit SimBenchView(CountState& s) : m_s(s) {}
     void setCounter(const QString& t) override {
@@ -41,14 +42,12 @@ public:
     void setinputVH(bool) override {}
     void focusIdEntry() override {}
     void setClose(bool) override {}
-    void backtoMainform_remote(bool) override {}
     void showSampleReady(const QString&) override { m_sprd = true; }
     void showMessageFrame(const QStringList&) override { m_mess = true; }
     bool sprdOpen() const override { return m_sprd; }
     bool messFrameOpen() const override { return m_mess; }
     void closeSprd() override { m_sprd = false; }
     void closeMessFrame() override { m_mess = false; }
-    void sendMessage(const QString&, const QString&, int) override {}
     QColor sampleStateOrigColor() const override { return Qt::lightGray; }
 
     int counterChanges = 0;

@@ -14,6 +14,7 @@
 #include "core/CountingEngine.h"
 #include "core/CountingRules.h"
 #include "devices/CardProtocol.h"
+#include "core/CountPrompts.h"
 #include "core/ViewUpdate.h"
 #include "bench/SimBenchView.h"
 #include "devices/CounterCard.h"
@@ -55,7 +56,7 @@ struct MachineReport {
 
 // The station's screen reduced to what the engine reads; every call is handed to the interface thread
 // as the real window's are.
-class BenchView : public ViewUpdate {
+class BenchView : public ViewUpdate, public CountPrompts {
 public:
     explicit BenchView(CountState& s) : m_s(s) {}
 
@@ -98,7 +99,6 @@ public:
     void setinputVH(bool) override { nothing(); }
     void focusIdEntry() override { nothing(); }
     void setClose(bool) override { nothing(); }
-    void backtoMainform_remote(bool) override {}
     void showSampleReady(const QString&) override {
         ++prompts;
         m_sprd = true;
@@ -108,7 +108,6 @@ public:
     bool messFrameOpen() const override { return m_mess; }
     void closeSprd() override { m_sprd = false; }
     void closeMessFrame() override { m_mess = false; }
-    void sendMessage(const QString&, const QString&, int) override {}
     QColor sampleStateOrigColor() const override { return Qt::lightGray; }
 
     std::atomic<int> prompts{0};
@@ -225,7 +224,7 @@ int main(int argc, char** argv) {
                            "", ""});
     session.setEntryRow(session.findRow(1));
     session.switchTo(1);
-    CountingEngine engine(card, store, state, view, session);
+    CountingEngine engine(card, store, state, view, view, session);
 
     numberPlan(state, rows);
     store.PacketNo = QString::number(perRow);

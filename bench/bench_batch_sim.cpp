@@ -50,7 +50,7 @@ void run(char mode, int packets, int operatorDelayMs, int gateOpenMs) {
         session.addRow(r, {"S1", "P" + QString::number(r), QString::number(perRow), QString::number(kSeeds), "", "", "",
                            ""});
     session.setEntryRow(session.findRow(1));
-    CountingEngine engine(card, store, state, view, session);
+    CountingEngine engine(card, store, state, view, view, session);
 
     std::vector<int> slowAt;
     std::vector<int> stopAt;

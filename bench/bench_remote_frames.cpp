@@ -82,7 +82,7 @@ void run(int speed, int seconds) {
     CountState state;
     SimBenchView view(state);
     CountSession session(state);
-    CountingEngine engine(card, store, state, view, session);
+    CountingEngine engine(card, store, state, view, view, session);
     BenchHost host(state, store, card, QString::number(speed));
     engine.setRemoteHost(&host);
     engine.setSleep([&](int ms) { card.advance(ms); });

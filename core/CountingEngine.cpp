@@ -1,6 +1,7 @@
 #include "core/CountingEngine.h"
 
 #include "core/CountSession.h"
+#include "core/CountPrompts.h"
 #include "core/CountState.h"
 #include "core/CountingRules.h"
 #include "core/CountingEngineImpl.h"
@@ -33,8 +34,8 @@ public:
 } // namespace
 
 CountingEngine::CountingEngine(CardLink& card, SettingsStore& store, CountState& state, ViewUpdate& view,
-                               CountSession& session)
-    : m_card(card), m_store(store), m_s(state), m_view(view), m_session(session), m_dialogs(std::make_unique<LoggedDialogs>()),
+                               CountPrompts& prompts, CountSession& session)
+    : m_card(card), m_store(store), m_s(state), m_view(view), m_prompts(prompts), m_session(session), m_dialogs(std::make_unique<LoggedDialogs>()),
       m_secondsClock([] {
           using namespace std::chrono;
           return static_cast<qint64>(duration_cast<seconds>(steady_clock::now().time_since_epoch()).count());
@@ -319,10 +320,10 @@ void CountingEngine::sendRoutine() {
 void CountingEngine::closePrompts() {
     if (ui::closing())
         return;
-    if (m_view.sprdOpen())
-        m_view.closeSprd();
-    if (m_view.messFrameOpen())
-        m_view.closeMessFrame();
+    if (m_prompts.sprdOpen())
+        m_prompts.closeSprd();
+    if (m_prompts.messFrameOpen())
+        m_prompts.closeMessFrame();
 }
 
 void CountingEngine::pollTotalize() {
@@ -556,7 +557,7 @@ void CountingEngine::overfillGuard(Poll& p) {
         return;
     if (!feedBoxStopped() || m_card.GetSpeed() != 0)
         rest();
-    if (verdict == decide::Overfill::StopAndWarn && !m_view.messFrameOpen())
+    if (verdict == decide::Overfill::StopAndWarn && !m_prompts.messFrameOpen())
         overfillWarning();
 }
 
@@ -592,7 +593,7 @@ bool CountingEngine::valveClosed() const {
 // bands and stops judge it, and a close the card made before the gate opened shows in it.
 bool CountingEngine::pollBatch(Poll& p) {
     // A remote single batch closes an overfill warning raised in an earlier poll: the host restarts it.
-    const bool warnedBefore = p.mode == CountMode::RemoteSingleBatch && m_view.messFrameOpen();
+    const bool warnedBefore = p.mode == CountMode::RemoteSingleBatch && m_prompts.messFrameOpen();
     const int gate = m_card.GetEnvelopeSensorState();
     const bool gateOpened = gate == CardLink::GateOpened;
     if (!readCount(p))
@@ -614,7 +615,7 @@ bool CountingEngine::pollBatch(Poll& p) {
         return m_s.countEnded;
     }
     m_codeRecorded = false;
-    if (warnedBefore && m_view.messFrameOpen()) {
+    if (warnedBefore && m_prompts.messFrameOpen()) {
         remoteOverfillRecovery(p);
         return true;
     }
@@ -674,7 +675,7 @@ bool CountingEngine::pollPrepared(Poll& p) {
     }
     if (gateOpened) {
         p.sensorActive = true;
-        if (m_view.messFrameOpen()) {
+        if (m_prompts.messFrameOpen()) {
             if (!overfillRecovery(p))
                 return m_s.countEnded;
             // The card was zeroed: the count read before it is stale.

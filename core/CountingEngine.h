@@ -19,6 +19,7 @@ class RemoteHost;
 class SettingsStore;
 struct CountState;
 class ViewUpdate;
+class CountPrompts;
 struct CycleState;
 
 // The counting engine: the polling loop of the counting thread ("Send Thread"). It reads the running
@@ -26,10 +27,11 @@ struct CycleState;
 // packet, row and source, and ends each batch with a dump that measures the remainder.
 //
 // It works only through the card, the settings store (touched on the interface thread through
-// ui::invoke), the shared CountState, the rows of the CountSession and the ViewUpdate interface.
+// ui::invoke), the shared CountState, the rows of the CountSession, the ViewUpdate interface and its prompts (CountPrompts).
 class CountingEngine {
 public:
-    CountingEngine(CardLink& card, SettingsStore& store, CountState& state, ViewUpdate& view, CountSession& session);
+    CountingEngine(CardLink& card, SettingsStore& store, CountState& state, ViewUpdate& view, CountPrompts& prompts,
+                   CountSession& session);
     ~CountingEngine();
     CountingEngine(const CountingEngine&) = delete;
     CountingEngine& operator=(const CountingEngine&) = delete;
@@ -209,6 +211,7 @@ private:
     SettingsStore& m_store;
     CountState& m_s;
     ViewUpdate& m_view;
+    CountPrompts& m_prompts;
     CountSession& m_session;
     std::unique_ptr<EngineDialogs> m_dialogs;
     std::function<void()> m_clearRemoteCommand;

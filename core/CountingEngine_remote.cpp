@@ -2,6 +2,7 @@
 // and where a remote batch ends differently from a local one. The packet cycle itself is the one of
 // CountingEngine_steps.cpp; its steps ask remote(p) where the host's count differs.
 #include "core/CountSession.h"
+#include "core/CountPrompts.h"
 #include "core/CountState.h"
 #include "core/CountingEngine.h"
 #include "core/CountingEngineImpl.h"
@@ -124,8 +125,8 @@ void CountingEngine::remoteIdle() {
     if (isRemoteBatch(m_s.fCountMode) && !chamberEmpty() &&
         m_card.GetEnvelopeSensorState() == CardLink::GateOpened) {
         m_card.setChamber(0);
-        if (m_view.sprdOpen())
-            m_view.closeSprd();
+        if (m_prompts.sprdOpen())
+            m_prompts.closeSprd();
         toHost("Empty");
     }
     if (cmd.text == QLatin1String("Disconnect")) {
@@ -396,7 +397,7 @@ void CountingEngine::finishRemoteDump() {
 // The overfill warning of a remote single batch: the packet is closed as incomplete, and the host's next
 // "Start" resumes the plan once the operator has emptied the chamber.
 void CountingEngine::remoteOverfillRecovery(Poll& p) {
-    m_view.closeMessFrame();
+    m_prompts.closeMessFrame();
     m_card.SetCount(0);
     // The zeroed count is not a packet the card closed on.
     m_s.oldCount = 0;

@@ -1,5 +1,6 @@
 // The named steps of a batch poll: packet complete, count rising, discharge, re-open, overfill, finish.
 #include "core/CountSession.h"
+#include "core/CountPrompts.h"
 #include "core/CountState.h"
 #include "core/CountingEngine.h"
 #include "core/CountingEngineImpl.h"
@@ -64,7 +65,7 @@ void CountingEngine::packetComplete(Poll& p) {
     m_view.setSampleState("", colours::green());
     if (name == kVerify)
         withStore([](SettingsStore& cp) { cp.PacketID.clear(); });
-    m_view.showSampleReady(name);
+    m_prompts.showSampleReady(name);
     const bool waits = remote(p) ? p.kind == BatchKind::Single
                                  : decide::waitsAfterPrompt(p.kind, p.store.id, !name.isEmpty());
     if (waits)
@@ -298,7 +299,7 @@ void CountingEngine::slowDownOnTime(Poll& p, qint64 nextChanceMs) {
 
 void CountingEngine::discharge(Poll& p) {
     m_slowLatch = false;
-    const bool overfillUp = m_view.messFrameOpen();
+    const bool overfillUp = m_prompts.messFrameOpen();
     const bool substitute = !remote(p) && m_s.b_substituteFlag;
     if (!substitute && !(p.kind == BatchKind::Prepared && overfillUp)) {
         if (decide::dischargeResumes(cycle(p)))
@@ -307,9 +308,9 @@ void CountingEngine::discharge(Poll& p) {
         // last packet, where the feeder stopped at once).
         const bool sampleOut = m_card.Chamber() == 1;
         m_card.setChamber(0);
-        const bool promptWasUp = m_view.sprdOpen();
+        const bool promptWasUp = m_prompts.sprdOpen();
         if (promptWasUp)
-            m_view.closeSprd();
+            m_prompts.closeSprd();
         if (p.mode == CountMode::RemoteSingleBatch && promptWasUp)
             toHost("Empty");
         // Once per opening of the gate: the rows are not switched back and forth while it stays open.
@@ -322,7 +323,7 @@ void CountingEngine::discharge(Poll& p) {
         if (wentOut && !remote(p))
             m_s.bEnvelopFlag = true;
     }
-    if (p.kind != BatchKind::Prepared && m_view.messFrameOpen()) {
+    if (p.kind != BatchKind::Prepared && m_prompts.messFrameOpen()) {
         if (p.mode == CountMode::RemoteSingleBatch)
             remoteOverfillRecovery(p);
         else
@@ -375,7 +376,7 @@ void CountingEngine::packetCodeRecord(Poll&) {
 }
 
 bool CountingEngine::reopen(Poll& p) {
-    if (m_view.messFrameOpen())
+    if (m_prompts.messFrameOpen())
         return false;
     const int n = p.n;
     switch (decide::reopen(p.count, n)) {
@@ -569,7 +570,7 @@ void CountingEngine::takeSampleBehindValve(Poll& p) {
 void CountingEngine::overfillWarning() {
     if (!feedBoxStopped())
         rest();
-    m_view.showMessageFrame({"Warning", "Speed or feeding size of gates need for adjusting", "Empty seed in bottom chamber"});
+    m_prompts.showMessageFrame({"Warning", "Speed or feeding size of gates need for adjusting", "Empty seed in bottom chamber"});
 }
 
 void CountingEngine::openValveChamberEmpty(Poll& p) {
@@ -601,7 +602,7 @@ bool CountingEngine::forgetDischargedSample(const Poll& p) {
 // The sensor reports the gate open while the overfill warning is up: the row is closed as incomplete
 // and the operator adjusts speed and packet size for a new row (or gives up, which dumps).
 bool CountingEngine::overfillRecovery(Poll& p) {
-    m_view.closeMessFrame();
+    m_prompts.closeMessFrame();
     m_card.SetCount(0);
     pause(50);
 

@@ -39,20 +39,6 @@ public:
     virtual void focusIdEntry() = 0;
     virtual void setClose(bool showClosingLabel) = 0;
 
-    virtual void backtoMainform_remote(bool flag) = 0;
-
-    // Prompt threads. Each starts a new warning thread showing one window and returns at once.
-    virtual void showSampleReady(const QString& name) = 0;       // sample-ready prompt (sprd)
-    virtual void showMessageFrame(const QStringList& lines) = 0;    // MessagePrompt of 1-3 lines (messFrame)
-    virtual bool sprdOpen() const = 0;
-    virtual bool messFrameOpen() const = 0;
-    // Fclose of the open prompt, then waits for the warning thread to end. Nothing when none is up.
-    virtual void closeSprd() = 0;
-    virtual void closeMessFrame() = 0;
-
-    // Passes its arguments to the remote link's sendData (remote mode only).
-    virtual void sendMessage(const QString& str1, const QString& str2, int val) = 0;
-
     // The sample-state indicator's colour at start-up, which "Waiting..." restores.
     virtual QColor sampleStateOrigColor() const = 0;
 };

@@ -52,4 +52,23 @@ void connectAction(Sender* sender, Signal signal, Receiver* receiver, Slot slot)
     });
 }
 
+// The same for an action of an object that is not a QObject (a collaborator of the window); the
+// connection ends with context.
+template <typename Sender, typename Signal, typename Target>
+void connectAction(Sender* sender, Signal signal, QObject* context, Target* target, void (Target::*slot)()) {
+    QObject::connect(sender, signal, context, [sender, target, slot] {
+        logAction(sender);
+        runAction([&] { (target->*slot)(); });
+    });
+}
+
+// The same for an action given as a function.
+template <typename Sender, typename Signal>
+void onAction(Sender* sender, Signal signal, QObject* context, std::function<void()> action) {
+    QObject::connect(sender, signal, context, [sender, action = std::move(action)] {
+        logAction(sender);
+        runAction(action);
+    });
+}
+
 } // namespace ui

@@ -151,7 +151,7 @@ private slots:
         QStringList asked;
         f.actionDialogs.keypad = [&](const QString& title, int low, int up, const QString& preset) {
             asked << QString("%1 %2-%3 %4").arg(title).arg(low).arg(up).arg(preset);
-            return StationWindow::KeypadAnswer{DialogResult::OK, entered};
+            return stationdialogs::KeypadAnswer{DialogResult::OK, entered};
         };
         const int before = int(st.messages().size());
         QTest::mouseClick(lineEdit(f, "tbFeedSpeed"), Qt::LeftButton);
@@ -184,7 +184,7 @@ private slots:
         StationWindow& f = *st.form;
         f.actionDialogs.keyboard = [](const QString&) { return std::optional<QString>("amy"); };
         f.actionDialogs.cropList = [](int) { return QString("Next"); };
-        f.actionDialogs.setupSheet = [](int) { return std::optional<StationWindow::SetupValues>({"20", "8", "5"}); };
+        f.actionDialogs.setupSheet = [](int) { return std::optional<stationdialogs::SetupValues>({"20", "8", "5"}); };
         st.identification('0');
         QVERIFY2(st.click(button(f, "ID_bnTOTALIZE")), st.why());
         SettingsStore::authoCode_input.set("");
@@ -193,7 +193,7 @@ private slots:
         bool shown = false;
         f.actionDialogs.keypad = [&](const QString&, int, int, const QString&) {
             shown = true;
-            return StationWindow::KeypadAnswer{DialogResult::Cancel, {}};
+            return stationdialogs::KeypadAnswer{DialogResult::Cancel, {}};
         };
         st.sandbox().clearMessages();
         QTest::mouseClick(lineEdit(f, "tbFeedSpeed"), Qt::LeftButton);
@@ -251,7 +251,7 @@ private slots:
         StationWindow& f = *st.form;
         f.actionDialogs.keyboard = [](const QString&) { return std::optional<QString>("amy"); };
         f.actionDialogs.cropList = [](int) { return QString("Next"); };
-        f.actionDialogs.setupSheet = [](int) { return std::optional<StationWindow::SetupValues>({"20", "8", "5"}); };
+        f.actionDialogs.setupSheet = [](int) { return std::optional<stationdialogs::SetupValues>({"20", "8", "5"}); };
         QVERIFY2(setUpTotalize(st), st.why());
         SettingsStore::authoCode_input.set("");
         st.sandbox().clearMessages();

@@ -12,7 +12,7 @@
 #include <QtTest>
 #include <numeric>
 
-using PB = StationWindow::PacketButton;
+using PB = stationdialogs::PacketButton;
 
 class EndToEndTest : public QObject {
     Q_OBJECT

@@ -255,7 +255,7 @@ private slots:
         CountState state;
         RecordingView view(state, nullptr, &store);
         CountSession session(state);
-        CountingEngine engine(card, store, state, view, session);
+        CountingEngine engine(card, store, state, view, view, session);
         store.setSensi(sensitivity);
         store.setfeedSpeed_h(high);
         store.setfeedSpeed_l("5");

@@ -130,7 +130,7 @@ class JournalStationTest : public QObject {
     // "More...", "Home Page", and the answer to "Do you want to save ?".
     static bool homePage(StationDriver& st, bool save) {
         st.form->actionDialogs.more = [](QChar, const QString& count, int) {
-            StationWindow::MoreAnswer a;
+            stationdialogs::MoreAnswer a;
             a.homePage = true;
             a.count = count;
             return a;
@@ -195,7 +195,7 @@ private slots:
             ups.emplace();
             QVERIFY2(ups->ok(), qPrintable(ups->error()));
             QVERIFY2(st.restart(StationDriver::Ending::Close), qPrintable(st.error()));
-            QVERIFY(st.form->powerWatchRunning());
+            QVERIFY(st.form->lifecycle().powerWatchRunning());
         }
         QVERIFY2(countSources(st, 1), st.why());
         const QStringList row = st.cells(1);
@@ -331,7 +331,7 @@ private slots:
         QFile::remove(dataFilePath());
         QVERIFY(QDir().mkpath(dataFilePath())); // a folder where the file should be: every write fails
         st.form->actionDialogs.more = [](QChar, const QString& count, int) {
-            StationWindow::MoreAnswer a;
+            stationdialogs::MoreAnswer a;
             a.homePage = true;
             a.count = count;
             return a;
@@ -376,10 +376,10 @@ private slots:
         OperatorLog log;
 
         if (exitToDesktop)
-            form->exitToolStripMenuItem_Click();
+            form->lifecycle().exitToDesktop();
         else
             form->close(); // what the stop signal does
-        QVERIFY(form->isClosing());
+        QVERIFY(form->lifecycle().isClosing());
         QCOMPARE(log.lines, QStringList{results::kDataFileFailedAtClose});
         const bool told = box.messages().contains(QStringList{results::kDataFileFailedAtClose});
         QCOMPARE(told, exitToDesktop);
@@ -409,8 +409,8 @@ private slots:
         const QString elsewhere = QDir(SettingsStore::Path_File()).filePath("rescued.txt");
         SaveScript dialogs(elsewhere);
 
-        form->exitToolStripMenuItem_Click();
-        QVERIFY(form->isClosing());
+        form->lifecycle().exitToDesktop();
+        QVERIFY(form->lifecycle().isClosing());
         QCOMPARE(asked, QStringList{"Data Has not been saved ! Do you want to save ?"});
         QVERIFY(textfile::readLines(elsewhere).lines.contains(records::textSaveLine({"0", "S0001", "Corn", "", "1234", ""})));
         QVERIFY(journal::recover(journalPath()).rows.isEmpty());

@@ -16,7 +16,7 @@
 #include <QTimer>
 #include <QtTest>
 
-using PB = StationWindow::PacketButton;
+using PB = stationdialogs::PacketButton;
 
 namespace {
 
@@ -81,7 +81,7 @@ private slots:
         QVERIFY2(st.ok(), qPrintable(st.error()));
         StationWindow& f = *st.form;
         QVERIFY2(countingTotalize(st), st.why());
-        f.actionDialogs.more = [](QChar, const QString& count, int) { return StationWindow::MoreAnswer{true, count}; };
+        f.actionDialogs.more = [](QChar, const QString& count, int) { return stationdialogs::MoreAnswer{true, count}; };
         st.answers = {false};
         const int cropLists = st.cropListShown;
 
@@ -151,9 +151,9 @@ private slots:
         int moreShown = 0;
         f.actionDialogs.more = [&](QChar, const QString& count, int) {
             ++moreShown;
-            return StationWindow::MoreAnswer{true, count};
+            return stationdialogs::MoreAnswer{true, count};
         };
-        f.actionDialogs.substitute = [] { return StationWindow::SubstituteAnswer{true, "SUB1", true}; };
+        f.actionDialogs.substitute = [] { return stationdialogs::SubstituteAnswer{true, "SUB1", true}; };
         st.answers = {true};
         TapProbe probe({button(f, "btMore"), button(f, "btDone"), button(f, "btDump")},
                        [&] { return ui::actionRunning() && visibleTopLevel("Messageframe"); });

@@ -110,8 +110,8 @@ private slots:
         QCOMPARE(box.warningTexts(), QStringList({"Open serial port failure!", "Initinal Countercard Failed !"}));
         QVERIFY(ups.sim().received("Ping") >= 1);
         QCOMPARE(ups.sim().received("getstatus"), 1);
-        QVERIFY(form->powerWatchRunning());
-        QVERIFY(form->isPowerOn());
+        QVERIFY(form->lifecycle().powerWatchRunning());
+        QVERIFY(form->state().powerFlag.load());
     }
 
     void startUp_monitorFaults_warnAndLeaveTheComputerOnAtClosing_data() {
@@ -143,10 +143,10 @@ private slots:
             QCOMPARE(w[2], warning);
         if (fault == "silent")
             QCOMPARE(ups->sim().received("Ping"), 5);
-        QVERIFY(!form->powerWatchRunning());
+        QVERIFY(!form->lifecycle().powerWatchRunning());
 
         form->close();
-        QVERIFY(form->isClosing());
+        QVERIFY(form->lifecycle().isClosing());
         QCOMPARE(box.shutdowns(), 0);
         if (ups)
             QCOMPARE(ups->sim().received("poweroff time 60"), 0);
@@ -164,18 +164,18 @@ private slots:
         QVERIFY2(ups.ok(), qPrintable(ups.error()));
         auto form = box.makeForm(SettingsStore::defaultAdminCode()); // what the sandbox's authorized.txt holds
         form->show();
-        QVERIFY(form->powerWatchRunning());
+        QVERIFY(form->lifecycle().powerWatchRunning());
         QFile::remove(SettingsStore::filePath("Inventory_TS.txt"));
         int powerOffsBeforeShutdown = -1;
         box.onShutdown = [&] { powerOffsBeforeShutdown = ups.sim().received("poweroff time 60"); };
 
         if (exitToDesktop)
-            form->exitToolStripMenuItem_Click();
+            form->lifecycle().exitToDesktop();
         else
             form->close();
-        QVERIFY(form->isClosing());
+        QVERIFY(form->lifecycle().isClosing());
         QVERIFY(!form->isVisible());
-        QVERIFY(!form->powerWatchRunning());
+        QVERIFY(!form->lifecycle().powerWatchRunning());
         QVERIFY(QFile::exists(SettingsStore::filePath("Inventory_TS.txt")));
         QCOMPARE(ups.sim().received("poweroff time 60"), exitToDesktop ? 0 : 1);
         QCOMPARE(box.shutdowns(), exitToDesktop ? 0 : 1);
@@ -203,7 +203,7 @@ private slots:
         box.journalSync = disk.policy(true);
         auto form = box.makeForm();
         form->show();
-        QCOMPARE(form->powerWatchRunning(), withUps);
+        QCOMPARE(form->lifecycle().powerWatchRunning(), withUps);
         journal::Journal* j = journal::Journal::station();
         QVERIFY(j);
         form->session().setChecked(form->session().addRow(1, {"S0001", "1234"}), true);
@@ -216,7 +216,7 @@ private slots:
         };
 
         form->close();
-        QVERIFY(form->isClosing());
+        QVERIFY(form->lifecycle().isClosing());
         QCOMPARE(box.shutdowns(), withUps ? 1 : 0);
         if (withUps) {
             QVERIFY(writtenAtShutdown > 0);
@@ -247,10 +247,10 @@ private slots:
         QFile::remove(dataFile());
 
         if (exitToDesktop)
-            form->exitToolStripMenuItem_Click();
+            form->lifecycle().exitToDesktop();
         else
             form->close();
-        QVERIFY(form->isClosing());
+        QVERIFY(form->lifecycle().isClosing());
         QCOMPARE(save.shown(), 1);
         const FileDialogRequest r = save.dialogs->requests.front();
         QCOMPARE(r.defaultName, QString("Zolt_1000"));
@@ -305,11 +305,11 @@ private slots:
         } else {
             // The closing starts as the last reports before the loss come in.
             ups.sim().setMains(false);
-            QTRY_VERIFY_WITH_TIMEOUT(form->upsLink()->com2_blips() >= 3, kLossMs);
+            QTRY_VERIFY_WITH_TIMEOUT(form->lifecycle().ups()->com2_blips() >= 3, kLossMs);
             form->close();
         }
         QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible() && box.shutdowns() == 1, kLossMs);
-        QVERIFY(!form->powerWatchRunning());
+        QVERIFY(!form->lifecycle().powerWatchRunning());
         QVERIFY(fileText(dataFile()).contains("S0001"));
         QVERIFY(QFile::exists(SettingsStore::filePath("Inventory_TS.txt")));
         QTRY_VERIFY(!QApplication::activeModalWidget());
@@ -330,7 +330,7 @@ private slots:
         StationWindow& f = *form;
         f.actionDialogs.keyboard = [](const QString&) { return std::optional<QString>("amy"); };
         f.actionDialogs.cropList = [](int) { return QString("Next"); };
-        f.actionDialogs.setupSheet = [](int) { return std::optional<StationWindow::SetupValues>({"20", "8", "5"}); };
+        f.actionDialogs.setupSheet = [](int) { return std::optional<stationdialogs::SetupValues>({"20", "8", "5"}); };
         QTest::mouseClick(button(f, "ID_bnTOTALIZE"), Qt::LeftButton);
         QCOMPARE(f.state().fCountMode.load(), CountMode::Totalize);
         QTest::mouseClick(button(f, "btStart"), Qt::LeftButton);
@@ -360,17 +360,17 @@ private slots:
         QVERIFY2(ups.ok(), qPrintable(ups.error()));
         auto form = box.makeForm();
         form->show();
-        UpsLink& link = *form->upsLink();
+        UpsLink& link = *form->lifecycle().ups();
         const int before = link.linesRead();
         ups.sim().sendLine(QByteArray(5000, '*') + "\n#noise\r\n\x01\xfe\r\n*Main 230V ok\r\n*Backup 1\r\n$x\r\n");
         QTRY_VERIFY_WITH_TIMEOUT(link.linesRead() >= before + 5, 10000);
         QCOMPARE(link.linesDropped(), 1);
         QCOMPARE(link.com2_blips(), 0);
-        QVERIFY(form->isPowerOn());
+        QVERIFY(form->state().powerFlag.load());
 
         ups.sim().setMains(false);
         QTRY_VERIFY_WITH_TIMEOUT(box.shutdowns() == 1, kLossMs);
-        QVERIFY(!form->isPowerOn());
+        QVERIFY(!form->state().powerFlag.load());
         QVERIFY(form->isOnScreen(label(*form, "lblClosing")));
         QCOMPARE(ups.sim().received("poweroff time 60"), 1);
     }
@@ -381,14 +381,14 @@ private slots:
         QVERIFY2(ups.ok(), qPrintable(ups.error()));
         auto form = box.makeForm();
         form->show();
-        QVERIFY(form->powerWatchRunning());
+        QVERIFY(form->lifecycle().powerWatchRunning());
         ups.sim().unplug();
         QTRY_VERIFY_WITH_TIMEOUT(ups.sim().unplugged(), 10000);
 
         form->close();
-        QVERIFY(form->isPowerOn());
-        QVERIFY(form->isClosing());
-        QVERIFY(!form->powerWatchRunning());
+        QVERIFY(form->state().powerFlag.load());
+        QVERIFY(form->lifecycle().isClosing());
+        QVERIFY(!form->lifecycle().powerWatchRunning());
         // The link came up at start: leaving still shuts down, and the wait for a monitor that is gone
         // is bounded.
         QCOMPARE(box.shutdowns(), 1);

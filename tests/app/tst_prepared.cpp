@@ -107,7 +107,7 @@ private slots:
                            {"S2", "P2", "3", 2.5, QVariant(), "six columns"},
                            {"S3", QVariant(), 1.0, 100000.0}}));
         dialogs->files = {file};
-        QVERIFY(form->openEFile("Sheet1"));
+        QVERIFY(form->prepared().openPreparedWorkbook("Sheet1"));
         QCOMPARE(dialogs->asked.size(), 1);
         QVERIFY2(dialogs->asked[0].endsWith("/Prepared file"), qPrintable(dialogs->asked[0]));
         QCOMPARE(form->state().rowCount.load(), total + 3);
@@ -127,7 +127,7 @@ private slots:
                           {kTitles + QVariantList{"Sub", "Rem", "Lab", "Plot"},
                            {"S1", "P1", 2.0, 10.0, "", "", "", "", "L7", 12.0}}));
         dialogs->files = {file};
-        QVERIFY(form->openEFile("Sheet1"));
+        QVERIFY(form->prepared().openPreparedWorkbook("Sheet1"));
         QCOMPARE(cellsOf(form->session(), 1), (QStringList{"S1", "P1", "2", "10", "", "", "", "", "L7", "12"}));
     }
 
@@ -145,16 +145,16 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write("S1,P1,1,1\r\n") > 0);
         f.close();
 
-        QVERIFY(!form->openEFile("Sheet1")); // cancelled
+        QVERIFY(!form->prepared().openPreparedWorkbook("Sheet1")); // cancelled
         dialogs->files = {other, text};
-        QVERIFY(!form->openEFile("Sheet1"));
-        QVERIFY(form->m_preparedError.isEmpty());
-        QVERIFY(!form->openEFile("Sheet1"));
-        QVERIFY2(form->m_preparedError.contains("not a workbook"), qPrintable(form->m_preparedError));
+        QVERIFY(!form->prepared().openPreparedWorkbook("Sheet1"));
+        QVERIFY(form->prepared().lastError().isEmpty());
+        QVERIFY(!form->prepared().openPreparedWorkbook("Sheet1"));
+        QVERIFY2(form->prepared().lastError().contains("not a workbook"), qPrintable(form->prepared().lastError()));
         QCOMPARE(form->state().rowCount.load(), 0);
 
         dialogs->files = {titles};
-        QVERIFY(form->openEFile("Sheet1"));
+        QVERIFY(form->prepared().openPreparedWorkbook("Sheet1"));
         QCOMPARE(form->state().rowCount.load(), 0);
         QCOMPARE(form->state().iBatchNo.load(), 0);
         QCOMPARE(form->session().rows().size(), 0);
@@ -171,16 +171,16 @@ private slots:
         QVERIFY(writeBook(first, "Sheet1", {kTitles, {"S1", "P1", 1.0, 5.0}, {"S1", "P2", 1.0, 5.0}}));
         QVERIFY(writeBook(second, "Sheet1", {kTitles, {"S9", "P1", 2.0, 7.0}}));
         dialogs->files = {first};
-        QVERIFY(form->openEFile("Sheet1"));
+        QVERIFY(form->prepared().openPreparedWorkbook("Sheet1"));
         form->state().fCountMode = CountMode::PreparedFile;
-        form->listControl(); // the counting screen, as the set-up builds it
+        form->layOutCountingScreen(); // the counting screen, as the set-up builds it
         form->state().countEnded = true;
         // Both rows counted: the plan is finished.
         form->state().iCountBatch = 2;
 
         box.clearMessages(); // the start-up's, without a card
         dialogs->files = {second};
-        form->btNext_Click();
+        form->actions().btNext_Click();
         QCOMPARE(form->state().rowCount.load(), 3);
         QCOMPARE(form->state().iBatchNo.load(), 1);
         QCOMPARE(cellsOf(form->session(), 3), (QStringList{"S9", "P1", "2", "7", "", "", "", ""}));
@@ -192,7 +192,7 @@ private slots:
 
         // A further "Next" whose file is not there leaves the list as it was.
         form->state().iCountBatch = 1;
-        form->btNext_Click();
+        form->actions().btNext_Click();
         QCOMPARE(box.messages().last(), QStringList{"Open File failed!"});
         QCOMPARE(form->state().rowCount.load(), 3);
     }
@@ -218,7 +218,7 @@ private slots:
             shown = viewerRows(v);
             columns = v.lstvSample->columnCount();
         };
-        form->viewSampledData_Click();
+        form->prepared().viewSampledData_Click();
         QCOMPARE(columns, 9);
         QCOMPARE(shown.size(), 6); // two rows, three empty, the footer (row 3 + 4)
         QCOMPARE(shown[0], "1|007|P1|5|20|N|||0");
@@ -240,7 +240,7 @@ private slots:
         };
         bool viewerShown = false;
         form->actionDialogs.sampledViewer = [&](SampledDataViewer&) { viewerShown = true; };
-        form->viewSampledData_Click();
+        form->prepared().viewSampledData_Click();
         QCOMPARE(asked, (QStringList{"Warning !", "Failed open file! Please Exit Program !"}));
         QVERIFY(!viewerShown);
     }
@@ -282,8 +282,8 @@ private slots:
         }
         dialogs->files = {file};
         if (sheet == "Sheet1") {
-            QVERIFY(!form->openEFile("Sheet1"));
-            QCOMPARE(form->m_preparedError, why);
+            QVERIFY(!form->prepared().openPreparedWorkbook("Sheet1"));
+            QCOMPARE(form->prepared().lastError(), why);
             QCOMPARE(form->session().rows().size(), 0);
             return;
         }
@@ -294,7 +294,7 @@ private slots:
         };
         bool viewerShown = false;
         form->actionDialogs.sampledViewer = [&](SampledDataViewer&) { viewerShown = true; };
-        form->viewSampledData_Click();
+        form->prepared().viewSampledData_Click();
         QCOMPARE(asked, (QStringList{"Warning !", why + " Please Exit Program !"}));
         QVERIFY(!viewerShown);
     }

@@ -47,7 +47,7 @@ private slots:
                                                  "wait Dump 120\n"
                                                  "command Disconnect\n"),
                         {});
-        form->remote_Click();
+        form->remoteMode().remote_Click();
         QCOMPARE(form->state().fCountMode.load(), CountMode::RemoteMultipleBatch);
         QVERIFY(ui::waitUntil([&] { return !host->scriptRunning(); }, 240'000));
         QCOMPARE(host->scriptOutcome(), remotehost::Outcome::Done);
@@ -67,7 +67,7 @@ private slots:
     void exit_duringCount_tellsTheHostAndLeaves() {
         QVERIFY(startStation(machine(-1)));
         host->runScript(*remotehost::parseScript("connect 20\nparams Corn 0x0 speed=40\nlisten\n"), {});
-        form->remote_Click();
+        form->remoteMode().remote_Click();
         QCOMPARE(form->state().fCountMode.load(), CountMode::RemoteTotalize);
         QVERIFY(ui::waitUntil([&] { return host->data().size() >= 3; }, 20000));
         QTest::mouseClick(button(*form, "btExit"), Qt::LeftButton);

@@ -90,7 +90,7 @@ private slots:
             QTest::mouseClick(button(*form, "ID_bnTOTALIZE"), Qt::LeftButton);
             tapCancel();
         });
-        form->remote_Click();
+        form->remoteMode().remote_Click();
         QVERIFY(!keyboardAsked);
         checkStartScreen();
         QCOMPARE(host->acks(), 0);
@@ -106,7 +106,7 @@ private slots:
                     valveCommands.push_back(r.cmd);
             tapCancel();
         });
-        form->remote_Click();
+        form->remoteMode().remote_Click();
         QVERIFY(host->acks() >= 1); // one per ENQ that came before the connection
         QCOMPARE(valveCommands, (std::vector<int>{kCloseValve, kOpenValve}));
         QCOMPARE(card->machine().valveState(), int(CardMachine::Open));
@@ -135,7 +135,7 @@ private slots:
         QVERIFY(startStation());
         host->runScript(script("connect 20\nlisten\n"), {});
         whenWaiting(*form, "Waiting for data...", [&] { host->send(frame); });
-        form->remote_Click();
+        form->remoteMode().remote_Click();
         checkStartScreen();
         if (message.isEmpty()) {
             QVERIFY(box->messages().isEmpty());
@@ -150,7 +150,7 @@ private slots:
         QVERIFY(startStation());
         QFile::remove(box->station().folder() + "/ports/COM3");
         QFile::link(box->station().folder() + "/no-such-device", box->station().folder() + "/ports/COM3");
-        form->remote_Click();
+        form->remoteMode().remote_Click();
         QCOMPARE(box->warningTexts().size(), 1);
         QVERIFY(box->warningTexts().first().contains("COM3"));
         checkStartScreen();
@@ -177,7 +177,7 @@ private slots:
             });
             timer->start();
         });
-        form->remote_Click();
+        form->remoteMode().remote_Click();
         QVERIFY(dialogUpAfterDump);
         QCOMPARE(host->events(), QStringList{"Dump"});
         QVERIFY(!dataAtDump.isEmpty());
@@ -203,7 +203,7 @@ private slots:
         form = box->makeForm();
         form->show();
         host->runScript(script("connect 20\ncommand Dump\nwait Dump 60\ncommand Disconnect\n"), {});
-        form->remote_Click();
+        form->remoteMode().remote_Click();
         QVERIFY(host->events().contains("Dump"));
         QVERIFY(host->data().isEmpty());
         checkStartScreen();
@@ -233,7 +233,7 @@ private slots:
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
         });
         host->runScript(script(qPrintable("connect 20\n" + params + " sens=7\nlisten\n")), {});
-        form->remote_Click();
+        form->remoteMode().remote_Click();
 
         CountState& cs = form->state();
         QCOMPARE(toChar(cs.fCountMode.load()), mode);

@@ -86,8 +86,8 @@ private slots:
     void view_showsTheSessionsRows() {
         form->cpData().idMode = '2';
         form->state().fCountMode = CountMode::MultipleBatch;
-        form->hideFirstItems();
-        form->listControl();
+        form->hideStartButtons();
+        form->layOutCountingScreen();
         addBatchRows(2);
         session().setChecked(row(1), true);
         ResultTableModel& model = form->list().model();
@@ -166,35 +166,35 @@ private slots:
     void lookup_matchesCellZeroExactly() {
         form->state().fCountMode = CountMode::MultipleBatch;
         addBatchRows(12);
-        form->getNextItem(1);
-        QCOMPARE(form->currentRowNumber(), 1);
+        form->rows().selectRow(1);
+        QCOMPARE(form->session().currentRowNumber(), 1);
         QCOMPARE(form->state().rowPackets.load(), 1);
         QCOMPARE(form->state().seedsPerPacket.load(), 12);
         QCOMPARE(form->cpData().NoperPacket, QString("12"));
-        form->getNextItem(2);
-        QCOMPARE(form->currentRowNumber(), 2);
-        form->getPreviousItem(11);
-        QCOMPARE(form->currentRowNumber(), 11);
-        form->getcurrentItem(10);
-        QCOMPARE(form->currentRowNumber(), 10);
+        form->rows().selectRow(2);
+        QCOMPARE(form->session().currentRowNumber(), 2);
+        form->session().makeCurrent(11);
+        QCOMPARE(form->session().currentRowNumber(), 11);
+        form->session().makeCurrent(10);
+        QCOMPARE(form->session().currentRowNumber(), 10);
         QVERIFY(box->messages().isEmpty());
     }
 
     void missingRow_isReportedAndLaterCellWritesDoNothing() {
         form->state().fCountMode = CountMode::PacketEntryForm;
         addBatchRows(3);
-        form->getNextItem(2);
+        form->rows().selectRow(2);
         const int armedSeeds = form->state().seedsPerPacket;
-        form->getNextItem(30);
+        form->rows().selectRow(30);
         QCOMPARE(box->messages(), QList<QStringList>({{" Item does not Find!"}}));
-        QVERIFY(!form->hasCurrentRow());
+        QVERIFY(!form->session().hasCurrentRow());
         QCOMPARE(form->state().seedsPerPacket.load(), armedSeeds);
-        form->setRemark("x");
-        form->setPacketID("x");
-        form->setPacketNoCell("x");
-        form->setRemainder("x");
-        form->setRowChecked(true);
-        form->setRowColour(ResultList::purple());
+        form->session().setRemark("x");
+        form->session().setPacketID("x");
+        form->session().setPacketNoCell("x");
+        form->session().setRemainder("x");
+        form->session().setRowChecked(true);
+        form->session().setRowColour(ResultList::purple());
         for (int r = 1; r <= 3; ++r) {
             QVERIFY(!session().isChecked(row(r)));
             for (int c = 2; c <= 8; ++c)
@@ -208,21 +208,21 @@ private slots:
     void notWholeNumber_isNotLoaded_andReportedOnce() {
         form->state().fCountMode = CountMode::MultipleBatch;
         addBatchRows(2);
-        form->getNextItem(1);
+        form->rows().selectRow(1);
         session().setCell(row(2), 4, "twelve");
         std::atomic<bool> returned{false};
         Worker engine;
         engine.start("Send Thread", [&] {
-            form->getNextItem(2);
+            form->rows().selectRow(2);
             returned = true;
         });
         QVERIFY(engine.join(10000));
         QVERIFY(returned);
         QCOMPARE(box->messages().size(), 0);
         QCOMPARE(form->state().seedsPerPacket.load(), 12); // still row 1's plan
-        QCOMPARE(form->currentRowNumber(), 2);
+        QCOMPARE(form->session().currentRowNumber(), 2);
 
-        form->startRow(2);
+        form->rows().startRow(2);
         QCOMPARE(box->messages().size(), 1);
         QVERIFY(box->messages()[0][0].contains("twelve"));
         QCOMPARE(form->state().seedsPerPacket.load(), 12);
@@ -231,22 +231,22 @@ private slots:
     void newRow_batchModeNumbersTheSourceAfterTheRow() {
         form->state().fCountMode = CountMode::MultipleBatch;
         addBatchRows(9);
-        form->getNextItem(9);
+        form->rows().selectRow(9);
         form->cpData().PacketNo = "4";
         form->cpData().NoperPacket = "25";
-        form->appendRow("0"); // overfill recovery: repeats the current row's plan
+        form->rows().appendRow("0"); // overfill recovery: repeats the current row's plan
         QCOMPARE(cell(10, 1), QString("B010"));
         QCOMPARE(form->cpData().SourceID, QString("B010"));
         QCOMPARE(cell(10, 2), QString("P9"));
         QCOMPARE(cell(10, 3), QString("4"));
         QCOMPARE(cell(10, 4), QString("25"));
         QCOMPARE(session().colour(row(10)), ResultList::red());
-        QCOMPARE(form->currentRowNumber(), 10);
+        QCOMPARE(form->session().currentRowNumber(), 10);
         QCOMPARE(form->state().oldfCountMode.load(), CountMode::MultipleBatch);
         QCOMPARE(form->state().rowCount.load(), 9); // the caller counts the row
 
         form->state().rowCount = 10;
-        form->appendRow("1");
+        form->rows().appendRow("1");
         QCOMPARE(cell(11, 1), QString("B011"));
         QCOMPARE(cell(11, 2), QString());
     }
@@ -258,15 +258,15 @@ private slots:
         addBatchRows(3, "B");
         form->state().iBatchNo = 5;
         session().setChecked(row(4), true);
-        QCOMPARE(form->getsubBatchNo("B"), 2);
+        QCOMPARE(form->rows().sourceRows("B"), 2);
         QCOMPARE(form->state().planRowNumbers[0].load(), 3);
         QCOMPARE(form->state().planRowNumbers[1].load(), 5);
         QCOMPARE(session().colour(row(3)), ResultList::blueViolet());
         QCOMPARE(form->state().iCurrentNo.load(), 0);
         for (int r : {3, 4, 5})
             session().setChecked(row(r), true);
-        QCOMPARE(form->getsubBatchNo("B"), 0);
-        QCOMPARE(form->getsubBatchNo("b"), 0);
+        QCOMPARE(form->rows().sourceRows("B"), 0);
+        QCOMPARE(form->rows().sourceRows("b"), 0);
     }
 
     void subBatch_withoutCodesTakesTheLastRows() {
@@ -274,7 +274,7 @@ private slots:
         form->state().fCountMode = CountMode::MultipleBatch;
         addBatchRows(6);
         form->state().iBatchNo = 3;
-        QCOMPARE(form->getsubBatchNo("ignored"), 3);
+        QCOMPARE(form->rows().sourceRows("ignored"), 3);
         QCOMPARE(form->state().planRowNumbers[0].load(), 4);
         QCOMPARE(form->state().planRowNumbers[2].load(), 6);
     }
@@ -288,7 +288,7 @@ private slots:
         cp.iNoPac = 50;
         cp.SourceID = "SRC9";
         session().setEntryRow(session().addRow(5, {"SRC9"})); // the entry row of the scanned source
-        QVERIFY(form->preArrangeID('2'));
+        QVERIFY(form->rows().arrangePlan('2'));
         QCOMPARE(form->state().rowCount.load(), 7);
         QCOMPARE(form->state().iBatchNo.load(), 3);
         QCOMPARE(form->state().subBatchNo.load(), 3);
@@ -310,7 +310,7 @@ private slots:
         form->state().fCountMode = CountMode::PacketEntryForm;
         form->cpData().iBacNo = 0;
         session().setEntryRow(session().addRow(1, {"S"}));
-        QVERIFY(form->preArrangeID('1'));
+        QVERIFY(form->rows().arrangePlan('1'));
         QCOMPARE(form->state().rowCount.load(), 1);
         QCOMPARE(form->state().planRowNumbers[0].load(), 1);
     }
@@ -319,7 +319,7 @@ private slots:
         form->state().fCountMode = CountMode::MultipleBatch;
         form->cpData().iBacNo = CountState::kMaxPlanRows + 1;
         session().setEntryRow(session().addRow(1, {"S"}));
-        QVERIFY(!form->preArrangeID('2'));
+        QVERIFY(!form->rows().arrangePlan('2'));
         QCOMPARE(box->messages().size(), 1);
         QCOMPARE(session().rowCount(), 1);
         QCOMPARE(form->state().rowCount.load(), 0);
@@ -354,8 +354,8 @@ private slots:
         session().setChecked(row(1), firstChecked);
         form->cpData().PacketID = packetId;
         form->cpData().PacketSID = packetSource;
-        QCOMPARE(form->FindpID(3), found);
-        QCOMPARE(form->currentRowNumber(), current);
+        QCOMPARE(form->rows().findPacketRow(3), found);
+        QCOMPARE(form->session().currentRowNumber(), current);
         if (found) {
             QCOMPARE(form->cpData().iPacNo, 2);
             QCOMPARE(form->cpData().iNoPac, 11);
@@ -368,8 +368,8 @@ private slots:
         form->state().planRowNumbers[0] = 2;
         form->cpData().PacketID = "P2";
         form->cpData().PacketSID = "SRC";
-        QCOMPARE(form->FindpID(0), 1);
-        QCOMPARE(form->currentRowNumber(), 2);
+        QCOMPARE(form->rows().findPacketRow(0), 1);
+        QCOMPARE(form->session().currentRowNumber(), 2);
     }
 
     void cellSetters_writeTheCellOfTheMode_data() {
@@ -391,7 +391,7 @@ private slots:
         QFETCH(int, remarkCell);
         QFETCH(int, remainderCell);
         addBatchRows(1);
-        form->getcurrentItem(1);
+        form->session().makeCurrent(1);
         form->state().fCountMode = countModeFromChar(mode).value();
         form->state().oldfCountMode = countModeFromChar(oldMode).value();
         // The engine calls them from its own thread. Some share a cell in some modes: one at a time.
@@ -400,22 +400,22 @@ private slots:
             engine.start("Send Thread", fn);
             return engine.join(5000);
         };
-        QVERIFY(fromEngine([&] { form->setPacketNoCell("5| 2"); }));
+        QVERIFY(fromEngine([&] { form->session().setPacketNoCell("5| 2"); }));
         QCOMPARE(cell(1, packCell), QString("5| 2"));
-        QVERIFY(fromEngine([&] { form->setRemark("inComplete"); }));
+        QVERIFY(fromEngine([&] { form->session().setRemark("inComplete"); }));
         QCOMPARE(cell(1, remarkCell), QString("inComplete"));
-        QVERIFY(fromEngine([&] { form->setPacketID("PID"); }));
+        QVERIFY(fromEngine([&] { form->session().setPacketID("PID"); }));
         QCOMPARE(cell(1, 2), QString("PID"));
         QVERIFY(fromEngine([&] {
-            form->setRemainder("Empty");
-            form->setRowChecked(true);
-            form->setRowColour(ResultList::green());
+            form->session().setRemainder("Empty");
+            form->session().setRowChecked(true);
+            form->session().setRowColour(ResultList::green());
         }));
         QCOMPARE(cell(1, remainderCell), QString("Empty"));
         QVERIFY(session().isChecked(row(1)));
         QCOMPARE(session().colour(row(1)), ResultList::green());
         // The record writers see the same cells.
-        const ResultRows rows = form->resultRows();
+        const ResultRows rows = form->session().rows();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].cell(remainderCell), QString("Empty"));
         QVERIFY(rows[0].checked);
@@ -457,8 +457,8 @@ private slots:
         QFETCH(QStringList, offScreen);
         form->cpData().idMode = idMode;
         form->state().fCountMode = countModeFromChar(mode).value();
-        form->hideFirstItems();
-        form->listControl();
+        form->hideStartButtons();
+        form->layOutCountingScreen();
         QCOMPARE(form->list().columnTitles(), columns);
         for (const QString& name : onScreen)
             QVERIFY2(form->isOnScreen(form->findChild<QWidget*>(name)), qPrintable(name));
@@ -478,13 +478,13 @@ private slots:
     void deleteListitem_emptiesTheListAndForgetsTheRows() {
         addBatchRows(3);
         session().setEntryRow(row(3));
-        form->getcurrentItem(2);
-        form->deleteListitem();
+        form->session().makeCurrent(2);
+        form->session().clear();
         QCOMPARE(session().rowCount(), 0);
         QCOMPARE(form->list().model().rowCount(), 0);
         QCOMPARE(session().entryRow(), CountSession::kNoRow);
-        QVERIFY(!form->hasCurrentRow());
-        form->setRemark("after"); // nothing to write to, nothing breaks
+        QVERIFY(!form->session().hasCurrentRow());
+        form->session().setRemark("after"); // nothing to write to, nothing breaks
     }
 };
 

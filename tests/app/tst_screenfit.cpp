@@ -353,7 +353,7 @@ private slots:
             {"counted samples, batch",
              [](SettingsStore&) {
                  auto d = std::make_unique<CountedSampleViewer>('1');
-                 d->listControl();
+                 d->layOutCountingScreen();
                  return d;
              }},
             {"sampled data, 8 columns", [](SettingsStore& s) { return std::make_unique<SampledDataViewer>(8, &s); }},
@@ -397,8 +397,8 @@ private slots:
         FormSandbox box;
         auto form = box.makeForm();
         form->state().fCountMode = *countModeFromChar(mode);
-        form->hideFirstItems();
-        form->listControl();
+        form->hideStartButtons();
+        form->layOutCountingScreen();
         for (const char* name : {"btStart", "btGoNext", "btNext", "btDone", "btDump", "btMore", "btExit"}) {
             form->putOnScreen(button(*form, name), true);
             form->showControl(button(*form, name), true);
@@ -429,8 +429,8 @@ private slots:
         FormSandbox box;
         auto form = box.makeForm();
         form->state().fCountMode = CountMode::Totalize;
-        form->hideFirstItems();
-        form->listControl();
+        form->hideStartButtons();
+        form->layOutCountingScreen();
         form->setSampleState("Waiting...", Qt::yellow);
         QVERIFY(showStation(*form, "windowed", {}));
         auto* list = form->findChild<QTreeView*>("lstvList");

@@ -22,7 +22,7 @@
 #include <QTimer>
 #include <QtTest>
 
-using PB = StationWindow::PacketButton;
+using PB = stationdialogs::PacketButton;
 
 namespace {
 
@@ -359,7 +359,7 @@ private slots:
         bool warningWasUp = false;
         f.actionDialogs.substitute = [&] {
             warningWasUp = !warning.isEmpty() && !f.messFrameOpen();
-            return StationWindow::SubstituteAnswer{confirmed, "SUB1", true};
+            return stationdialogs::SubstituteAnswer{confirmed, "SUB1", true};
         };
         if (substitute) {
             // The operator reads the discharge-bar warning and dismisses it.
@@ -423,7 +423,7 @@ private slots:
         QChar moreMode;
         f.actionDialogs.more = [&](QChar mode, const QString& count, int) {
             moreMode = mode;
-            return StationWindow::MoreAnswer{true, count};
+            return stationdialogs::MoreAnswer{true, count};
         };
         st.answers = {save};
         QVERIFY2(st.click(button(f, "btMore")), st.why());

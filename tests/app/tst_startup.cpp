@@ -182,7 +182,7 @@ private slots:
             return told;
         };
         QCOMPARE(toldNow(), QStringList()); // not while starting up
-        form->showStartNotices();             // as the program does once the start screen is up
+        form->lifecycle().showStartNotices();             // as the program does once the start screen is up
         const QStringList told = toldNow();
         if (seedsPerUnitSecond == 0) {
             QCOMPARE(left, 0);

@@ -79,11 +79,11 @@ private slots:
             return form->findChild<QWidget*>(name)->isEnabled();
         };
         form->state().fCountMode = countModeFromChar(mode).value();
-        form->disablemenuItem();
+        form->lockMenusForCount();
         for (const QString& name : checked)
             QVERIFY2(enabled(name) == !disabled.contains(name), qPrintable(name));
 
-        form->enablemenuItem();
+        form->unlockMenus();
         for (const QString& name : checked)
             QVERIFY2(enabled(name) == !always_disabled().contains(name), qPrintable(name));
     }
@@ -108,12 +108,12 @@ private slots:
         CountState& s = form->state();
         form->cpData().idMode = '2';
         s.fCountMode = CountMode::MultipleBatch;
-        form->hideFirstItems();
-        form->listControl();
-        form->disablemenuItem();
+        form->hideStartButtons();
+        form->layOutCountingScreen();
+        form->lockMenusForCount();
         for (int r = 1; r <= 3; ++r)
             form->session().addRow(r, {"S", "P", "1", "5"});
-        form->getcurrentItem(2);
+        form->session().makeCurrent(2);
         s.rowCount = 3;
         s.iCurrentNo = 2;
         s.iBatchNo = 3;
@@ -126,7 +126,7 @@ private slots:
         form->cpData().PacketNo = "1";
         label(*form, "lblCountMode")->setText("Batch Mode");
 
-        form->backtoMainform();
+        form->lifecycle().backtoMainform();
 
         QCOMPARE(s.fCountMode.load(), CountMode::Idle);
         QVERIFY(s.countEnded);
@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(s.rowCount.load() + s.iCurrentNo + s.iBatchNo + s.subBatchNo, 0);
         QCOMPARE(form->session().rowCount(), 0);
         QCOMPARE(form->list().model().rowCount(), 0);
-        QVERIFY(!form->hasCurrentRow());
+        QVERIFY(!form->session().hasCurrentRow());
         QVERIFY(form->cpData().Location.isEmpty() && form->cpData().Remark.isEmpty());
         QVERIFY(form->cpData().NoperPacket.isEmpty() && form->cpData().PacketNo.isEmpty());
         QCOMPARE(label(*form, "lblCountMode")->text(),
@@ -167,8 +167,8 @@ private slots:
         QVERIFY(SettingsStore::defaultAdminCode() != SettingsStore::defaultOperatorCode());
         auto form = box.makeForm(code);
         box.clearMessages();
-        form->exitToolStripMenuItem_Click();
-        QCOMPARE(form->isClosing(), closes);
+        form->lifecycle().exitToDesktop();
+        QCOMPARE(form->lifecycle().isClosing(), closes);
         QCOMPARE(form->state().ExittoDesk.load(), closes);
         QCOMPARE(box.messages().contains(QStringList{"Wrong password, try again !"}), wrongMessage);
     }
@@ -209,8 +209,8 @@ private slots:
         FormSandbox box;
         auto form = box.makeForm();
         form->state().fCountMode = CountMode::Totalize;
-        form->hideFirstItems();
-        form->listControl();
+        form->hideStartButtons();
+        form->layOutCountingScreen();
         form->session().addRow(1, {"S0001"});
         form->state().rowCount = 1;
         form->state().countEnded = false;
@@ -238,9 +238,9 @@ private slots:
         form->state().fCountMode = CountMode::MultipleBatch;
         form->state().bIDFlag = false;
         Worker engine;
-        engine.start("Send Thread", [&] { form->showSampleReady(name); });
+        engine.start("Send Thread", [&] { form->prompts().showSampleReady(name); });
         QVERIFY(engine.join(5000)); // the engine does not wait for the prompt
-        QVERIFY(form->sprdOpen());
+        QVERIFY(form->prompts().sprdOpen());
         QTRY_VERIFY(visibleWindow<SampleReadyPrompt>() != nullptr);
         QVERIFY(QApplication::activeModalWidget() == nullptr); // the operator can still use the window
         QCOMPARE(visibleWindow<SampleReadyPrompt>()->lblPacketCode->isVisibleTo(visibleWindow<SampleReadyPrompt>()),
@@ -249,8 +249,8 @@ private slots:
         std::atomic<bool> closedOnReturn{false};
         Worker closer;
         closer.start("Send Thread", [&] {
-            form->closeSprd();
-            closedOnReturn = !form->sprdOpen();
+            form->prompts().closeSprd();
+            closedOnReturn = !form->prompts().sprdOpen();
         });
         QVERIFY(closer.join(5000));
         QVERIFY(closedOnReturn);
@@ -263,17 +263,17 @@ private slots:
         auto form = box.makeForm();
         Worker engine;
         engine.start("Send Thread", [&] {
-            form->showMessageFrame({"Warning", "Speed or feeding size of gates need for adjusting",
+            form->prompts().showMessageFrame({"Warning", "Speed or feeding size of gates need for adjusting",
                           "Empty seed in bottom chamber"});
         });
         QVERIFY(engine.join(5000));
-        QVERIFY(form->messFrameOpen());
+        QVERIFY(form->prompts().messFrameOpen());
         QTRY_VERIFY(visibleWindow<MessagePrompt>() != nullptr);
         QCOMPARE(visibleWindow<MessagePrompt>()->label1->text(), QString("Warning"));
-        form->closeMessFrame();
-        QVERIFY(!form->messFrameOpen());
+        form->prompts().closeMessFrame();
+        QVERIFY(!form->prompts().messFrameOpen());
         QVERIFY(visibleWindow<MessagePrompt>() == nullptr);
-        form->closeMessFrame(); // nothing up: nothing happens
+        form->prompts().closeMessFrame(); // nothing up: nothing happens
     }
 
     void closing_stopsFeederThenWritesFilesThenEndsThreads() {
@@ -300,8 +300,8 @@ private slots:
         std::atomic<bool> dataAtEnd{false};
         std::atomic<int> updatesAfterEnd{0};
         s._sendContinue = true;
-        form->startSendThread([&] {
-            form->showSampleReady(""); // a prompt still up when the window closes
+        form->lifecycle().startSendThread([&] {
+            form->prompts().showSampleReady(""); // a prompt still up when the window closes
             while (s._sendContinue) {
                 form->setCounter("1");
                 QThread::msleep(5);
@@ -312,20 +312,20 @@ private slots:
             // Screen changes asked for while the window waits for this thread must not hang it.
             for (int i = 0; i < 20; ++i) {
                 form->setCounter("2");
-                form->setRowColour(ResultList::red());
-                form->getcurrentItem(1);
+                form->session().setRowColour(ResultList::red());
+                form->session().makeCurrent(1);
                 ++updatesAfterEnd;
             }
         });
         QTRY_VERIFY(visibleWindow<SampleReadyPrompt>() != nullptr);
 
         QVERIFY(form->close());
-        QVERIFY(form->isClosing());
+        QVERIFY(form->lifecycle().isClosing());
         QCOMPARE(speedAtEnd.load(), 0);
         QVERIFY(inventoryAtEnd);
         QVERIFY(dataAtEnd);
         QCOMPARE(updatesAfterEnd.load(), 20);
-        QVERIFY(!form->sprdOpen());
+        QVERIFY(!form->prompts().sprdOpen());
         QVERIFY(visibleWindow<SampleReadyPrompt>() == nullptr);
         QVERIFY(!form->counterCard().isOpen());
     }
@@ -340,7 +340,7 @@ private slots:
         CountState& s = form->state();
         std::atomic<int> sentAtEnd{-2};
         s._sendContinue = true;
-        form->startSendThread([&] {
+        form->lifecycle().startSendThread([&] {
             while (s._sendContinue)
                 QThread::msleep(5);
             sentAtEnd = form->counterCard().SetSpeed("40");
@@ -359,7 +359,7 @@ private slots:
         WorkerPrompt prompt;
         std::atomic<int> result{-2};
         form->state()._sendContinue = true;
-        form->startSendThread([&] { result = prompt.run([] { return new QDialog; }); });
+        form->lifecycle().startSendThread([&] { result = prompt.run([] { return new QDialog; }); });
         QVERIFY(ui::waitUntil([&] { return prompt.isOpen(); }, 5000));
         QVERIFY(form->close());
         QCOMPARE(result.load(), int(QDialog::Rejected));
@@ -383,7 +383,7 @@ private slots:
         CountState& s = form->state();
         std::atomic<bool> modalReturned{false};
         s._sendContinue = true;
-        form->startSendThread([&] {
+        form->lifecycle().startSendThread([&] {
             ui::invoke([&] {
                 QDialog dlg;
                 dlg.setModal(true);
@@ -394,7 +394,7 @@ private slots:
             while (s._sendContinue)
                 QThread::msleep(5);
         });
-        QTRY_VERIFY_WITH_TIMEOUT(form->isClosing() && modalReturned, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(form->lifecycle().isClosing() && modalReturned, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible() && !s._sendContinue, 10000);
         form.reset(); // joins whatever is left; must return
     }
@@ -410,13 +410,13 @@ private slots:
         card.sim().setFaults(silent);
         CountState& s = form->state();
         s._sendContinue = true;
-        form->startSendThread([&] {
+        form->lifecycle().startSendThread([&] {
             while (s._sendContinue)
                 form->setCounter(QString::number(form->counterCard().GetCount()));
         });
         QElapsedTimer t;
         t.start();
-        form->getNextItem(1); // no such row: reported, nothing sent
+        form->rows().selectRow(1); // no such row: reported, nothing sent
         QVERIFY(form->close());
         QVERIFY(t.elapsed() < 10000);
         QVERIFY(!form->counterCard().isOpen());
@@ -428,7 +428,7 @@ private slots:
         std::atomic<bool> ended{false};
         StationWindow* f = form.get(); // reset() empties the pointer before the window goes
         f->state()._sendContinue = true;
-        f->startSendThread([&ended, f] {
+        f->lifecycle().startSendThread([&ended, f] {
             while (f->state()._sendContinue)
                 f->setCounter("3");
             ended = true;

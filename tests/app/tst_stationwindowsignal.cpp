@@ -29,7 +29,7 @@ private slots:
         });
         QVERIFY(stop.installed());
         QCOMPARE(std::raise(sig), 0);
-        QTRY_VERIFY(form->isClosing());
+        QTRY_VERIFY(form->lifecycle().isClosing());
         QCOMPARE(calledOn, qApp->thread());
         QVERIFY(!form->isVisible());
         QVERIFY(QFile::exists(SettingsStore::filePath("Inventory_TS.txt"))); // the closing wrote it
@@ -46,7 +46,7 @@ private slots:
         std::raise(SIGTERM);
         std::raise(SIGTERM);
         QTRY_COMPARE(calls, 2);
-        QVERIFY(form->isClosing());
+        QVERIFY(form->lifecycle().isClosing());
     }
 };
 

@@ -50,8 +50,8 @@ bool saveScreen(StationWindow& form, QWidget* dialog, const QString& path) {
 
 void showMultipleBatch(StationWindow& form) {
     form.state().fCountMode = CountMode::MultipleBatch;
-    form.hideFirstItems();
-    form.listControl();
+    form.hideStartButtons();
+    form.layOutCountingScreen();
     label(form, "lblCountMode")->setText("MultipleBatch Mode");
     CountSession& session = form.session();
     const QStringList packets{"3| 3", "2", "2"};

@@ -99,7 +99,7 @@ CardMachine::Config EngineRig::handDriven() {
 
 EngineRig::EngineRig(CardMachine::Config config)
     : fixture(config), card(fixture.ok() ? fixture.openCard() : nullptr), view(state, card.get(), &store),
-      engine(*card, store, state, view, session) {
+      engine(*card, store, state, view, view, session) {
     auto d = std::make_unique<ScriptedEngineDialogs>();
     dialogs = d.get();
     engine.setDialogs(std::move(d));

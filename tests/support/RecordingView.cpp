@@ -143,6 +143,3 @@ void RecordingView::closeMessFrame() {
     m_messOpen = false;
 }
 
-void RecordingView::sendMessage(const QString& a, const QString& b, int v) {
-    record("sendMessage", a + ", " + b + ", " + QString::number(v));
-}

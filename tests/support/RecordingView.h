@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CountState.h"
+#include "core/CountPrompts.h"
 #include "core/ViewUpdate.h"
 
 #include <QColor>
@@ -21,7 +22,7 @@ class SettingsStore;
 // The rows of the count are not the view's: tests read them from the CountSession the engine writes.
 // The prompts only record that they are up; closing the sample-ready prompt applies its verification
 // result.
-class RecordingView : public ViewUpdate {
+class RecordingView : public ViewUpdate, public CountPrompts {
 public:
     RecordingView(CountState& state, CardLink* card, SettingsStore* store);
 
@@ -67,7 +68,6 @@ public:
     void focusIdEntry() override { record("FocuseID", QString()); }
     void setClose(bool v) override { record("setClose", v); }
 
-    void backtoMainform_remote(bool flag) override { record("backtoMainform_remote", flag); }
 
     void showSampleReady(const QString& name) override;
     void showMessageFrame(const QStringList& lines) override;
@@ -75,7 +75,6 @@ public:
     bool messFrameOpen() const override { return m_messOpen; }
     void closeSprd() override;
     void closeMessFrame() override;
-    void sendMessage(const QString& a, const QString& b, int v) override;
 
     QColor sampleStateOrigColor() const override { return QColor(0xF0, 0xF0, 0xF0); }
 

@@ -10,7 +10,7 @@ CardMachine::Config SimEngineRig::machineConfig(int operatorDelayMs, int gateOpe
 }
 
 SimEngineRig::SimEngineRig(CardMachine::Config config)
-    : machine(config), card(machine), view(state, &card, &store), engine(card, store, state, view, session) {
+    : machine(config), card(machine), view(state, &card, &store), engine(card, store, state, view, view, session) {
     auto d = std::make_unique<ScriptedEngineDialogs>();
     dialogs = d.get();
     engine.setDialogs(std::move(d));

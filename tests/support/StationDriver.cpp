@@ -109,7 +109,7 @@ void StationDriver::startForm(bool first) {
         cropFlags.pop_front();
         return f;
     };
-    d.setupSheet = [this](int) -> std::optional<StationWindow::SetupValues> {
+    d.setupSheet = [this](int) -> std::optional<stationdialogs::SetupValues> {
         ++sheetShown;
         bool accept = true;
         if (!sheetAccepted.empty()) {
@@ -120,9 +120,9 @@ void StationDriver::startForm(bool first) {
             return std::nullopt;
         return sheet;
     };
-    d.packetForm = [this](const StationWindow::PacketEntry& preset) {
+    d.packetForm = [this](const stationdialogs::PacketEntry& preset) {
         packetPresets << preset;
-        StationWindow::PacketAnswer a;
+        stationdialogs::PacketAnswer a;
         if (!packetAnswers.empty()) {
             a = packetAnswers.front();
             packetAnswers.pop_front();
@@ -162,12 +162,12 @@ void StationDriver::identification(QChar idMode) {
     cp.cDelimited = 0; // ';'
     cp.SourceBarcode = {1, 1, 0, 0, 0};
     cp.PacketBarcode = {2, 1, 2, 0, 0, 0};
-    form->setCountmode();
+    form->lifecycle().setCountmode();
 }
 
-StationWindow::PacketAnswer StationDriver::packet(StationWindow::PacketButton button, const QString& packets,
+stationdialogs::PacketAnswer StationDriver::packet(stationdialogs::PacketButton button, const QString& packets,
                                           const QString& seeds, const QString& packetId) {
-    StationWindow::PacketAnswer a;
+    stationdialogs::PacketAnswer a;
     a.button = button;
     a.entry.packetId = packetId;
     a.entry.packetNo = packets;

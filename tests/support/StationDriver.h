@@ -65,16 +65,16 @@ public:
     bool cancelKeyboard = false;
     std::deque<QString> cropFlags;  // crop list answers; "Next" when none is left
     std::deque<bool> sheetAccepted; // set-up sheet: true OK, false "Back"; OK when none
-    StationWindow::SetupValues sheet{"20", "8", "5"};
-    std::deque<StationWindow::PacketAnswer> packetAnswers; // packet entry form; Cancel when none is left
-    QList<StationWindow::PacketEntry> packetPresets;       // what the form was shown with
+    stationdialogs::SetupValues sheet{"20", "8", "5"};
+    std::deque<stationdialogs::PacketAnswer> packetAnswers; // packet entry form; Cancel when none is left
+    QList<stationdialogs::PacketEntry> packetPresets;       // what the form was shown with
     std::deque<bool> answers;                      // questions; No when none is left
     QList<QStringList> questions;
     QList<QString> keyboardPrompts;
     int cropListShown = 0;
     int sheetShown = 0;
 
-    static StationWindow::PacketAnswer packet(StationWindow::PacketButton button, const QString& packets,
+    static stationdialogs::PacketAnswer packet(stationdialogs::PacketButton button, const QString& packets,
                                       const QString& seeds, const QString& packetId = QString());
 
     // ---- Operator --------------------------------------------------------------------------------------

@@ -24,7 +24,7 @@ CardMachine::Config SteppedEngineRig::handDriven() {
 }
 
 SteppedEngineRig::SteppedEngineRig(CardMachine::Config config)
-    : machine(config), card(machine), view(state, &card, &store), engine(card, store, state, view, session) {
+    : machine(config), card(machine), view(state, &card, &store), engine(card, store, state, view, view, session) {
     auto d = std::make_unique<ScriptedEngineDialogs>();
     dialogs = d.get();
     // A window held up is the operator away: the machine's time goes on meanwhile.

@@ -1,6 +1,14 @@
-// Prepared-file counts ("Load File...", and "Next" and the ID box in such a count) and "View Sampled
-// Data". The workbooks are read by app/PreparedFile.h.
-#include "app/StationWindow.h"
+#include "app/PreparedFileFlow.h"
+
+#include "app/EnginePrompts.h"
+#include "app/FeederControl.h"
+#include "app/PlanRows.h"
+#include "app/ResultList.h"
+#include "app/SetupFlows.h"
+#include "app/StationDialogs.h"
+#include "app/StationLifecycle.h"
+#include "core/CountState.h"
+#include "core/ViewUpdate.h"
 
 #include "app/PreparedFile.h"
 #include "core/CountingRules.h"
@@ -12,6 +20,7 @@
 #include "store/SettingsStore.h"
 
 #include <QDir>
+#include <QMainWindow>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,9 +48,17 @@ QString hostFolder(const QString& sibling) {
 
 } // namespace
 
+PreparedFileFlow::PreparedFileFlow(const StationParts& parts, SetupFlows& setup)
+    : StationCollaborator(parts), m_setup(setup) {}
+
+void PreparedFileFlow::idError(const QString& text) {
+    m_layout.showMessage({text + " Please Exit Program !"});
+    m_view.focusIdEntry();
+}
+
 // ---- Reading a prepared workbook ------------------------------------------------------------------------
 
-bool StationWindow::openEFile(const QString& sheetName) {
+bool PreparedFileFlow::openPreparedWorkbook(const QString& sheetName) {
     FileDialogRequest request;
     request.title = QStringLiteral("Open");
     request.startFolder = hostFolder(QStringLiteral("Prepared file"));
@@ -53,7 +70,7 @@ bool StationWindow::openEFile(const QString& sheetName) {
     return appendPreparedRows(chosen.fileName, sheetName);
 }
 
-bool StationWindow::appendPreparedRows(const QString& path, const QString& sheetName) {
+bool PreparedFileFlow::appendPreparedRows(const QString& path, const QString& sheetName) {
     prepared::SheetRows sheet;
     QString why;
     // A sheet larger than any plan is refused before a row is built.
@@ -65,11 +82,11 @@ bool StationWindow::appendPreparedRows(const QString& path, const QString& sheet
         return false;
     case prepared::Read::Unreadable:
         // The caller's message names what was wrong with the file.
-        m_preparedError = why;
+        m_error = why;
         return false;
     }
     const int rows = int(sheet.rows.size());
-    if (!planFits(m_cs.iBatchNo + rows))
+    if (!m_rows.planFits(m_cs.iBatchNo + rows))
         return false;
     const int base = m_cs.rowCount - m_cs.iBatchNo;
     for (int k = 1; k <= rows; ++k) {
@@ -82,47 +99,47 @@ bool StationWindow::appendPreparedRows(const QString& path, const QString& sheet
 
 // ---- "Load File..." ---------------------------------------------------------------------------------------
 
-void StationWindow::btnLoadfile_Click() {
+void PreparedFileFlow::btnLoadfile_Click() {
     bool stored = false;
     for (;;) {
-        if (!signIn("Operator:"))
+        if (!m_setup.signIn("Operator:"))
             return;
-        if (chooseCropAndSheet(1, &stored))
+        if (m_setup.chooseCropAndSheet(1, &stored))
             break;
-        if (!goBackFromCropList())
+        if (!m_setup.goBackFromCropList())
             return;
     }
     SettingsStore& cp = *m_cpData;
     // The speeds a further file starts at: the set-up sheet's, or the stored program's without one.
-    m_preparedHigh = cp.feedSpeed_h();
-    m_preparedLow = cp.feedSpeed_l();
+    m_high = cp.feedSpeed_h();
+    m_low = cp.feedSpeed_l();
 
-    btSignInOut->setText("Log Out");
-    showControl(btSignInOut, false);
+    m_ui.btSignInOut->setText("Log Out");
+    m_layout.showControl(m_ui.btSignInOut, false);
     m_card->SetCloseDelay(cp.iDelaytime);
-    startCountingThread();
+    m_setup.startCountingThread();
 
     m_cs.fCountMode = CountMode::PreparedFile;
-    showCountModeLabel("Batch Mode");
-    setSampleState("Waiting...", origColor);
+    m_setup.showCountModeLabel("Batch Mode");
+    m_view.setSampleState("Waiting...", m_view.sampleStateOrigColor());
     m_cs.newCount = 0;
     m_cs.oldCount = 0;
-    cp.setfeedSpeed_h(m_preparedHigh);
-    cp.setfeedSpeed_l(m_preparedLow);
-    listControl();
-    hideFirstItems();
-    disablemenuItem();
-    setNextVH(true);
-    btNext->setEnabled(false);
-    setIDLabel("Source Code:");
+    cp.setfeedSpeed_h(m_high);
+    cp.setfeedSpeed_l(m_low);
+    m_layout.layOutCountingScreen();
+    m_layout.hideStartButtons();
+    m_layout.lockMenusForCount();
+    m_view.setNextVH(true);
+    m_ui.btNext->setEnabled(false);
+    m_view.setIDLabel("Source Code:");
 
     auto fail = [this](const QString& text) {
-        showMessage({"Error Message", text, " Please Exit Program !"});
-        backtoMainform();
+        m_layout.showMessage({"Error Message", text, " Please Exit Program !"});
+        m_life.backtoMainform();
     };
-    m_preparedError.clear();
-    if (!openEFile(prepared::kPreparedSheet))
-        return fail(m_preparedError.isEmpty() ? QStringLiteral("Open File failed") : m_preparedError);
+    m_error.clear();
+    if (!openPreparedWorkbook(prepared::kPreparedSheet))
+        return fail(m_error.isEmpty() ? QStringLiteral("Open File failed") : m_error);
     if (m_cs.iBatchNo <= 0)
         return fail(QStringLiteral("The prepared file has no rows to count"));
     m_cs.resultsSaved = false;
@@ -132,180 +149,180 @@ void StationWindow::btnLoadfile_Click() {
     m_session->scrollTo(m_session->findRow(first));
 
     if (idModeFromChar(cp.idMode) == IdMode::NoCodes) {
-        setBatchNo("1");
-        setPacketNo("1");
-        setCounter("0");
-        if (!startPreparedSource(first))
-            showMessage({"Start failed! Try again !"});
+        m_view.setBatchNo("1");
+        m_view.setPacketNo("1");
+        m_view.setCounter("0");
+        if (!startSource(first))
+            m_layout.showMessage({"Start failed! Try again !"});
     } else {
-        showCountModeLabel(m_cs.rowCount == 1 ? "SingleBatch Mode" : "MultipleBatch Mode");
-        setNextVH(false);
-        setlblIDVH(true);
+        m_setup.showCountModeLabel(m_cs.rowCount == 1 ? "SingleBatch Mode" : "MultipleBatch Mode");
+        m_view.setNextVH(false);
+        m_view.setlblIDVH(true);
         if (m_card->ValveState() == CounterCard::ValveClosed)
             m_card->OpenValve();
-        setBatchNo("");
-        setPacketNo("");
-        setCounter("0");
-        setSampleState("Waiting...", origColor);
-        showControl(tbIDinput, true);
-        focusIdEntry();
+        m_view.setBatchNo("");
+        m_view.setPacketNo("");
+        m_view.setCounter("0");
+        m_view.setSampleState("Waiting...", m_view.sampleStateOrigColor());
+        m_layout.showControl(m_ui.tbIDinput, true);
+        m_view.focusIdEntry();
     }
-    tbFeedSpeed->setText(cp.feedSpeed_h());
+    m_ui.tbFeedSpeed->setText(cp.feedSpeed_h());
 }
 
 // The source of row `first` (identification mode '0'): its rows planned, the first current and armed,
 // the feeder started. False when the card did not confirm the speed (the count stays started).
-bool StationWindow::startPreparedSource(int first) {
+bool PreparedFileFlow::startSource(int first) {
     SettingsStore& cp = *m_cpData;
     if (m_card->ValveState() == CounterCard::ValveClosed)
         m_card->OpenValve();
     const CountSession::RowId row = m_session->findRow(first);
     const QString source = row == CountSession::kNoRow ? QString() : m_session->cell(row, kRow.sourceId);
-    m_cs.subBatchNo = getsubBatchNo(source);
-    startRow(first);
+    m_cs.subBatchNo = m_rows.sourceRows(source);
+    m_rows.startRow(first);
     m_session->setRowColour(ResultList::red());
     m_session->scrollTo(m_session->currentRow());
     m_cs.iCurrentNo = 1;
     m_cs.iBatch = 1;
     m_cs.iPacket = 0;
-    setBatchNo("1");
-    setPacketNo("1");
-    setCounter("0");
-    setSampleState("Counting...", ResultList::green());
+    m_view.setBatchNo("1");
+    m_view.setPacketNo("1");
+    m_view.setCounter("0");
+    m_view.setSampleState("Counting...", ResultList::green());
     m_cs.resultsSaved = false;
     m_cs.oldCount = 0;
     m_cs.newCount = 0;
     m_cs.countEnded = false;
-    setDone(true);
-    setDump(false);
-    btNext->setEnabled(false);
-    tbFeedSpeed->setText(cp.feedSpeed_h());
-    return withinOne(startFeeder(cp.feedSpeed_h()), cp.feedSpeed_h());
+    m_view.setDone(true);
+    m_view.setDump(false);
+    m_ui.btNext->setEnabled(false);
+    m_ui.tbFeedSpeed->setText(cp.feedSpeed_h());
+    return withinOne(m_feeder.start(cp.feedSpeed_h()), cp.feedSpeed_h());
 }
 
 // ---- "Next" in a prepared-file count ----------------------------------------------------------------------
 
-void StationWindow::preparedNext() {
+void PreparedFileFlow::next() {
     SettingsStore& cp = *m_cpData;
     if (idModeFromChar(cp.idMode) == IdMode::NoCodes && m_cs.iCountBatch != m_cs.iBatchNo) {
         // A further source of the file loaded.
         const int first = m_cs.iCountBatch - m_cs.iBatchNo + m_cs.rowCount + 1;
-        if (!startPreparedSource(first))
-            showMessage({"Start failed! Try again !"});
+        if (!startSource(first))
+            m_layout.showMessage({"Start failed! Try again !"});
         return;
     }
     // The plan is finished: a further file.
-    tbFeedSpeed->setEnabled(false);
-    cp.setfeedSpeed_h(m_preparedHigh);
-    cp.setfeedSpeed_l(m_preparedLow);
+    m_ui.tbFeedSpeed->setEnabled(false);
+    cp.setfeedSpeed_h(m_high);
+    cp.setfeedSpeed_l(m_low);
     m_cs.iBatchNo = 0;
     m_cs.iCountBatch = 0;
-    m_preparedError.clear();
-    if (!openEFile(prepared::kPreparedSheet)) {
-        showMessage({m_preparedError.isEmpty() ? QStringLiteral("Open File failed!") : m_preparedError});
+    m_error.clear();
+    if (!openPreparedWorkbook(prepared::kPreparedSheet)) {
+        m_layout.showMessage({m_error.isEmpty() ? QStringLiteral("Open File failed!") : m_error});
         return;
     }
     if (m_cs.iBatchNo <= 0) {
-        showMessage({"The prepared file has no rows to count !"});
+        m_layout.showMessage({"The prepared file has no rows to count !"});
         return;
     }
     const int first = m_cs.rowCount - m_cs.iBatchNo + 1;
     if (idModeFromChar(cp.idMode) == IdMode::NoCodes) {
-        if (!startPreparedSource(first))
-            showMessage({"Start failed! Try again !"});
+        if (!startSource(first))
+            m_layout.showMessage({"Start failed! Try again !"});
         return;
     }
-    setSampleState("Waiting", origColor);
-    setNextVH(false);
-    setlblIDVH(true);
-    showControl(tbIDinput, true);
+    m_view.setSampleState("Waiting", m_view.sampleStateOrigColor());
+    m_view.setNextVH(false);
+    m_view.setlblIDVH(true);
+    m_layout.showControl(m_ui.tbIDinput, true);
     m_session->scrollTo(m_session->findRow(first));
-    focusIdEntry();
+    m_view.focusIdEntry();
 }
 
 // ---- The ID box in a prepared-file count ----------------------------------------------------------------
 
-void StationWindow::preparedSourceCode(const QString& code) {
+void PreparedFileFlow::sourceCode(const QString& code) {
     SettingsStore& cp = *m_cpData;
     if (!cp.checkbarcodeFormat('3', 0, code))
         return idError(kFormatError);
-    const int found = getsubBatchNo(code);
+    const int found = m_rows.sourceRows(code);
     if (found == 0)
         return idError(kFormatError);
     m_cs.subBatchNo = found;
     if (idModeFromChar(cp.idMode) == IdMode::PacketCodes) {
         m_cs.iCodeinput_Flag = 1;
         m_cs.iBatch = 1;
-        setIDLabel("Packet Code:");
-        focusIdEntry();
+        m_view.setIDLabel("Packet Code:");
+        m_view.focusIdEntry();
         return;
     }
-    startRow(m_cs.planRowNumbers[0]);
+    m_rows.startRow(m_cs.planRowNumbers[0]);
     m_cs.iCurrentNo = 1;
     m_cs.iBatch = 1;
     m_cs.iPacket = 0;
     m_session->scrollTo(m_session->currentRow());
     m_session->setRowColour(ResultList::red());
-    tbIDinput->setEnabled(false);
-    setSampleState("Counting...", ResultList::green());
-    setBatchNo("1");
-    setPacketNo("1");
+    m_ui.tbIDinput->setEnabled(false);
+    m_view.setSampleState("Counting...", ResultList::green());
+    m_view.setBatchNo("1");
+    m_view.setPacketNo("1");
     m_cs.oldCount = 0;
     m_cs.countEnded = false;
-    setDone(true);
-    setDump(false);
+    m_view.setDone(true);
+    m_view.setDump(false);
     m_cs.resultsSaved = false;
     ui::sleepMs(50);
-    zeroCount();
-    setCounter("0");
-    tbFeedSpeed->setText(cp.feedSpeed_h());
-    if (!withinOne(startFeeder(cp.feedSpeed_h()), cp.feedSpeed_h()))
-        showMessage({"Start failed! Try again !"});
+    m_feeder.zeroCount();
+    m_view.setCounter("0");
+    m_ui.tbFeedSpeed->setText(cp.feedSpeed_h());
+    if (!withinOne(m_feeder.start(cp.feedSpeed_h()), cp.feedSpeed_h()))
+        m_layout.showMessage({"Start failed! Try again !"});
 }
 
-void StationWindow::preparedPacketCode(const QString& code, bool running) {
+void PreparedFileFlow::packetCode(const QString& code, bool running) {
     SettingsStore& cp = *m_cpData;
     if (!cp.checkbarcodeFormat('3', 1, code))
         return idError(kFormatError);
-    if (FindpID(m_cs.subBatchNo) != 1) {
-        showMessage({"Barcode not match! Try again !"});
-        focusIdEntry();
+    if (!m_rows.findPacketRow(m_cs.subBatchNo)) {
+        m_layout.showMessage({"Barcode not match! Try again !"});
+        m_view.focusIdEntry();
         return;
     }
     m_cs.bIDFlag = true;
     CountSession::RowId row = m_session->currentRow();
     m_session->setRowColour(ResultList::red());
     m_session->scrollTo(row);
-    tbIDinput->setEnabled(false);
-    setSampleState("Counting...", ResultList::green());
-    setBatchNo(QString::number(m_cs.iBatch));
-    setPacketNo("1");
+    m_ui.tbIDinput->setEnabled(false);
+    m_view.setSampleState("Counting...", ResultList::green());
+    m_view.setBatchNo(QString::number(m_cs.iBatch));
+    m_view.setPacketNo("1");
     int seeds = 0;
-    loadRow(m_session->cell(row, kRow.number).toInt(), &seeds);
+    m_rows.loadRow(m_session->cell(row, kRow.number).toInt(), &seeds);
     // Behind a shut valve the re-open arms the card for this row.
     if (m_card->ValveState() != CounterCard::ValveClosed && !m_card->CloseValveAtCountAndZeroCounter(seeds))
-        showMessage({"Send Close valve at Zero failed !"});
+        m_layout.showMessage({"Send Close valve at Zero failed !"});
     m_cs.oldCount = 0;
     m_cs.countEnded = false;
-    setDone(true);
+    m_view.setDone(true);
     m_cs.resultsSaved = false;
     ui::sleepMs(50);
     if (!running) {
-        setDump(false);
-        setCounter("0");
+        m_view.setDump(false);
+        m_view.setCounter("0");
         cp.setfeedSpeed_h("50");
-        setFeedSpeed("50");
-    } else if (tbFeedSpeed->text() == "0") {
-        tbFeedSpeed->setText(cp.feedSpeed_h());
+        m_view.setFeedSpeed("50");
+    } else if (m_ui.tbFeedSpeed->text() == "0") {
+        m_ui.tbFeedSpeed->setText(cp.feedSpeed_h());
     }
-    const int answer = startFeeder("50");
+    const int answer = m_feeder.start("50");
     if (answer < 49 || answer > 51)
-        showMessage({"Start failed! Try again !"});
+        m_layout.showMessage({"Start failed! Try again !"});
 }
 
 // ---- "View Sampled Data" ----------------------------------------------------------------------------------
 
-void StationWindow::viewSampledData_Click() {
+void PreparedFileFlow::viewSampledData_Click() {
     FileDialogRequest request;
     request.title = QStringLiteral("Open");
     request.startFolder = SettingsStore::Path_Data();
@@ -321,21 +338,21 @@ void StationWindow::viewSampledData_Click() {
         break;
     case prepared::Read::WrongSheet:
         // The sheet's name is the only mark of the station's own workbooks.
-        askQuestion("Warning !", "Failed open file! Please Exit Program !");
+        m_dialogs.askQuestion("Warning !", "Failed open file! Please Exit Program !");
         return;
     case prepared::Read::Unreadable:
-        askQuestion("Warning !", why + " Please Exit Program !");
+        m_dialogs.askQuestion("Warning !", why + " Please Exit Program !");
         return;
     }
-    SampledDataViewer viewer(sheet.columns, m_cpData.get(), this);
+    SampledDataViewer viewer(sheet.columns, m_cpData, &m_window);
     fillSampledViewer(viewer, sheet.columns, sheet.rows);
-    if (actionDialogs.sampledViewer)
-        actionDialogs.sampledViewer(viewer);
+    if (m_dialogs.hooks().sampledViewer)
+        m_dialogs.hooks().sampledViewer(viewer);
     else
         viewer.ShowDialog();
 }
 
-void StationWindow::fillSampledViewer(SampledDataViewer& viewer, int columns, const QList<QStringList>& rows) {
+void PreparedFileFlow::fillSampledViewer(SampledDataViewer& viewer, int columns, const QList<QStringList>& rows) {
     viewer.setEditFlag(true);
     for (int r = 0; r < rows.size(); ++r) {
         viewer.itemListRow(r + 1);
