@@ -14,25 +14,29 @@ class OperatorNoticeTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { operatornotice::setService(nullptr); }
+    void cleanup() {
+        operatornotice::setService(nullptr);
+        services::setMessageBox(nullptr);
+    }
 
+    // The station installs the service once; the box is looked up at each notice, so a box a test
+    // installs later answers it.
     void shownWithOkInTheBoxInstalledWhenTold() {
         operatornotice::setService(services::messageBoxNotices());
-        MessageBoxScript first;
+        auto owned = std::make_unique<ScriptedMessageBox>();
+        ScriptedMessageBox* box = owned.get();
+        services::setMessageBox(std::move(owned));
+
         operatornotice::tell("Create authorized file failed", "Read File Dialogue Frame");
-        {
-            // A box installed after the service takes the next notice, as a test's script does.
-            MessageBoxScript second;
-            operatornotice::tell("line 1\nline 2", "File Open Dialogue Frame");
-            QCOMPARE(int(second.box().shown.size()), 1);
-            QCOMPARE(second.box().shown[0].text, QString("line 1\nline 2"));
-            QCOMPARE(second.box().shown[0].caption, QString("File Open Dialogue Frame"));
-            QCOMPARE(second.box().shown[0].buttons, IMessageBox::Buttons::Ok);
-        }
-        QCOMPARE(int(first.box().shown.size()), 1);
-        QCOMPARE(first.box().shown[0].text, QString("Create authorized file failed"));
-        QCOMPARE(first.box().shown[0].caption, QString("Read File Dialogue Frame"));
-        QCOMPARE(first.box().shown[0].buttons, IMessageBox::Buttons::Ok);
+        operatornotice::tell("line 1\nline 2", "File Open Dialogue Frame");
+
+        QCOMPARE(int(box->shown.size()), 2);
+        QCOMPARE(box->shown[0].text, QString("Create authorized file failed"));
+        QCOMPARE(box->shown[0].caption, QString("Read File Dialogue Frame"));
+        QCOMPARE(box->shown[1].text, QString("line 1\nline 2"));
+        QCOMPARE(box->shown[1].caption, QString("File Open Dialogue Frame"));
+        for (const ScriptedMessageBox::Shown& shown : box->shown)
+            QCOMPARE(shown.buttons, IMessageBox::Buttons::Ok);
     }
 
     // The service waits for the operator: meanwhile another thread may tell (a worker reading a file)
