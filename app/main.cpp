@@ -6,6 +6,7 @@
 #include "dialogs/TouchFileChooser.h"
 #include "dialogs/TouchStyle.h"
 #include "platform/HostPaths.h"
+#include "platform/OperatorNotice.h"
 #include "platform/widgets/Services.h"
 #include "platform/widgets/TapGuard.h"
 
@@ -58,6 +59,8 @@ int main(int argc, char** argv) {
     TapGuard tapGuard;
     tapGuard.install();
     services::setShutdown(services::systemShutdown());
+    // What the settings files tell the operator shows in the plain message box.
+    operatornotice::setService(services::messageBoxNotices());
     // "Save As", "Load File..." and "View Sampled Data" choose their files by touch.
     services::setFileDialogs(touchfiles::makeFileDialogs());
     // 3: a kiosk start does not start it again; the operator has to run the install step first.

@@ -1,10 +1,10 @@
 #pragma once
 
 // Shared set-up of the store fuzzers: a private station folder with the settings folder, silent
-// message boxes and diagnostics, and a way to put the fuzzer's bytes into a settings file.
+// operator notices and diagnostics, and a way to put the fuzzer's bytes into a settings file.
 
 #include "platform/HostPaths.h"
-#include "platform/widgets/Services.h"
+#include "platform/OperatorNotice.h"
 #include "store/StoreDiag.h"
 #include "store/SettingsStore.h"
 
@@ -13,14 +13,8 @@
 #include <QTemporaryDir>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 
 namespace fuzzstation {
-
-class SilentBox : public IMessageBox {
-public:
-    DialogResult show(const QString&, const QString&, Buttons) override { return DialogResult::OK; }
-};
 
 inline void setUp() {
     // Memory-backed when possible: every write is synced to disk on commit.
@@ -30,7 +24,7 @@ inline void setUp() {
         std::abort();
     hostpaths::setStationFolder(dir.path());
     QDir().mkpath(SettingsStore::Path_File());
-    services::setMessageBox(std::make_unique<SilentBox>());
+    operatornotice::setService([](const QString&, const QString&) {});
     storediag::setSink([](const QString&) {});
 }
 

@@ -2,7 +2,7 @@
 #include "store/SettingsStore.h"
 
 #include "platform/HostPaths.h"
-#include "platform/widgets/Services.h"
+#include "platform/OperatorNotice.h"
 #include "store/FileHeaders.h"
 #include "store/StoreDiag.h"
 #include "store/TextFile.h"
@@ -35,14 +35,14 @@ bool SettingsStore::readAuthorized() {
         authoCode = defaultOperatorCode();
         authoAdmin = defaultAdminCode();
         if (!writeAuthocode(path)) {
-            services::messageBox().show(QStringLiteral("Create authorized file failed"), kCaption);
+            operatornotice::tell(QStringLiteral("Create authorized file failed"), kCaption);
             return false;
         }
         return true;
     }
     const auto file = textfile::readLines(path);
     if (!file.ok) {
-        services::messageBox().show(file.error, kCaption);
+        operatornotice::tell(file.error, kCaption);
         return false;
     }
     QStringList codes;
@@ -67,7 +67,7 @@ bool SettingsStore::readAuthorized() {
             errors.append(QStringLiteral("The administrator code in authorized.txt is not readable text"));
     }
     if (!errors.isEmpty()) {
-        services::messageBox().show(errors.join(QLatin1Char('\n')), kCaption);
+        operatornotice::tell(errors.join(QLatin1Char('\n')), kCaption);
         return false;
     }
     return true;

@@ -2,7 +2,7 @@
 #include "store/SettingsStore.h"
 
 #include "platform/HostPaths.h"
-#include "platform/widgets/Services.h"
+#include "platform/OperatorNotice.h"
 #include "store/FileHeaders.h"
 #include "store/StoreDiag.h"
 #include "store/TextFile.h"
@@ -150,7 +150,7 @@ bool SettingsStore::readBarcodeFile() {
             break;
     }
     if (!file.ok || !error.isEmpty()) {
-        services::messageBox().show(error, kBarcodeCaption);
+        operatornotice::tell(error, kBarcodeCaption);
         return false;
     }
     return true;
@@ -262,7 +262,7 @@ bool SettingsStore::readCountmode() {
         for (size_t i = 0; i < m_refusedCountLines.size(); ++i)
             if (m_refusedCountLines[i])
                 m_refusedCountLines[i]->placeholder = written[qsizetype(i)];
-        services::messageBox().show(errors.join(QLatin1Char('\n')), kCountModeCaption);
+        operatornotice::tell(errors.join(QLatin1Char('\n')), kCountModeCaption);
         return false;
     }
     return true;

@@ -2,7 +2,7 @@
 #include "store/SettingsStore.h"
 
 #include "platform/HostPaths.h"
-#include "platform/widgets/Services.h"
+#include "platform/OperatorNotice.h"
 #include "store/FileHeaders.h"
 #include "store/StoreDiag.h"
 #include "store/TextFile.h"
@@ -139,8 +139,8 @@ RowsRead readRows(SettingsStore& store, const QString& path, const QString& file
     const auto file = textfile::readLines(path);
     if (!file.ok) {
         storediag::line(QStringLiteral("Read crop file failed :%1").arg(file.error));
-        services::messageBox().show(QStringLiteral("%1 cannot be read: %2").arg(fileName, file.error),
-                                    QStringLiteral("Read File Dialogue Frame"));
+        operatornotice::tell(QStringLiteral("%1 cannot be read: %2").arg(fileName, file.error),
+                             QStringLiteral("Read File Dialogue Frame"));
         return read;
     }
     int lineNo = 0;
@@ -190,7 +190,7 @@ void reportRefusals(const QStringList& refusals) {
     QStringList shown = refusals.mid(0, kListedRefusals);
     if (refusals.size() > kListedRefusals)
         shown.append(QStringLiteral("and %1 more").arg(refusals.size() - kListedRefusals));
-    services::messageBox().show(shown.join(QLatin1Char('\n')), QStringLiteral("Read File Dialogue Frame"));
+    operatornotice::tell(shown.join(QLatin1Char('\n')), QStringLiteral("Read File Dialogue Frame"));
 }
 
 } // namespace
@@ -225,7 +225,7 @@ bool SettingsStore::readCropFile(const QString& fileName) {
         // and the file stays as it is for the maintainer.
         const QString why = QStringLiteral("%1 holds no crop; the default crops are used").arg(fileName);
         storediag::line(why);
-        services::messageBox().show(why, QStringLiteral("Read File Dialogue Frame"));
+        operatornotice::tell(why, QStringLiteral("Read File Dialogue Frame"));
         if (m_iSize == 0)
             defaultcropPara();
         return false;

@@ -2,7 +2,7 @@
 #include "store/SettingsStore.h"
 
 #include "platform/HostPaths.h"
-#include "platform/widgets/Services.h"
+#include "platform/OperatorNotice.h"
 #include "store/FileHeaders.h"
 #include "store/StoreDiag.h"
 #include "store/TextFile.h"
@@ -146,7 +146,7 @@ bool SettingsStore::readSubstitute() {
         substiID[size_t(substiIDNo++)] = line.mid(line.indexOf(QLatin1Char('=')) + 1);
     }
     if (!error.isEmpty()) {
-        services::messageBox().show(error, QStringLiteral("File Open Dialogue Frame"));
+        operatornotice::tell(error, QStringLiteral("File Open Dialogue Frame"));
         return false;
     }
     return true;
@@ -159,6 +159,6 @@ bool SettingsStore::writeSubstitute(const QString& str) {
     QString error;
     if (textfile::replace(hostpaths::mapPath(str), lines, &error))
         return true;
-    services::messageBox().show(error, QStringLiteral("Write file Dialogue Frame"));
+    operatornotice::tell(error, QStringLiteral("Write file Dialogue Frame"));
     return false;
 }

@@ -25,7 +25,8 @@
 // failed write leaves the old file as it was. No operation creates a folder.
 //
 // Diagnostic lines go to standard output; the read failures of the barcode, count mode, authorized and
-// substitute files are shown in the platform's plain message box (services::messageBox()).
+// substitute files are told to the operator through operatornotice (platform/OperatorNotice.h), which
+// the station shows in its plain message box.
 class SettingsStore {
 public:
     static constexpr int kMaxRows = 50;   // rows of cropParam

@@ -166,6 +166,10 @@ void setShutdown(std::unique_ptr<IShutdown> s) {
 
 std::unique_ptr<IShutdown> systemShutdown() { return std::make_unique<SystemShutdown>(); }
 
+operatornotice::Service messageBoxNotices() {
+    return [](const QString& text, const QString& caption) { messageBox().show(text, caption); };
+}
+
 ShutdownCommand shutdownCommand() {
     const QString program = qEnvironmentVariable("ZOLT_SHUTDOWN_COMMAND");
     if (!program.isEmpty())

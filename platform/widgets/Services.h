@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/OperatorNotice.h"
 #include "platform/widgets/DialogResult.h"
 
 #include <QString>
@@ -70,6 +71,9 @@ void setShutdown(std::unique_ptr<IShutdown> shutdown);
 
 // The real implementations, for the station's entry.
 std::unique_ptr<IShutdown> systemShutdown(); // runs shutdownCommand()
+// The operator notices of the layers without windows, each shown with OK in the message box installed
+// when it is told (so a test's scripted box answers them too).
+operatornotice::Service messageBoxNotices();
 
 // What the real shutdown runs, without a shell: "systemctl poweroff", or the program named by
 // ZOLT_SHUTDOWN_COMMAND (with no arguments) for a test harness, a kiosk image or a training station.

@@ -31,6 +31,9 @@ MessageBoxScript::MessageBoxScript() {
     auto box = std::make_unique<ScriptedMessageBox>();
     m_box = box.get();
     services::setMessageBox(std::move(box));
+    // As at the station's entry: the settings files' notices show in whatever box is installed, so they
+    // reach this script and, after it, the box installed next.
+    operatornotice::setService(services::messageBoxNotices());
 }
 
 MessageBoxScript::~MessageBoxScript() { services::setMessageBox(nullptr); }
