@@ -4,6 +4,7 @@
 #include "app/StationLifecycle.h"
 
 #include "app/JournalRecovery.h"
+#include "app/LabLink.h"
 #include "app/SaveResults.h"
 #include "core/CountMode.h"
 #include "core/CountState.h"
@@ -81,6 +82,8 @@ void StationLifecycle::startUp() {
         prompts.question = [this](const QString& a, const QString& b) { return m_screen.askQuestion(a, b); };
         journalrecovery::start(m_screen.session(), cp, prompts, m_hooks.journalSync);
     }
+    if (const auto warning = lablink::start(m_screen.mainWindow().findChild<QWidget*>("startPage")))
+        m_startNotices << *warning;
 
     // 12. UPS link and power watch.
     if (!initial_stups())

@@ -3,6 +3,7 @@
 #include "app/StationLifecycle.h"
 
 #include "app/JournalRecovery.h"
+#include "app/LabLink.h"
 #include "app/SaveResults.h"
 #include "core/CountState.h"
 #include "core/CountSession.h"
@@ -132,6 +133,7 @@ void StationLifecycle::closeinitObject() {
     stopThreads();
     // The journal's last lines are on the disk before the program ends.
     journalrecovery::flush();
+    lablink::stop();
     // Whatever the engine sent before it ended, the feeder is left stopped.
     CounterCard& card = m_screen.counterCard();
     if (card.isOpen())
