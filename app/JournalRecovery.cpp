@@ -1,5 +1,7 @@
 #include "app/JournalRecovery.h"
 
+#include "app/LabLink.h"
+
 #include "core/CountSession.h"
 #include "core/CountState.h"
 #include "store/CountRecords.h"
@@ -190,7 +192,10 @@ void start(CountSession& session, const SettingsStore& store, const results::Pro
         }
     }
     setCurrent(j);
-    session.setJournal([j](const journal::Entry& e) { j->record(e); });
+    session.setJournal([j](const journal::Entry& e) {
+        j->record(e);
+        lablink::journalled(e);
+    });
 }
 
 bool flush() {

@@ -9,6 +9,7 @@
 #include "core/ViewUpdate.h"
 
 #include "app/JournalRecovery.h"
+#include "app/LabLink.h"
 #include "app/SaveResults.h"
 #include "core/CountMode.h"
 #include "core/CountState.h"
@@ -86,6 +87,8 @@ void StationLifecycle::startUp() {
         prompts.question = [this](const QString& a, const QString& b) { return m_parts.dialogs->askQuestion(a, b); };
         journalrecovery::start((*m_parts.session), cp, prompts, m_hooks.journalSync);
     }
+    if (const auto warning = lablink::start(m_parts.window->findChild<QWidget*>("startPage")))
+        m_startNotices << *warning;
 
     // UPS link and power watch.
     if (!initial_stups())

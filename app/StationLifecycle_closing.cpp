@@ -8,6 +8,7 @@
 #include "core/ViewUpdate.h"
 
 #include "app/JournalRecovery.h"
+#include "app/LabLink.h"
 #include "app/SaveResults.h"
 #include "core/CountState.h"
 #include "core/CountSession.h"
@@ -137,6 +138,7 @@ void StationLifecycle::closeinitObject() {
     stopThreads();
     // The journal's last lines are on the disk before the program ends.
     journalrecovery::flush();
+    lablink::stop();
     // Whatever the engine sent before it ended, the feeder is left stopped.
     CounterCard& card = (*m_parts.card);
     if (card.isOpen())

@@ -5,6 +5,7 @@
 #include "dialogs/Keyboard.h"
 #include "dialogs/MessagePrompt.h"
 #include "dialogs/TouchStyle.h"
+#include "store/InventoryChanges.h"
 #include "store/UsDateTime.h"
 #include "store/SettingsStore.h"
 
@@ -184,6 +185,7 @@ void InventoryDialog::btDelete_Click() {
     const int row = m_selected;
     QTreeWidgetItem* item = lstvInventory->topLevelItem(row);
     m_data.myInventory.remove(item->text(ColSourceID));
+    inventorychanges::changed(item->text(ColSourceID), InventoryEntry(QString(), QDateTime::currentDateTime()), true);
     m_selected = -1;
     m_formerBackground.clear();
     delete lstvInventory->takeTopLevelItem(row);

@@ -4,6 +4,7 @@
 #include "platform/HostPaths.h"
 #include "platform/OperatorNotice.h"
 #include "store/FileHeaders.h"
+#include "store/InventoryChanges.h"
 #include "store/StoreDiag.h"
 #include "store/TextFile.h"
 #include "store/UsDateTime.h"
@@ -124,6 +125,7 @@ bool SettingsStore::writeInventory(const QString& Str) {
 
 void SettingsStore::storeRemainder(const QString& str1, const QDateTime& dt) {
     myInventory.insert(str1, InventoryEntry(Inventory, dt));
+    inventorychanges::changed(str1, InventoryEntry(Inventory, dt));
 }
 
 bool SettingsStore::readSubstitute() {
