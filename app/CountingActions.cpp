@@ -129,7 +129,8 @@ void CountingActions::btGoNext_Click() {
 
 void CountingActions::btDone_Click() {
     SettingsStore& cp = *m_cpData;
-    m_card->GetSpeed(); // answer not used
+    // The speed is asked before the stop, as the card has always seen it; only the stop's answer decides.
+    m_card->GetSpeed();
     if (!m_feeder.stop()) {
         m_layout.showMessage({"Stepper motor stop failed !"});
     } else if (m_cs.fCountMode == CountMode::Totalize) {

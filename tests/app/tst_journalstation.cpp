@@ -2,6 +2,7 @@
 // journal, a failed write of the counting data file keeps the list on screen, and rows an unclean end
 // left behind are recovered at the next start.
 #include "Controls.h"
+#include "app/StationLifecycle.h"
 #include "FormSandbox.h"
 #include "SmallDisk.h"
 #include "StationDriver.h"

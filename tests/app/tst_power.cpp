@@ -3,6 +3,7 @@
 #include "SyncRecorder.h"
 #include "UpsFixture.h"
 #include "app/StationWindow.h"
+#include "app/StationLifecycle.h"
 #include "app/ResultList.h"
 #include "devices/UpsLink.h"
 #include "platform/widgets/Services.h"

@@ -1,6 +1,8 @@
 // Prepared workbooks into the result list (openEFile), "Next" loading a further file, and "View Sampled
 // Data" handing a saved workbook's rows to its viewer, on a window in a sandbox station.
 #include "Controls.h"
+#include "app/CountingActions.h"
+#include "app/PreparedFileFlow.h"
 #include "FormSandbox.h"
 
 #include "app/PreparedFile.h"

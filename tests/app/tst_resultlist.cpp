@@ -1,5 +1,6 @@
 #include "FormSandbox.h"
 #include "app/StationWindow.h"
+#include "app/PlanRows.h"
 #include "app/ResultList.h"
 #include "core/ResultTableModel.h"
 #include "platform/UiCall.h"

@@ -1,6 +1,7 @@
 #include "CardFixture.h"
 #include "FormSandbox.h"
 #include "app/StationWindow.h"
+#include "app/StationLifecycle.h"
 #include "devices/CounterCard.h"
 #include "store/SettingsStore.h"
 

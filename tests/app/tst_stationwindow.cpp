@@ -1,6 +1,9 @@
 #include "CardFixture.h"
 #include "FormSandbox.h"
 #include "app/StationWindow.h"
+#include "app/PlanRows.h"
+#include "app/EnginePrompts.h"
+#include "app/StationLifecycle.h"
 #include "core/ResultTableModel.h"
 #include "devices/CounterCard.h"
 #include "dialogs/MessagePrompt.h"
@@ -24,7 +27,7 @@
 
 // The main window's controller: menus, return to the start screen, "Exit to Desktop ", view updates
 // from other threads, the prompt threads and closing.
-class Form1Test : public QObject {
+class StationWindowTest : public QObject {
     Q_OBJECT
 
     template <class T> static T* visibleWindow() {
@@ -444,5 +447,5 @@ private:
     }
 };
 
-QTEST_MAIN(Form1Test)
+QTEST_MAIN(StationWindowTest)
 #include "tst_stationwindow.moc"

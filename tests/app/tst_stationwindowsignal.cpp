@@ -1,5 +1,6 @@
 #include "FormSandbox.h"
 #include "app/StationWindow.h"
+#include "app/StationLifecycle.h"
 #include "app/SignalClose.h"
 #include "store/SettingsStore.h"
 

@@ -45,7 +45,7 @@ QByteArray drainMaster(const Pty& pty) {
 
 } // namespace
 
-class RemoteStdTest : public QObject {
+class HostLinkTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TempStation> station;
@@ -188,5 +188,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(RemoteStdTest)
+QTEST_GUILESS_MAIN(HostLinkTest)
 #include "tst_hostlink.moc"

@@ -38,7 +38,7 @@ struct Rig {
 
 // The UPS link's commands and reads: answers it takes and refuses, bounded waits, broken lines, and
 // the watch over it, all on a simulated clock.
-class STupsTest : public QObject {
+class UpsLinkTest : public QObject {
     Q_OBJECT
 private slots:
     void ping_answeredOnAnyOfFiveAttempts_data() {
@@ -212,5 +212,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(STupsTest)
+QTEST_GUILESS_MAIN(UpsLinkTest)
 #include "tst_upslink.moc"

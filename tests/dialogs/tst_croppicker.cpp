@@ -31,7 +31,7 @@ const QByteArray kPrograms = "//----//\r\n// stored programs\r\n"
 
 } // namespace
 
-class CroplistTest : public QObject {
+class CropPickerTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
@@ -195,5 +195,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(CroplistTest)
+QTEST_MAIN(CropPickerTest)
 #include "tst_croppicker.moc"

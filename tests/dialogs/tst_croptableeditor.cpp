@@ -26,7 +26,7 @@ QStringList names(const QComboBox* box) {
 }
 
 // Fills a new crop in an add-mode editor and confirms it.
-void addCropScript(const QString& name) {
+void cropParameterEditorScript(const QString& name) {
     driver::onModal<CropParameterEditor>([name](CropParameterEditor* editor) {
         script::keyboard(name);
         editor->field[0]->click();
@@ -41,7 +41,7 @@ void addCropScript(const QString& name) {
 
 } // namespace
 
-class CropParafileTest : public QObject {
+class CropTableEditorTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
@@ -70,7 +70,7 @@ private slots:
         SettingsStore store;
         CropTableEditor dlg(&store);
         dlg.ReciverData(2, 0, table({"A", "B"}));
-        addCropScript("Rye");
+        cropParameterEditorScript("Rye");
         dlg.btAdd->click();
         QCOMPARE(dlg.iSize(), 3);
         QCOMPARE(dlg.iCurrent(), 2);
@@ -185,5 +185,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(CropParafileTest)
+QTEST_MAIN(CropTableEditorTest)
 #include "tst_croptableeditor.moc"

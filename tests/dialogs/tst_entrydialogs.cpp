@@ -65,7 +65,7 @@ private slots:
 
     // ---- AccessCodeDialog ----------------------------------------------------------------------------
 
-    void authoDialog_windowAndInitialState() {
+    void accessCodeDialog_windowAndInitialState() {
         AccessCodeDialog d;
         QCOMPARE(d.windowTitle(), QString("Authorize Code"));
         QVERIFY(!(d.windowFlags() & Qt::WindowCloseButtonHint));
@@ -78,7 +78,7 @@ private slots:
     }
 
     // Keyboard answers in turn (see answerKeyboard); the box and "Ok" after the last one.
-    void authoDialog_starDisplay_data() {
+    void accessCodeDialog_starDisplay_data() {
         QTest::addColumn<QStringList>("answers");
         QTest::addColumn<QString>("box");
         QTest::addColumn<bool>("okEnabled");
@@ -90,7 +90,7 @@ private slots:
         QTest::newRow("code then keyboard closed") << QStringList{"abc>", "x!"} << "" << false << "";
         QTest::newRow("code then nothing typed") << QStringList{"abc>", ">"} << "" << false << "";
     }
-    void authoDialog_starDisplay() {
+    void accessCodeDialog_starDisplay() {
         QFETCH(QStringList, answers);
         QFETCH(QString, box);
         QFETCH(bool, okEnabled);
@@ -109,14 +109,14 @@ private slots:
         QCOMPARE(d.authoCode, code);
     }
 
-    void authoDialog_okHandsBackCodeInClear() {
+    void accessCodeDialog_okHandsBackCodeInClear() {
         AccessCodeDialog d;
         answerAuthoDialog("s3cr");
         QCOMPARE(d.ShowDialog(), DialogResult::OK);
         QCOMPARE(d.authoCode, QString("s3cr"));
     }
 
-    void authoDialog_escapeCancels() {
+    void accessCodeDialog_escapeCancels() {
         AccessCodeDialog d;
         driver::onModal<AccessCodeDialog>([](AccessCodeDialog* w) { QTest::keyClick(w, Qt::Key_Escape); });
         QCOMPARE(d.ShowDialog(), DialogResult::Cancel);

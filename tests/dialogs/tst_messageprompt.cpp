@@ -22,7 +22,7 @@ QColor band(QLabel* l) {
 }
 } // namespace
 
-class MessageframeTest : public QObject {
+class MessagePromptTest : public QObject {
     Q_OBJECT
 private slots:
     void init() { driver::resetTimeouts(); }
@@ -239,5 +239,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MessageframeTest)
+QTEST_MAIN(MessagePromptTest)
 #include "tst_messageprompt.moc"

@@ -30,7 +30,7 @@ struct ShownForm {
 
 } // namespace
 
-class SingleBatchTest : public QObject {
+class PacketEntryFormTest : public QObject {
     Q_OBJECT
 private slots:
     void init() { driver::resetTimeouts(); }
@@ -341,5 +341,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SingleBatchTest)
+QTEST_MAIN(PacketEntryFormTest)
 #include "tst_packetentryform.moc"

@@ -41,7 +41,7 @@ struct Fixture {
 
 } // namespace
 
-class SubstituteDTest : public QObject {
+class SubstituteDialogTest : public QObject {
     Q_OBJECT
 private slots:
     void listing_data() {
@@ -182,5 +182,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SubstituteDTest)
+QTEST_MAIN(SubstituteDialogTest)
 #include "tst_substitutedialog.moc"

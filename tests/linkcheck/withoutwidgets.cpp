@@ -32,7 +32,7 @@ private slots:
         CountSession session(state);
         ResultTableModel model(session);
         RecordingView view(state, &card, &store);
-        CountingEngine engine(card, store, state, view, session);
+        CountingEngine engine(card, store, state, view, view, session);
         QVERIFY(!engine.running());
         QCOMPARE(model.rowCount(), 0);
         QVERIFY(!QCoreApplication::instance()->inherits("QApplication"));

@@ -320,7 +320,7 @@ private slots:
         QVERIFY(s.writeStoredPrm(sb.path(kStored), mode));
         QCOMPARE(s.m_iSize, 1);
         QCOMPARE(sb.read(kStored),
-                 crlf(expected::storedProgramHeader() + QStringList{"P1,5,60,20,250,12,12"}));
+                 crlf(expected::storedProgramListHeader() + QStringList{"P1,5,60,20,250,12,12"}));
     }
 
     void writeStoredPrm_existingFile() {
@@ -337,7 +337,7 @@ private slots:
         QCOMPARE(sb.read(kStored), old + "New,1,,3,4,5,6\r\n");
         QVERIFY(s.writeStoredPrm(sb.path(kStored), 1)); // rewrites every row
         QCOMPARE(sb.read(kStored),
-                 crlf(expected::storedProgramHeader() + QStringList{"New,1,,3,4,5,6", "Two,1,2,3,4,5,6"}));
+                 crlf(expected::storedProgramListHeader() + QStringList{"New,1,,3,4,5,6", "Two,1,2,3,4,5,6"}));
         QCOMPARE(s.m_iSize, 2);
     }
 
@@ -363,7 +363,7 @@ private slots:
         QVERIFY(sb.diagnostics.last().startsWith("Read crop file failed :"));
     }
 
-    void storedProgram_roundTrip() {
+    void storedProgramList_roundTrip() {
         StoreSandbox sb;
         {
             SettingsStore s;

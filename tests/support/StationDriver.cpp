@@ -1,4 +1,5 @@
 #include "StationDriver.h"
+#include "app/StationLifecycle.h"
 
 #include <memory>
 

@@ -109,7 +109,7 @@ inline QStringList cropHeader() {
     });
 }
 
-inline QStringList storedProgramHeader() {
+inline QStringList storedProgramListHeader() {
     return stamped({
         "//----------------------------------------------------------------//",
         "// \t\tVostrelan Inc                                           //",
