@@ -144,6 +144,10 @@ bool CountingEngine::feed(const QString& speed) {
         const bool stopped = m_card.SetSpeed(speed) == 0;
         if (stopped)
             noteSpeedSent(0, at);
+        else
+            m_rate.speedUnsure();
+        // The engine goes by the box: a stop the card refused is sent again each poll until it is taken.
+        m_stopPending = !stopped;
         return stopped;
     }
     // The box shows a speed only once it was sent: the engine reads the box to know the feeder runs.
@@ -168,8 +172,8 @@ bool CountingEngine::resumeFeeder(const QString& speed) {
         return false;
     // The engine's own starts (a dump started from the screen empties whatever waits anyway; the feed
     // rate is the counting thread's).
-    if (std::this_thread::get_id() == m_engineThread.load() && batchKind(m_s.fCountMode.load()) &&
-        !decide::feederMayStart(feederState())) {
+    const bool guarded = std::this_thread::get_id() == m_engineThread.load() && batchKind(m_s.fCountMode.load());
+    if (guarded && !decide::feederMayStart(feederState())) {
         qCInfo(lcEngine) << "feeder not started:" << m_s.newCount.load() << "seeds wait behind the shut valve";
         return false;
     }
@@ -178,12 +182,19 @@ bool CountingEngine::resumeFeeder(const QString& speed) {
         // The card takes a speed as the request arrives: the exchange's wait comes after. A speed the card
         // did not confirm goes out again: a lost start would leave the screen counting a still feeder.
         for (int attempt = 0; attempt < kCommandTries && !taken; ++attempt) {
+            // A failed exchange can take a second, and the feeder ran on behind the valve meanwhile.
+            if (attempt > 0 && guarded && !decide::feederMayStart(feederState())) {
+                qCInfo(lcEngine) << "speed" << speed << "not sent again: seeds wait behind the shut valve";
+                break;
+            }
             const qint64 at = nowMs();
             if (m_card.SetSpeed(speed) >= 0) {
                 noteSpeedSent(countrules::wholeNumber(speed).value_or(0), at);
                 taken = true;
-            } else if (!keepGoing()) {
-                break;
+            } else {
+                m_rate.speedUnsure();
+                if (!keepGoing())
+                    break;
             }
         }
     });
@@ -275,8 +286,13 @@ void CountingEngine::beginRun() {
     m_codeRecorded = false;
     m_rate.clear();
     noteSpeedSent(countrules::wholeNumber(m_s.feedSpeedText.get()).value_or(0), nowMs());
+    // The set-up zeroed the card and started the feeder just before: the first read then gives a rate,
+    // or at a high speed the first packet closes before the bands know one. Seeds counted before now
+    // make that rate too high, which stops early rather than late.
+    noteFeedRate(nowMs(), m_s.oldCount);
     m_doubt = false;
     m_needsArm = false;
+    m_stopPending = false;
     m_linkDown = false;
     m_linkHeld = false;
     m_linkReturns = m_card.linkReturns();
@@ -391,6 +407,7 @@ bool CountingEngine::readCount(Poll& p) {
     if (m_doubt && resynchronise(p))
         return false;
     watchFeeder();
+    stopAgain();
     // Every batch kind: seeds fed behind the shut valve must not pass a packet.
     overfillGuard(p);
     return true;
@@ -546,6 +563,22 @@ void CountingEngine::watchFeeder() {
     qCWarning(lcEngine) << "the card's feeder is stopped while the screen shows" << m_s.feedSpeedText.get()
                         << "; sent again";
     resumeFeeder(m_s.feedSpeedText.get());
+}
+
+// A stop the card did not take leaves a feeder running under a box that shows "0", and nothing that
+// goes by the box would stop it: it is sent again until the card takes it, unless a speed went out since.
+void CountingEngine::stopAgain() {
+    if (!m_stopPending)
+        return;
+    if (!feedBoxStopped()) {
+        m_stopPending = false;
+        return;
+    }
+    const qint64 at = nowMs();
+    if (m_card.SetSpeed("0") == 0) {
+        m_stopPending = false;
+        noteSpeedSent(0, at);
+    }
 }
 
 // Whatever happened on the link, the feeder never feeds on past a packet: more than N behind the

@@ -134,6 +134,7 @@ private:
     void stopOnCard();
     void overfillGuard(Poll& p);
     void watchFeeder();
+    void stopAgain();
     // True while the card's port is gone: the operator is told once, the feeder's stop holds, and the
     // poll waits. Once the port is back the count goes on from what the card says (linkBack).
     bool linkDown();
@@ -172,6 +173,7 @@ private:
     bool reopenSingle(Poll& p);
     bool reopenMultiple(Poll& p);
     bool reopenPrepared(Poll& p);
+    void resumePrepared(Poll& p);
     void feedAfterArm(Poll& p);
     void readCountAgain(Poll& p);
     void takeSampleBehindValve(Poll& p);
@@ -239,6 +241,7 @@ private:
     // Also reached from the interface thread through Dump(), hence atomics.
     std::atomic<bool> m_doubt{false};    // an exchange failed: the card's state is read again first
     std::atomic<bool> m_needsArm{false}; // the card refused the arm: nothing feeds until it takes it
+    std::atomic<bool> m_stopPending{false}; // the box shows "0" but the card did not confirm the stop
     bool m_linkDown = false; // the port's loss was taken (counting thread only)
     bool m_linkHeld = false; // a remote count held by a lost port waits for the host's "Start"
     int m_linkReturns = 0;   // the port's returns already taken

@@ -281,7 +281,9 @@ void CountingEngine::sendLowSpeed(Poll& p) {
         p.store.feedL = "7";
         withStore([](SettingsStore& cp) { cp.setfeedSpeed_l("7"); });
     }
-    feed(p.store.feedL);
+    // A low speed that never went out (the operator's stop holds) has slowed nothing down.
+    if (!feed(p.store.feedL))
+        return;
     m_resumeSpeed = p.store.feedL;
     m_slowLatch = true;
 }
@@ -461,11 +463,7 @@ bool CountingEngine::reopenPrepared(Poll& p) {
     if (!armForNextSample(p.n))
         return true;
     if (feedBoxStopped()) {
-        // Past the band by the next poll at the high speed: the low speed at once.
-        if (!m_slowLatch && p.count + seedsByNextChanceAt(p.store.feedH) > slowDownThreshold(p.kind, p.n))
-            sendLowSpeed(p);
-        else
-            feed(p.store.feedH);
+        resumePrepared(p);
     } else if (m_s.bEnvelopFlag && m_s.iPacket > m_s.rowPackets) {
         m_s.bEnvelopFlag = false;
         m_view.setSampleState("Waiting...", m_view.sampleStateOrigColor());
@@ -473,6 +471,15 @@ bool CountingEngine::reopenPrepared(Poll& p) {
         pause(20);
     }
     return false;
+}
+
+// A prepared file resumes at the high speed, or at the low speed at once when the high speed would
+// carry the count past the band before the next poll could slow it down.
+void CountingEngine::resumePrepared(Poll& p) {
+    if (p.count + seedsByNextChanceAt(p.store.feedH) > slowDownThreshold(p.kind, p.n))
+        sendLowSpeed(p);
+    else
+        feed(p.store.feedH);
 }
 
 // Once the card is armed: a rested feeder resumes (at the low speed when the count is past the band by
@@ -547,8 +554,11 @@ bool CountingEngine::armForNextSample(int n) {
 // The seeds behind the shut valve already make the next sample: armed now, the card would close past
 // N. They are taken as that sample instead, with the feeder stopped while the valve lets them through.
 void CountingEngine::takeSampleBehindValve(Poll& p) {
-    if (!feedBoxStopped()) {
-        rest();
+    // The box may show "0" over a feeder the card never stopped (a refused stop): the card says.
+    if (!feedBoxStopped() || m_card.GetSpeed() != 0) {
+        // A feeder that will not stop cannot be let through the valve: the next poll tries again.
+        if (!rest())
+            return;
         // A seed on its way when the feeder stopped would make the sample one too many.
         const int now = m_card.GetCount();
         if (now > p.n) {
@@ -576,7 +586,7 @@ void CountingEngine::overfillWarning() {
 void CountingEngine::openValveChamberEmpty(Poll& p) {
     if (feedBoxStopped()) {
         if (p.kind == BatchKind::Prepared) {
-            feed(p.store.feedH);
+            resumePrepared(p);
         } else if (m_resumeSpeed.trimmed() != QLatin1String("0")) {
             // Resuming at "0" would only repeat what the box shows.
             feed(m_resumeSpeed);

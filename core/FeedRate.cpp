@@ -20,8 +20,15 @@ void FeedRate::Pool::add(int s, qint64 t) {
 
 void FeedRate::speedSent(int speed, qint64 atMs) {
     speed = std::max(0, speed);
-    if (speed == m_speed && m_speedAtMs >= 0)
+    if (speed == m_speed && m_speedAtMs >= 0 && !m_unsure)
         return;
+    // Confirmed again after a doubt: the intervals count from now.
+    if (speed == m_speed && m_unsure) {
+        m_unsure = false;
+        m_speedAtMs = atMs;
+        return;
+    }
+    m_unsure = false;
     // What the speed used until now showed carries over to the next one until it shows its own.
     if (m_speed > 0 && m_pools.count(m_speed))
         m_learntPerUnit = perUnit(m_speed);
@@ -37,7 +44,7 @@ void FeedRate::countRead(int count, qint64 atMs) {
         m_intervalMs = ms;
         // Only an interval the feeder ran through at the speed in force. A lower count is the card
         // restarting it on a packet (or a count set by hand): how many seeds passed is unknown.
-        const bool oneSpeed = m_speed > 0 && m_speedAtMs >= 0 && m_speedAtMs <= m_readAtMs;
+        const bool oneSpeed = m_speed > 0 && m_speedAtMs >= 0 && m_speedAtMs <= m_readAtMs && !m_unsure;
         const int seeds = count - m_readCount;
         // A jump far past what the pool expects (a count set upwards) is no rate either.
         const auto pool = m_pools.find(m_speed);

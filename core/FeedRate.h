@@ -23,6 +23,9 @@ public:
     void clear();
     // The engine sent this speed at atMs (0: a stop). The same speed again changes nothing.
     void speedSent(int speed, qint64 atMs);
+    // A speed went out unconfirmed: the card may run at it or at the one before. Until a speed is
+    // confirmed no interval is taken for a rate (the pool of the wrong speed would keep it).
+    void speedUnsure() { m_unsure = true; }
     // The count the card answered to a read sent at atMs.
     void countRead(int count, qint64 atMs);
 
@@ -57,6 +60,7 @@ private:
 
     int m_speed = 0;
     qint64 m_speedAtMs = -1;
+    bool m_unsure = false;
     qint64 m_readAtMs = -1;
     int m_readCount = 0;
     qint64 m_intervalMs = 100;

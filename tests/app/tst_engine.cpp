@@ -32,6 +32,9 @@ private slots:
         SteppedEngineRig rig;
         rig.planRow("3", QString::number(n));
         rig.start(countModeFromChar(mode).value());
+        // The run learns its feed rate from its start: a still count first, so the counts set by hand
+        // below read as jumps, not as a feeder.
+        QVERIFY(rig.polls(8));
         QVERIFY(rig.showCount(lastFull));
         QVERIFY(rig.polls());
         QVERIFY(!fedAt(rig.view, "9"));
@@ -50,6 +53,7 @@ private slots:
         SteppedEngineRig rig;
         rig.planRow("3", "10");
         rig.start(CountMode::MultipleBatch);
+        QVERIFY(rig.polls(8)); // a still count first: the counts set by hand read as jumps
         QVERIFY(rig.showCount(8));
         QVERIFY(rig.showCount(0)); // the card closed the valve at 10 and restarted its count
         QVERIFY(rig.waitFor([&] { return rig.view.has("samready(Discharge Sample !)"); }));
@@ -89,6 +93,7 @@ private slots:
         SteppedEngineRig rig;
         rig.planRow("3", "10");
         rig.start(CountMode::MultipleBatch);
+        QVERIFY(rig.polls(8)); // a still count first: the counts set by hand read as jumps
         QVERIFY(rig.showCount(8));
         QVERIFY(rig.showCount(0));
         QVERIFY(rig.waitFor([&] { return rig.view.sprdOpen(); }));
@@ -138,6 +143,7 @@ private slots:
         SteppedEngineRig rig;
         rig.planRow("3", "10");
         rig.start(CountMode::MultipleBatch);
+        QVERIFY(rig.polls(8)); // a still count first: the counts set by hand read as jumps
         QVERIFY(rig.showCount(8));
         QVERIFY(rig.showCount(0));
         QVERIFY(rig.waitFor([&] { return rig.view.sprdOpen(); }));
@@ -184,6 +190,7 @@ private slots:
     static void toOverfill(SteppedEngineRig& rig) {
         rig.planRow("3", "10");
         rig.start(CountMode::MultipleBatch);
+        QVERIFY(rig.polls(8)); // a still count first: the counts set by hand read as jumps
         QVERIFY(rig.showCount(8));
         QVERIFY(rig.showCount(0));
         QVERIFY(rig.waitFor([&] { return rig.view.sprdOpen(); }));

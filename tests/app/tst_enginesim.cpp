@@ -92,6 +92,51 @@ private slots:
         QVERIFY2(mostBehindValve < n, qPrintable(QString::number(mostBehindValve)));
     }
 
+    // The smallest packet that runs at speed 200 (smaller ones are capped): a poll there feeds two
+    // thirds of a packet, so the first packet is judged from the run's first read, and behind the shut
+    // valve the feeder stays at the low speed the band left it at. Every packet exact, no warning, and
+    // no more than a few seeds past the envelope stop behind the valve.
+    void batch_smallPacketsExactAtTheHighestSpeed_data() {
+        QTest::addColumn<char>("mode");
+        QTest::addColumn<int>("operatorDelayMs");
+        QTest::addColumn<int>("gateOpenMs");
+        QTest::addColumn<int>("machineSeed");
+        // The feeder's unevenness decides where the first reads land against the band.
+        for (char mode : {'1', '2', '3'})
+            for (int delay : {100, 1500, 4500})
+                for (int gate : {200, 1500})
+                    for (int seed : {1, 2, 3, 6204, 31780, 52345, 88003})
+                        QTest::addRow("mode %c delay %d gate %d feeder %d", mode, delay, gate, seed)
+                            << mode << delay << gate << seed;
+    }
+    void batch_smallPacketsExactAtTheHighestSpeed() {
+        QFETCH(char, mode);
+        QFETCH(int, operatorDelayMs);
+        QFETCH(int, gateOpenMs);
+        QFETCH(int, machineSeed);
+        CardMachine::Config config = SimEngineRig::machineConfig(operatorDelayMs, gateOpenMs);
+        config.opensOnShutValve = true;
+        config.randomSeed = quint32(machineSeed);
+        SimEngineRig rig(config);
+        const int n = 30;
+        std::vector<SimEngineRig::Batch> plan = mode == '1' ? std::vector<SimEngineRig::Batch>{{4, n}}
+                                                            : std::vector<SimEngineRig::Batch>{{3, n}, {3, n}};
+        rig.startPlan(plan, "200", "13", mode == '3' ? std::optional(CountMode::PreparedFile) : std::nullopt);
+        int mostBehindValve = 0;
+        rig.onTick = [&] {
+            if (rig.machine.cardSpeed() > 0)
+                mostBehindValve = std::max(mostBehindValve, rig.machine.seedsAboveValve());
+        };
+        const bool finished = rig.runUntil([&] { return rig.planFinished(); }, 600'000);
+        const std::vector<int> packets = rig.machine.packets();
+        QVERIFY2(finished, qPrintable("not finished; packets: " + packetsText(packets) + trace(rig)));
+        QCOMPARE(packetsText(packets), packetsText(std::vector<int>(mode == '1' ? 4 : 6, n)));
+        QCOMPARE(rig.view.count("messgF"), 0);
+        // The envelope stop: N/2 in a prepared file, N-5 in a batch; a few seeds in flight past it.
+        const int limit = mode == '3' ? n / 2 : n - 5;
+        QVERIFY2(mostBehindValve <= limit + 5, qPrintable(QString::number(mostBehindValve)));
+    }
+
     // N=50 at speeds 50/20: the low speed reaches the card within 3 seeds of the slow-down threshold (32),
     // and the stop behind the shut valve while a sample waits within 3 of N/3 (16), whatever the
     // operator's timing. Counts as the card had them when each command arrived.

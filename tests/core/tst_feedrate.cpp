@@ -108,6 +108,29 @@ private slots:
         QCOMPARE(rate.lastIntervalMs(), qint64(100));
     }
 
+    // A speed the card did not confirm may be running or not: the reads that follow are no rate for
+    // either speed until one is confirmed (a refused slow-down would teach the high speed's pool the low
+    // speed's rate, and the stops behind the shut valve would come late).
+    void rate_noneWhileASpeedIsUnconfirmed() {
+        FeedRate rate;
+        rate.speedSent(200, 0);
+        readEvenly(rate, 0.2, 0, 400, 100);
+        QCOMPARE(rate.seedsPerMs(), 0.2);
+        rate.speedUnsure(); // "20" went out, no reply: the card runs at 20 after all
+        readEvenly(rate, 0.02, 500, 900, 100, 82);
+        QCOMPARE(rate.seedsPerMs(), 0.2);
+        rate.speedSent(20, 950); // confirmed now: its own reads from here on
+        readEvenly(rate, 0.02, 1000, 1400, 100, 91);
+        QVERIFY2(std::abs(rate.seedsPerMsAt(200) - 0.2) < 0.001, qPrintable(QString::number(rate.seedsPerMsAt(200))));
+        QVERIFY2(std::abs(rate.seedsPerMs() - 0.02) < 0.001, qPrintable(QString::number(rate.seedsPerMs())));
+        // The same speed confirmed again after a doubt counts from the confirmation.
+        rate.speedUnsure();
+        rate.countRead(200, 1500); // a jump no feeder makes, while unsure
+        rate.speedSent(20, 1550);
+        readEvenly(rate, 0.02, 1600, 2000, 100, 201);
+        QVERIFY2(std::abs(rate.seedsPerMs() - 0.02) < 0.001, qPrintable(QString::number(rate.seedsPerMs())));
+    }
+
     // The pool reaches back a second at most: a feeder that slows at one speed (a hopper running low)
     // is followed within it.
     void rate_followsAFeederThatChangesAtOneSpeed() {
