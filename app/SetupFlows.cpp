@@ -88,13 +88,13 @@ void SetupFlows::btSignInOut_Click() {
 // Crop list, then the set-up sheet until it is accepted. False when the operator went back from the
 // crop list. A stored program skips the sheet (batch counts only).
 bool SetupFlows::chooseCropAndSheet(int mode, bool* ranStoredProgram) {
-    *StoredProgramList = false;
+    *ranStoredProgram = false;
     for (;;) {
         const QString flag = m_screen.cropListDialog(mode);
         if (flag == "Back")
             return false;
         if (mode == 1 && flag == "storePrm") {
-            *StoredProgramList = true;
+            *ranStoredProgram = true;
             return true;
         }
         if (const std::optional<SetupValues> v = m_screen.setupSheetDialog(mode)) {

@@ -83,7 +83,7 @@ void StationWindow::btSignInOut_Click() {
 }
 
 bool StationWindow::chooseCropAndSheet(int mode, bool* ranStoredProgram) {
-    return m_setup->chooseCropAndSheet(mode, StoredProgramList);
+    return m_setup->chooseCropAndSheet(mode, ranStoredProgram);
 }
 
 void StationWindow::startCountingThread() {
