@@ -105,8 +105,8 @@ void CountingActions::idSourceCode(const QString& code) {
         const CountSession::RowId row = m_screen.addEntryRow({cp.SourceID});
         m_screen.setBatchNo("1");
         m_screen.setPacketNo("1");
-        if (idModeFromChar(cp.idMode) == IdMode::PacketCodes) {
-            if (!m_screen.preArrangeID(QChar(toChar(mode)))) {
+        if (cp.idMode == IdMode::PacketCodes) {
+            if (!m_screen.preArrangeID(mode)) {
                 m_session->removeRow(row);
                 m_screen.focusIdEntry();
                 return;

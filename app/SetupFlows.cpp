@@ -160,7 +160,7 @@ void SetupFlows::Totalize_Click() {
     // Seeds the card counted before (a speed test, the Counter State screen) are no source's.
     m_screen.zeroCount();
 
-    if (idModeFromChar(cp.idMode) == IdMode::NoCodes) {
+    if (cp.idMode == IdMode::NoCodes) {
         m_cs.iCurrentNo = 1;
         m_cs.sourceId.set("S0001");
         const CountSession::RowId row = addEntryRow({"S0001", cp.Cropname, "", "", ""});
@@ -217,7 +217,7 @@ void SetupFlows::Batch_Click() {
     m_screen.disablemenuItem();
     m_ui.btDump->setEnabled(true);
 
-    if (const auto id = idModeFromChar(cp.idMode); id == IdMode::SourceCodes || id == IdMode::PacketCodes) {
+    if (const auto id = cp.idMode; id == IdMode::SourceCodes || id == IdMode::PacketCodes) {
         m_screen.listControl();
         m_screen.hideFirstItems();
         showCountModeLabel("Batch Mode");
@@ -254,7 +254,7 @@ void SetupFlows::Batch_Click() {
 
 void SetupFlows::batchCount() {
     SettingsStore& cp = *m_cpData;
-    const std::optional<IdMode> mode = idModeFromChar(cp.idMode);
+    const std::optional<IdMode> mode = cp.idMode;
     CountSession& session = *m_session;
     const rowlayout::Columns& c = rowlayout::batch();
     auto fillRow = [&](CountSession::RowId row, const PacketEntry& e, const QString& substitute,

@@ -176,7 +176,7 @@ bool StationLifecycle::initial_Counter() {
 }
 
 void StationLifecycle::setCountmode() {
-    const std::optional<IdMode> mode = idModeFromChar(m_screen.cpData().idMode);
+    const std::optional<IdMode> mode = m_screen.cpData().idMode;
     if (!mode)
         return;
     switch (*mode) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/StationDialogs.h"
+#include "core/CountMode.h"
 #include "core/CountSession.h"
 #include "core/ViewUpdate.h"
 
@@ -123,7 +124,7 @@ public:
     virtual CountSession::RowId addEntryRow(const QStringList& cells) = 0;
     virtual void setPacketID(const QString& text) = 0;
     virtual void setRemark(const QString& text) = 0;
-    virtual bool preArrangeID(QChar Ch) = 0;
+    virtual bool preArrangeID(CountMode mode) = 0;
     virtual bool planFits(int rows) = 0;
     virtual int getsubBatchNo(const QString& str) = 0;
     virtual void startRow(int rowNumber) = 0;

@@ -133,7 +133,7 @@ public:
     void deleteListitem() override;
     int getsubBatchNo(const QString& str) override;
     // False when the plan would not fit (the operator is told); nothing is built then.
-    bool preArrangeID(QChar Ch) override;
+    bool preArrangeID(CountMode mode) override;
     int FindpID(int iNo);
     // False, after telling the operator, when a plan of rows rows would not fit.
     bool planFits(int rows) override;

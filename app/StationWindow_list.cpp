@@ -26,7 +26,7 @@ using countrules::wholeNumber;
 
 void StationWindow::listControl() {
     const CountMode mode = m_cs.fCountMode;
-    const bool noCodes = idModeFromChar(m_cpData->idMode) == IdMode::NoCodes;
+    const bool noCodes = m_cpData->idMode == IdMode::NoCodes;
     for (QWidget* w : {static_cast<QWidget*>(tbFeedSpeed), static_cast<QWidget*>(lblSpeed),
                        static_cast<QWidget*>(lblSpeedRange), static_cast<QWidget*>(lblCountNo),
                        static_cast<QWidget*>(m_list->widget()), static_cast<QWidget*>(lblCountMode),
@@ -240,8 +240,8 @@ int StationWindow::getsubBatchNo(const QString& str) {
     return countplan::sourceRows(*m_session, m_cs, *m_cpData, str);
 }
 
-bool StationWindow::preArrangeID(QChar Ch) {
-    const int rows = countplan::arrangedRows(*m_cpData, Ch);
+bool StationWindow::preArrangeID(CountMode mode) {
+    const int rows = countplan::arrangedRows(*m_cpData, mode);
     if (!planFits(rows))
         return false;
     countplan::arrange(*m_session, m_cs, *m_cpData, rows);

@@ -131,7 +131,7 @@ void StationWindow::btnLoadfile_Click() {
     const int first = m_cs.rowCount - m_cs.iBatchNo + 1;
     m_session->scrollTo(m_session->findRow(first));
 
-    if (idModeFromChar(cp.idMode) == IdMode::NoCodes) {
+    if (cp.idMode == IdMode::NoCodes) {
         setBatchNo("1");
         setPacketNo("1");
         setCounter("0");
@@ -187,7 +187,7 @@ bool StationWindow::startPreparedSource(int first) {
 
 void StationWindow::preparedNext() {
     SettingsStore& cp = *m_cpData;
-    if (idModeFromChar(cp.idMode) == IdMode::NoCodes && m_cs.iCountBatch != m_cs.iBatchNo) {
+    if (cp.idMode == IdMode::NoCodes && m_cs.iCountBatch != m_cs.iBatchNo) {
         // A further source of the file loaded.
         const int first = m_cs.iCountBatch - m_cs.iBatchNo + m_cs.rowCount + 1;
         if (!startPreparedSource(first))
@@ -210,7 +210,7 @@ void StationWindow::preparedNext() {
         return;
     }
     const int first = m_cs.rowCount - m_cs.iBatchNo + 1;
-    if (idModeFromChar(cp.idMode) == IdMode::NoCodes) {
+    if (cp.idMode == IdMode::NoCodes) {
         if (!startPreparedSource(first))
             showMessage({"Start failed! Try again !"});
         return;
@@ -233,7 +233,7 @@ void StationWindow::preparedSourceCode(const QString& code) {
     if (found == 0)
         return idError(kFormatError);
     m_cs.subBatchNo = found;
-    if (idModeFromChar(cp.idMode) == IdMode::PacketCodes) {
+    if (cp.idMode == IdMode::PacketCodes) {
         m_cs.iCodeinput_Flag = 1;
         m_cs.iBatch = 1;
         setIDLabel("Packet Code:");

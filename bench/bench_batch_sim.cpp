@@ -35,7 +35,7 @@ void run(char mode, int packets, int operatorDelayMs, int gateOpenMs) {
     CardMachine machine(c);
     MachineCard card(machine);
     SettingsStore store;
-    store.idMode = '0';
+    store.idMode = IdMode::NoCodes;
     store.setSensi("6");
     store.setfeedSpeed_h(QString::number(kHigh));
     store.setfeedSpeed_l(QString::number(kLow));

@@ -78,7 +78,7 @@ void run(int speed, int seconds) {
     CardMachine machine(c);
     MachineCard card(machine);
     SettingsStore store;
-    store.idMode = '0';
+    store.idMode = IdMode::NoCodes;
     CountState state;
     SimBenchView view(state);
     CountSession session(state);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/IdMode.h"
+
 #include <QChar>
 #include <optional>
 
@@ -61,24 +63,4 @@ constexpr std::optional<BatchKind> batchKind(CountMode m) {
     default:
         return std::nullopt;
     }
-}
-
-// How sources and packets are identified (`count mode.txt`): no codes, source codes, or source and
-// packet codes.
-enum class IdMode : char { NoCodes = '0', SourceCodes = '1', PacketCodes = '2' };
-
-constexpr char toChar(IdMode m) {
-    return static_cast<char>(m);
-}
-
-// The mode written as c, or nothing before the mode file was read (or for a character that names no
-// mode): then no rule for a particular mode applies.
-inline std::optional<IdMode> idModeFromChar(QChar c) {
-    if (c == QLatin1Char('0'))
-        return IdMode::NoCodes;
-    if (c == QLatin1Char('1'))
-        return IdMode::SourceCodes;
-    if (c == QLatin1Char('2'))
-        return IdMode::PacketCodes;
-    return std::nullopt;
 }

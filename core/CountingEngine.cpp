@@ -117,7 +117,7 @@ bool CountingEngine::withStore(const std::function<void(SettingsStore&)>& fn) {
 
 bool CountingEngine::snapshot(Snapshot& snap) {
     return withStore([&](SettingsStore& cp) {
-        snap.id = idModeFromChar(cp.idMode);
+        snap.id = cp.idMode;
         snap.feedH = cp.feedSpeed_h();
         snap.feedL = cp.feedSpeed_l();
         snap.packetNo = cp.PacketNo;

@@ -21,9 +21,9 @@ const rowlayout::Columns& kRow = rowlayout::batch();
 } // namespace
 
 std::optional<IdMode> CountingEngine::idMode() {
-    QChar c;
-    withStore([&](SettingsStore& cp) { c = cp.idMode; });
-    return idModeFromChar(c);
+    std::optional<IdMode> id;
+    withStore([&](SettingsStore& cp) { id = cp.idMode; });
+    return id;
 }
 
 void CountingEngine::Dump(const QString& text) {

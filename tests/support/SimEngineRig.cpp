@@ -23,7 +23,7 @@ SimEngineRig::SimEngineRig(CardMachine::Config config)
         if ((m_done && m_done()) || card.nowMs() > m_deadline)
             state._sendContinue = false;
     };
-    store.idMode = '0';
+    store.idMode = IdMode::NoCodes;
     store.setSensi("6");
 }
 
