@@ -78,7 +78,7 @@ private slots:
 
     void samplePromptName_byModeAndIdentification_data() {
         QTest::addColumn<char>("mode");
-        QTest::addColumn<char>("cMode");
+        QTest::addColumn<char>("idMode");
         QTest::addColumn<bool>("verified");
         QTest::addColumn<bool>("rowsLast");
         QTest::addColumn<QString>("name");
