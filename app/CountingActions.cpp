@@ -41,7 +41,7 @@ CountingActions::CountingActions(const StationParts& parts, SetupFlows& setup, P
 // ---- "Start" / "Pause" ---------------------------------------------------------------------------------
 
 void CountingActions::btStart_Click() {
-    const bool noCodes = idModeFromChar(m_cpData->idMode) == IdMode::NoCodes;
+    const bool noCodes = m_cpData->idMode == IdMode::NoCodes;
     if (m_ui.btStart->text() == "Pause") {
         if (!m_feeder.stop()) {
             m_layout.showMessage({"Pause failed! Try again!"});
@@ -152,7 +152,7 @@ void CountingActions::btDone_Click() {
         m_view.setFeedSpeed("0");
         m_ui.tbFeedSpeed->setText(cp.feedSpeed_h());
         m_feeder.zeroCount();
-        if (idModeFromChar(cp.idMode) == IdMode::NoCodes) {
+        if (cp.idMode == IdMode::NoCodes) {
             m_layout.showControl(m_ui.btGoNext, false);
             m_ui.btStart->setText("Start");
             m_layout.focusOn(m_ui.btStart);
@@ -168,7 +168,7 @@ void CountingActions::btDone_Click() {
         m_cs.countEnded = true;
         m_cs.newCount = 0;
         m_cs.oldCount = 0;
-    } else if (idModeFromChar(cp.idMode) == IdMode::SourceCodes) {
+    } else if (cp.idMode == IdMode::SourceCodes) {
         if (m_dialogs.askQuestion("Substitute ?", "Use another seed to finish this batch count")) {
             m_cs.b_substituteFlag = true;
             // The engine rests while the operator clears the chamber and picks the substitute: the
@@ -328,7 +328,7 @@ void CountingActions::btNext_Click() {
             m_ui.btNext->setEnabled(false);
         return;
     }
-    if (idModeFromChar(cp.idMode) != IdMode::NoCodes)
+    if (cp.idMode != IdMode::NoCodes)
         return;
     // A batch count: the next plan, entered on the packet entry form.
     m_ui.tbFeedSpeed->setEnabled(false);

@@ -106,14 +106,14 @@ void CountingActions::idSourceCode(const QString& code) {
         return;
     }
 
-    if (mode == CountMode::PacketEntryForm || mode == CountMode::MultipleBatch) {
+    if (mode == CountMode::SingleBatch || mode == CountMode::MultipleBatch) {
         if (!cp.checkbarcodeFormat(QChar(toChar(mode)), 0, code))
             return idError(kFormatError);
         const CountSession::RowId row = m_rows.addEntryRow({cp.SourceID});
         m_view.setBatchNo("1");
         m_view.setPacketNo("1");
-        if (idModeFromChar(cp.idMode) == IdMode::PacketCodes) {
-            if (!m_rows.arrangePlan(QChar(toChar(mode)))) {
+        if (cp.idMode == IdMode::PacketCodes) {
+            if (!m_rows.arrangePlan(mode)) {
                 m_session->removeRow(row);
                 m_view.focusIdEntry();
                 return;
@@ -148,7 +148,7 @@ void CountingActions::idPacketCode(const QString& code) {
     const CountMode mode = m_cs.fCountMode;
     if (mode == CountMode::PreparedFile)
         return m_prepared.packetCode(code, true);
-    if (mode != CountMode::PacketEntryForm && mode != CountMode::MultipleBatch)
+    if (mode != CountMode::SingleBatch && mode != CountMode::MultipleBatch)
         return;
     if (!cp.checkbarcodeFormat(QChar(toChar(mode)), 1, code))
         return idError(kFormatError);

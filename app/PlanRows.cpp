@@ -169,8 +169,8 @@ int PlanRows::sourceRows(const QString& sourceId) {
     return countplan::sourceRows(m_session, m_cs, m_cp, sourceId);
 }
 
-bool PlanRows::arrangePlan(QChar idMode) {
-    const int rows = countplan::arrangedRows(m_cp, idMode);
+bool PlanRows::arrangePlan(CountMode mode) {
+    const int rows = countplan::arrangedRows(m_cp, mode);
     if (!planFits(rows))
         return false;
     countplan::arrange(m_session, m_cs, m_cp, rows);

@@ -3,6 +3,8 @@
 #include "core/CountSession.h"
 #include "store/ResultRow.h"
 
+#include "core/CountMode.h"
+
 #include <QChar>
 #include <QString>
 #include <QStringList>
@@ -57,9 +59,9 @@ public:
     bool planFits(int rows);
     // The rows of the last plan of a source not counted yet.
     int sourceRows(const QString& sourceId);
-    // Builds the plan of the entry row's source for the identification mode; false when it would not
+    // Builds the plan of the entry row's source for a single or multiple batch; false when it would not
     // fit (the operator is told) and nothing is built then.
-    bool arrangePlan(QChar idMode);
+    bool arrangePlan(CountMode mode);
     // Makes the plan's row of packet number current; false (the operator told why) when none is.
     bool findPacketRow(int packetNumber);
 

@@ -148,7 +148,7 @@ void PreparedFileFlow::btnLoadfile_Click() {
     const int first = m_cs.rowCount - m_cs.iBatchNo + 1;
     m_session->scrollTo(m_session->findRow(first));
 
-    if (idModeFromChar(cp.idMode) == IdMode::NoCodes) {
+    if (cp.idMode == IdMode::NoCodes) {
         m_view.setBatchNo("1");
         m_view.setPacketNo("1");
         m_view.setCounter("0");
@@ -204,7 +204,7 @@ bool PreparedFileFlow::startSource(int first) {
 
 void PreparedFileFlow::next() {
     SettingsStore& cp = *m_cpData;
-    if (idModeFromChar(cp.idMode) == IdMode::NoCodes && m_cs.iCountBatch != m_cs.iBatchNo) {
+    if (cp.idMode == IdMode::NoCodes && m_cs.iCountBatch != m_cs.iBatchNo) {
         // A further source of the file loaded.
         const int first = m_cs.iCountBatch - m_cs.iBatchNo + m_cs.rowCount + 1;
         if (!startSource(first))
@@ -227,7 +227,7 @@ void PreparedFileFlow::next() {
         return;
     }
     const int first = m_cs.rowCount - m_cs.iBatchNo + 1;
-    if (idModeFromChar(cp.idMode) == IdMode::NoCodes) {
+    if (cp.idMode == IdMode::NoCodes) {
         if (!startSource(first))
             m_layout.showMessage({"Start failed! Try again !"});
         return;
@@ -250,7 +250,7 @@ void PreparedFileFlow::sourceCode(const QString& code) {
     if (found == 0)
         return idError(kFormatError);
     m_cs.subBatchNo = found;
-    if (idModeFromChar(cp.idMode) == IdMode::PacketCodes) {
+    if (cp.idMode == IdMode::PacketCodes) {
         m_cs.iCodeinput_Flag = 1;
         m_cs.iBatch = 1;
         m_view.setIDLabel("Packet Code:");

@@ -28,6 +28,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+using remoteprotocol::HostCommand;
+
 namespace {
 
 constexpr const char* kLogOut = "Log Out";
@@ -152,29 +154,32 @@ void RemoteMode::remote_Click() {
     for (;;) {
         const auto l = link();
         const HostLink::Command cmd = l ? l->pendingCommand() : HostLink::Command{};
-        if (cmd.text == "Start") {
+        // Before the first count only these are taken; any other command stays pending.
+        switch (cmd.command) {
+        case HostCommand::Start:
             if (!l->fields().hasPlan) {
                 // Nothing to count yet: the host's parameters have not come.
                 l->clearCommand(cmd.serial);
-            } else {
-                closeWaitingDialog();
-                lbConnect = true;
-                l->clearCommand(cmd.serial);
-                setUpFirstCount();
-                // The counting thread starts on a count that is set up: it never sees half a plan.
-                startRemoteThread();
-                return;
+                break;
             }
-        } else if (cmd.text == "Disconnect") {
+            closeWaitingDialog();
+            lbConnect = true;
+            l->clearCommand(cmd.serial);
+            setUpFirstCount();
+            // The counting thread starts on a count that is set up: it never sees half a plan.
+            startRemoteThread();
+            return;
+        case HostCommand::Disconnect:
             closeWaitingDialog();
             l->clearCommand(cmd.serial);
             lbConnect = false;
             stopRemoteThread();
             leaveBeforeCount();
             return;
-        } else if (cmd.text == "Dump") {
+        case HostCommand::Dump:
             prePlanDump();
-        } else if (cmd.text == "Error") {
+            break;
+        case HostCommand::Error:
             l->clearCommand(cmd.serial);
             closeWaitingDialog();
             stopRemoteThread();
@@ -184,10 +189,13 @@ void RemoteMode::remote_Click() {
             m_layout.showMessage({"Warning !", "Received abnormal data", "Check the data format in Excel file !"});
             leaveBeforeCount();
             return;
-        } else if (cancelled()) {
-            stopRemoteThread();
-            leaveBeforeCount();
-            return;
+        default:
+            if (cancelled()) {
+                stopRemoteThread();
+                leaveBeforeCount();
+                return;
+            }
+            break;
         }
         if (!serveFor(100)) {
             stopRemoteThread();
@@ -541,7 +549,7 @@ RemoteHost::Command RemoteMode::pendingCommand() {
     if (!l)
         return {};
     const HostLink::Command c = l->pendingCommand();
-    return {c.text, c.serial};
+    return {c.command, c.serial};
 }
 
 void RemoteMode::clearCommand(quint64 serial) {

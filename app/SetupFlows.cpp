@@ -167,7 +167,7 @@ void SetupFlows::Totalize_Click() {
     // Seeds the card counted before (a speed test, the Counter State screen) are no source's.
     m_feeder.zeroCount();
 
-    if (idModeFromChar(cp.idMode) == IdMode::NoCodes) {
+    if (cp.idMode == IdMode::NoCodes) {
         m_cs.iCurrentNo = 1;
         m_cs.sourceId.set("S0001");
         const CountSession::RowId row = m_rows.addEntryRow({"S0001", cp.Cropname, "", "", ""});
@@ -211,7 +211,7 @@ void SetupFlows::Batch_Click() {
     m_layout.showControl(m_ui.btSignInOut, false);
     m_card->SetCloseDelay(cp.iDelaytime);
 
-    m_cs.fCountMode = cp.iBacNo > 1 ? CountMode::MultipleBatch : CountMode::PacketEntryForm;
+    m_cs.fCountMode = cp.iBacNo > 1 ? CountMode::MultipleBatch : CountMode::SingleBatch;
     showCountModeLabel("Batch Mode");
     m_view.setSampleState("Waiting...", m_view.sampleStateOrigColor());
     m_cs.newCount = 0;
@@ -224,7 +224,7 @@ void SetupFlows::Batch_Click() {
     m_layout.lockMenusForCount();
     m_ui.btDump->setEnabled(true);
 
-    if (const auto id = idModeFromChar(cp.idMode); id == IdMode::SourceCodes || id == IdMode::PacketCodes) {
+    if (const auto id = cp.idMode; id == IdMode::SourceCodes || id == IdMode::PacketCodes) {
         m_layout.layOutCountingScreen();
         m_layout.hideStartButtons();
         showCountModeLabel("Batch Mode");
@@ -261,7 +261,7 @@ void SetupFlows::Batch_Click() {
 
 void SetupFlows::batchCount() {
     SettingsStore& cp = *m_cpData;
-    const std::optional<IdMode> mode = idModeFromChar(cp.idMode);
+    const std::optional<IdMode> mode = cp.idMode;
     CountSession& session = *m_session;
     const rowlayout::Columns& c = rowlayout::batch();
     auto fillRow = [&](CountSession::RowId row, const PacketEntry& e, const QString& substitute,
@@ -355,7 +355,7 @@ void SetupFlows::batchCount() {
         return;
     }
     const bool single = m_cs.iBatchNo == 1;
-    m_cs.fCountMode = single ? CountMode::PacketEntryForm : CountMode::MultipleBatch;
+    m_cs.fCountMode = single ? CountMode::SingleBatch : CountMode::MultipleBatch;
     showCountModeLabel(single ? "SingleBatch Mode" : "MultipleBatch Mode");
     if (m_card->ValveState() == CounterCard::ValveClosed)
         m_card->OpenValve();
@@ -390,7 +390,7 @@ void SetupFlows::batchCount() {
 bool SetupFlows::startCount_Batch(int) {
     SettingsStore& cp = *m_cpData;
     const bool single = m_cs.iBatchNo == 1;
-    m_cs.fCountMode = single ? CountMode::PacketEntryForm : CountMode::MultipleBatch;
+    m_cs.fCountMode = single ? CountMode::SingleBatch : CountMode::MultipleBatch;
     showCountModeLabel(single ? "SingleBatch Mode" : "MultipleBatch Mode");
 
     m_cs.iCurrentNo = 0;

@@ -184,7 +184,7 @@ bool StationLifecycle::initial_Counter() {
 }
 
 void StationLifecycle::setCountmode() {
-    const std::optional<IdMode> mode = idModeFromChar(m_parts.settings->idMode);
+    const std::optional<IdMode> mode = m_parts.settings->idMode;
     if (!mode)
         return;
     switch (*mode) {

@@ -15,7 +15,7 @@ namespace rows = rowlayout;
 
 void StationWindow::layOutCountingScreen() {
     const CountMode mode = m_cs.fCountMode;
-    const bool noCodes = idModeFromChar(m_cpData->idMode) == IdMode::NoCodes;
+    const bool noCodes = m_cpData->idMode == IdMode::NoCodes;
     for (QWidget* w : {static_cast<QWidget*>(tbFeedSpeed), static_cast<QWidget*>(lblSpeed),
                        static_cast<QWidget*>(lblSpeedRange), static_cast<QWidget*>(lblCountNo),
                        static_cast<QWidget*>(m_list->widget()), static_cast<QWidget*>(lblCountMode),

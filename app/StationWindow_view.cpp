@@ -113,7 +113,7 @@ void StationWindow::setMore(bool enable) {
 void StationWindow::setDone(bool enable) {
     ui::invoke([&] {
         btDone->setEnabled(enable);
-        if (enable && idModeFromChar(m_cpData->idMode) == IdMode::NoCodes)
+        if (enable && m_cpData->idMode == IdMode::NoCodes)
             lblID->setText("Source Code");
     });
 }

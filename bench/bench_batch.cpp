@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
     card.SetCount(0);
 
     SettingsStore store;
-    store.idMode = '0';
+    store.idMode = IdMode::NoCodes;
     store.setSensi("6");
     store.setfeedSpeed_h(QString::number(kHigh));
     store.setfeedSpeed_l(QString::number(kLow));

@@ -35,7 +35,7 @@ void run(char mode, int packets, int operatorDelayMs, int gateOpenMs) {
     CardMachine machine(c);
     MachineCard card(machine);
     SettingsStore store;
-    store.idMode = '0';
+    store.idMode = IdMode::NoCodes;
     store.setSensi("6");
     store.setfeedSpeed_h(QString::number(kHigh));
     store.setfeedSpeed_l(QString::number(kLow));
@@ -100,7 +100,7 @@ void run(char mode, int packets, int operatorDelayMs, int gateOpenMs) {
         exact += p == kSeeds;
     const double seconds = (lastPacketAt - startMs) / 1000.0;
     const int threshold = countrules::slowDownThreshold(
-        mode == '1' ? CountMode::PacketEntryForm : CountMode::MultipleBatch, kSeeds);
+        mode == '1' ? CountMode::SingleBatch : CountMode::MultipleBatch, kSeeds);
     const double perPacket = double(threshold + 1) / kHigh + double(kSeeds - threshold - 1) / kLow;
     const double idealSeconds = packets * perPacket + (operatorDelayMs + gateOpenMs) / 1000.0;
     const double rate = made.size() / (seconds / 60.0);

@@ -33,12 +33,12 @@ public:
         m_fields.batchNo = 1;
         m_fields.packetNo = {0};
         m_fields.Amount = {0};
-        m_command = {"Start", 1};
+        m_command = {remoteprotocol::HostCommand::Start, 1};
     }
     Command pendingCommand() override { return m_command; }
     void clearCommand(quint64 serial) override {
         if (serial == m_command.serial)
-            m_command.text.clear();
+            m_command.command = remoteprotocol::HostCommand::None;
     }
     remoteprotocol::RemoteFields fields() override { return m_fields; }
     void send(const QString& a, const QString& b, int v) override {
@@ -78,7 +78,7 @@ void run(int speed, int seconds) {
     CardMachine machine(c);
     MachineCard card(machine);
     SettingsStore store;
-    store.idMode = '0';
+    store.idMode = IdMode::NoCodes;
     CountState state;
     SimBenchView view(state);
     CountSession session(state);

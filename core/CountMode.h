@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/IdMode.h"
+
 #include <QChar>
 #include <optional>
 
@@ -7,7 +9,7 @@
 // logs, so a mode round-trips through its character unchanged.
 enum class CountMode : char {
     Totalize = '0',
-    PacketEntryForm = '1',
+    SingleBatch = '1',
     MultipleBatch = '2',
     PreparedFile = '3',
     Dumping = '4',
@@ -30,7 +32,7 @@ constexpr std::optional<CountMode> countModeFromChar(char c) {
 
 // Modes that count packets of N seeds from a plan on this station.
 constexpr bool isLocalBatch(CountMode m) {
-    return m == CountMode::PacketEntryForm || m == CountMode::MultipleBatch || m == CountMode::PreparedFile;
+    return m == CountMode::SingleBatch || m == CountMode::MultipleBatch || m == CountMode::PreparedFile;
 }
 
 // Modes the host computer drives.
@@ -50,7 +52,7 @@ enum class BatchKind { Single, Multiple, Prepared };
 
 constexpr std::optional<BatchKind> batchKind(CountMode m) {
     switch (m) {
-    case CountMode::PacketEntryForm:
+    case CountMode::SingleBatch:
     case CountMode::RemoteSingleBatch:
         return BatchKind::Single;
     case CountMode::MultipleBatch:
@@ -61,24 +63,4 @@ constexpr std::optional<BatchKind> batchKind(CountMode m) {
     default:
         return std::nullopt;
     }
-}
-
-// How sources and packets are identified (`count mode.txt`): no codes, source codes, or source and
-// packet codes.
-enum class IdMode : char { NoCodes = '0', SourceCodes = '1', PacketCodes = '2' };
-
-constexpr char toChar(IdMode m) {
-    return static_cast<char>(m);
-}
-
-// The mode written as c, or nothing before the mode file was read (or for a character that names no
-// mode): then no rule for a particular mode applies.
-inline std::optional<IdMode> idModeFromChar(QChar c) {
-    if (c == QLatin1Char('0'))
-        return IdMode::NoCodes;
-    if (c == QLatin1Char('1'))
-        return IdMode::SourceCodes;
-    if (c == QLatin1Char('2'))
-        return IdMode::PacketCodes;
-    return std::nullopt;
 }

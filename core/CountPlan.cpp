@@ -19,8 +19,8 @@ std::optional<QString> tooLarge(int rows) {
     return QString("A plan holds at most %1 rows; %2 were asked for !").arg(CountState::kMaxPlanRows).arg(rows);
 }
 
-int arrangedRows(const SettingsStore& cp, QChar idMode) {
-    return idModeFromChar(idMode) == IdMode::PacketCodes ? std::max(cp.iBacNo, 1) : 1;
+int arrangedRows(const SettingsStore& cp, CountMode mode) {
+    return mode == CountMode::MultipleBatch ? std::max(cp.iBacNo, 1) : 1;
 }
 
 void arrange(CountSession& session, CountState& cs, SettingsStore& cp, int batches) {
@@ -59,7 +59,7 @@ int sourceRows(CountSession& session, CountState& cs, const SettingsStore& cp, c
     const int batchNo = std::clamp(cs.iBatchNo.load(), 0, CountState::kMaxPlanRows);
     const int total = cs.rowCount;
     int found = 0;
-    if (idModeFromChar(cp.idMode) == IdMode::NoCodes && cs.fCountMode != CountMode::PreparedFile) {
+    if (cp.idMode == IdMode::NoCodes && cs.fCountMode != CountMode::PreparedFile) {
         for (int k = 0; k < batchNo; ++k)
             cs.planRowNumbers[size_t(k)] = total - batchNo + k + 1;
         return batchNo;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QChar>
+#include "core/CountMode.h"
+
 #include <QString>
 #include <optional>
 
@@ -17,10 +18,10 @@ namespace countplan {
 // The operator's message when a plan of rows rows would not fit; nothing when it fits.
 std::optional<QString> tooLarge(int rows);
 
-// How many rows the packet-code set-up of identification mode idMode builds: the settings' batch
-// count in mode '2', else one. The entry row is always part of the plan, even when the settings ask
+// How many rows the packet-code set-up of a batch count in mode builds: the settings' batch count
+// for multiple batches, else one. The entry row is always part of the plan, even when the settings ask
 // for no batch.
-int arrangedRows(const SettingsStore& cp, QChar idMode);
+int arrangedRows(const SettingsStore& cp, CountMode mode);
 
 // Builds that plan (the caller checked that it fits): the entry row gets the settings' packets and
 // seeds, the further rows are appended after it, all blue-violet, and planRowNumbers / iBatchNo / rowCount

@@ -118,7 +118,7 @@ bool CountingEngine::withStore(const std::function<void(SettingsStore&)>& fn) {
 
 bool CountingEngine::snapshot(Snapshot& snap) {
     return withStore([&](SettingsStore& cp) {
-        snap.id = idModeFromChar(cp.idMode);
+        snap.id = cp.idMode;
         snap.feedH = cp.feedSpeed_h();
         snap.feedL = cp.feedSpeed_l();
         snap.packetNo = cp.PacketNo;
@@ -315,7 +315,7 @@ void CountingEngine::sendRoutine() {
         case CountMode::Totalize:
             pollTotalize();
             break;
-        case CountMode::PacketEntryForm:
+        case CountMode::SingleBatch:
         case CountMode::MultipleBatch:
         case CountMode::PreparedFile:
             runBatch(mode);

@@ -18,7 +18,7 @@ struct CountingEngine::Snapshot {
 // One poll of a batch mode. The steps follow the packet cycle of its kind; the mode tells a local
 // count from the host's.
 struct CountingEngine::Poll {
-    CountMode mode = CountMode::PacketEntryForm;
+    CountMode mode = CountMode::SingleBatch;
     BatchKind kind = BatchKind::Single;
     int count = -1;            // the count read in this poll
     int n = 0;                 // seeds per packet of the current row

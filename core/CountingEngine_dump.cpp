@@ -21,9 +21,9 @@ const rowlayout::Columns& kRow = rowlayout::batch();
 } // namespace
 
 std::optional<IdMode> CountingEngine::idMode() {
-    QChar c;
-    withStore([&](SettingsStore& cp) { c = cp.idMode; });
-    return idModeFromChar(c);
+    std::optional<IdMode> id;
+    withStore([&](SettingsStore& cp) { id = cp.idMode; });
+    return id;
 }
 
 void CountingEngine::Dump(const QString& text) {
@@ -110,7 +110,7 @@ void CountingEngine::finishDump(int count) {
         const QString inventory = QString::number(count);
         withStore([&](SettingsStore& cp) { cp.Inventory = inventory; });
         // A single batch never advances iCurrentNo: its one row is the source that was dumped.
-        if ((m_s.iCurrentNo > 0 || mode == CountMode::PacketEntryForm) && m_session.hasCurrentRow()) {
+        if ((m_s.iCurrentNo > 0 || mode == CountMode::SingleBatch) && m_session.hasCurrentRow()) {
             const QString source = m_session.currentCell(kRow.sourceId);
             const QDateTime now = QDateTime::currentDateTime();
             withStore([&](SettingsStore& cp) { cp.storeRemainder(source, now); });
@@ -137,7 +137,7 @@ void CountingEngine::finishDump(int count) {
     } else if (c == IdMode::SourceCodes || c == IdMode::PacketCodes) {
         if (mode == CountMode::Totalize) {
             m_view.focusIdEntry();
-        } else if (mode == CountMode::PacketEntryForm || mode == CountMode::MultipleBatch) {
+        } else if (mode == CountMode::SingleBatch || mode == CountMode::MultipleBatch) {
             m_s.iBatchNo = 0;
             m_s.subBatchNo = 0;
             m_s.iPacket = 0;

@@ -21,9 +21,54 @@ Q_DECLARE_LOGGING_CATEGORY(lcEngine)
 
 using namespace countrules;
 
+using remoteprotocol::HostCommand;
+
 namespace {
 const QString kDumping = QStringLiteral("Dumping...");
 const QString kWaitingForData = QStringLiteral("Waiting for Data...");
+
+// What a state of the remote engine does with the host's pending command. A command a table leaves out
+// is Pending: not taken, it stays until a state takes it or the host's next frame replaces it.
+enum class HostAction { Pending, Start, Speed, Zero, Dump, Stop, Reset, Disconnect, HoldForBatch };
+
+struct HostRoute {
+    HostCommand command;
+    HostAction action;
+};
+
+// Between counts.
+constexpr HostRoute kIdleRoutes[] = {
+    {HostCommand::Start, HostAction::Start},
+    {HostCommand::Dump, HostAction::Dump},
+    {HostCommand::Disconnect, HostAction::Disconnect},
+};
+
+// Remote totalize.
+constexpr HostRoute kTotalizeRoutes[] = {
+    {HostCommand::Speed, HostAction::Speed},  {HostCommand::Zero, HostAction::Zero},
+    {HostCommand::Dump, HostAction::Dump},    {HostCommand::Stop, HostAction::Stop},
+    {HostCommand::Reset, HostAction::Reset},  {HostCommand::Disconnect, HostAction::Disconnect},
+};
+
+// A remote batch, once per poll. A batch runs its plan at the plan's speeds: the host's "Stop" and "M"
+// are held, left pending without effect, until the host's next frame replaces them or the dump that
+// ends the batch clears them.
+constexpr HostRoute kBatchRoutes[] = {
+    {HostCommand::Zero, HostAction::Zero},
+    {HostCommand::Dump, HostAction::Dump},
+    {HostCommand::Reset, HostAction::Reset},
+    {HostCommand::Disconnect, HostAction::Disconnect},
+    {HostCommand::Stop, HostAction::HoldForBatch},
+    {HostCommand::Speed, HostAction::HoldForBatch},
+};
+
+template <size_t N>
+constexpr HostAction actionFor(const HostRoute (&routes)[N], HostCommand command) {
+    for (const HostRoute& r : routes)
+        if (r.command == command)
+            return r.action;
+    return HostAction::Pending;
+}
 } // namespace
 
 void CountingEngine::setRemoteHost(RemoteHost* host) {
@@ -111,10 +156,11 @@ void CountingEngine::remoteIdle() {
         return;
     }
     const RemoteHost::Command cmd = m_host->pendingCommand();
+    const HostAction action = actionFor(kIdleRoutes, cmd.command);
     // While the card's port is gone only the host's "Disconnect" is taken; "Start" and "Dump" wait for
     // the card.
     if (m_linkDown) {
-        if (cmd.text == QLatin1String("Disconnect")) {
+        if (action == HostAction::Disconnect) {
             m_host->clearCommand(cmd.serial);
             remoteDisconnect();
         }
@@ -129,23 +175,23 @@ void CountingEngine::remoteIdle() {
             m_prompts.closeSprd();
         toHost("Empty");
     }
-    if (cmd.text == QLatin1String("Disconnect")) {
+    if (action == HostAction::Disconnect) {
         m_host->clearCommand(cmd.serial);
         remoteDisconnect();
-    } else if (m_linkHeld && cmd.text == QLatin1String("Start")) {
+    } else if (m_linkHeld && action == HostAction::Start) {
         // The count (or the dump) a lost port held goes on.
         m_host->clearCommand(cmd.serial);
         remoteStart();
     } else if (m_s.fCountMode == CountMode::Dumping) {
         // A plan or a dump asked for while the dump cycle runs waits until it has ended.
-    } else if (cmd.text == QLatin1String("Dump")) {
+    } else if (action == HostAction::Dump) {
         m_host->clearCommand(cmd.serial);
         m_host->closeWaiting();
         m_host->confirmConnected();
         m_s.fCountMode = CountMode::Idle;
         m_s.feeder.allow(); // the host's go-ahead
         Dump(kDumping);
-    } else if (cmd.text == QLatin1String("Start")) {
+    } else if (action == HostAction::Start) {
         m_host->clearCommand(cmd.serial);
         remoteStart();
     }
@@ -242,7 +288,7 @@ void CountingEngine::remoteHoldForLostCard() {
 
 bool CountingEngine::remoteLeaving() {
     return m_host &&
-           (m_host->operatorLeft() || m_host->pendingCommand().text == QLatin1String("Disconnect"));
+           (m_host->operatorLeft() || m_host->pendingCommand().command == HostCommand::Disconnect);
 }
 
 // The operator cancelled a waiting dialog or pressed "Exit": the host is told, the start screen returns.
@@ -285,22 +331,22 @@ void CountingEngine::pollRemoteTotalize() {
     }
     // A card that stopped answering does not keep the host from stopping or leaving.
     const RemoteHost::Command cmd = m_host->pendingCommand();
-    const QString& c = cmd.text;
-    if (c == QLatin1String("M")) {
+    const HostAction c = actionFor(kTotalizeRoutes, cmd.command);
+    if (c == HostAction::Speed) {
         m_host->clearCommand(cmd.serial);
         m_resumeSpeed = m_host->fields().speed.trimmed();
         m_s.feeder.allow();
         feed(m_resumeSpeed);
-    } else if (c == QLatin1String("Zero")) {
+    } else if (c == HostAction::Zero) {
         m_host->clearCommand(cmd.serial);
         m_view.setCounter("0");
         countToHost(0, 1);
-    } else if (c == QLatin1String("Dump")) {
+    } else if (c == HostAction::Dump) {
         m_host->clearCommand(cmd.serial);
         m_s.countEnded = true;
         m_s.feeder.allow();
         Dump(kDumping);
-    } else if (c == QLatin1String("Stop")) {
+    } else if (c == HostAction::Stop) {
         m_host->clearCommand(cmd.serial);
         // A second "Stop" finds the box at "0": the speed to resume at stays the one before.
         if (!feedBoxStopped())
@@ -308,37 +354,39 @@ void CountingEngine::pollRemoteTotalize() {
         feed("0");
         m_host->showWaiting("Waiting for Re-Start...");
         m_s.countEnded = true;
-    } else if (c == QLatin1String("Reset")) {
+    } else if (c == HostAction::Reset) {
         m_host->clearCommand(cmd.serial);
         remoteReset(count);
-    } else if (c == QLatin1String("Disconnect")) {
+    } else if (c == HostAction::Disconnect) {
         m_host->clearCommand(cmd.serial);
         remoteDisconnect();
     }
 }
 
-// The commands of a remote batch, once per poll; "M" and "Stop" are not taken here and stay pending.
+// The commands of a remote batch, once per poll (kBatchRoutes).
 bool CountingEngine::remoteBatchCommands(Poll& p) {
     const RemoteHost::Command cmd = m_host->pendingCommand();
-    const QString& c = cmd.text;
-    if (c == QLatin1String("Zero")) {
+    const HostAction c = actionFor(kBatchRoutes, cmd.command);
+    if (c == HostAction::Zero) {
         m_host->clearCommand(cmd.serial);
         m_view.setCounter("0");
         countToHost(0, 1);
-    } else if (c == QLatin1String("Dump")) {
+    } else if (c == HostAction::Dump) {
         m_host->clearCommand(cmd.serial);
         m_s.feeder.allow();
         Dump(kDumping);
         m_s.countEnded = true;
         return true;
-    } else if (c == QLatin1String("Reset")) {
+    } else if (c == HostAction::Reset) {
         m_host->clearCommand(cmd.serial);
         remoteReset(p.count);
         return true;
-    } else if (c == QLatin1String("Disconnect")) {
+    } else if (c == HostAction::Disconnect) {
         m_host->clearCommand(cmd.serial);
         remoteDisconnect();
         return true;
+    } else if (c == HostAction::HoldForBatch) {
+        // Held: the batch goes on, the command stays pending.
     }
     return m_s.countEnded;
 }

@@ -11,7 +11,7 @@
 class RemoteHost {
 public:
     struct Command {
-        QString text;
+        remoteprotocol::HostCommand command = remoteprotocol::HostCommand::None;
         quint64 serial = 0; // clearing by serial never drops a newer command
     };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcHost, "zolt.host", QtInfoMsg)
 
@@ -60,7 +61,7 @@ void HostLink::readData(const QByteArray& bytes) {
         if (r.refused) {
             // Longer than any plan the station takes: refused like a frame that does not parse.
             ++m_commandSerial;
-            m_fields.eCommand = QStringLiteral("Error");
+            m_fields.eCommand = HostCommand::Error;
         }
         if (r.frame) {
             RemoteFields next = m_fields;
@@ -69,7 +70,7 @@ void HostLink::readData(const QByteArray& bytes) {
                 ++m_commandSerial;
                 m_fields = std::move(next);
                 m_framesParsed.fetch_add(1);
-                qCDebug(lcHost) << "frame" << readable(*r.frame) << "->" << m_fields.eCommand;
+                qCDebug(lcHost) << "frame" << readable(*r.frame) << "->" << commandText(m_fields.eCommand);
             }
         }
     }
@@ -105,7 +106,7 @@ RemoteFields HostLink::fields() const {
     return m_fields;
 }
 
-QString HostLink::eCommand() const {
+HostCommand HostLink::eCommand() const {
     std::lock_guard lock(m_mutex);
     return m_fields.eCommand;
 }
@@ -115,20 +116,18 @@ HostLink::Command HostLink::pendingCommand() const {
     return {m_fields.eCommand, m_commandSerial};
 }
 
-QString HostLink::takeCommand() {
+HostCommand HostLink::takeCommand() {
     std::lock_guard lock(m_mutex);
-    QString c;
-    c.swap(m_fields.eCommand);
-    return c;
+    return std::exchange(m_fields.eCommand, HostCommand::None);
 }
 
 void HostLink::clearCommand(quint64 serial) {
     std::lock_guard lock(m_mutex);
     if (serial == m_commandSerial)
-        m_fields.eCommand.clear();
+        m_fields.eCommand = HostCommand::None;
 }
 
-void HostLink::setCommand(const QString& text) {
+void HostLink::setCommand(HostCommand command) {
     std::lock_guard lock(m_mutex);
-    m_fields.eCommand = text;
+    m_fields.eCommand = command;
 }

@@ -28,7 +28,7 @@ class HostLink {
 public:
     // A pending command and the number of the frame that set it (0: none yet).
     struct Command {
-        QString text;
+        remoteprotocol::HostCommand command = remoteprotocol::HostCommand::None;
         quint64 serial = 0;
     };
 
@@ -50,14 +50,14 @@ public:
 
     // Everything parsed so far, as one consistent copy.
     remoteprotocol::RemoteFields fields() const;
-    QString eCommand() const;
+    remoteprotocol::HostCommand eCommand() const;
     Command pendingCommand() const;
     // Takes the pending command and clears it in one step.
-    QString takeCommand();
+    remoteprotocol::HostCommand takeCommand();
     // Clears the command only if it is still the one read (a newer frame stays pending).
     void clearCommand(quint64 serial);
-    // Sets eCommand directly ("" clears whatever is pending).
-    void setCommand(const QString& text);
+    // Sets eCommand directly (None clears whatever is pending).
+    void setCommand(remoteprotocol::HostCommand command);
 
     // Frames parsed and gatherings dropped, for tests and logs.
     int framesParsed() const { return m_framesParsed.load(); }

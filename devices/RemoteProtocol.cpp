@@ -35,8 +35,18 @@ private:
 };
 
 void fault(RemoteFields& f) {
-    f.eCommand = QStringLiteral("Error");
+    f.eCommand = HostCommand::Error;
 }
+
+struct CommandName {
+    HostCommand command;
+    const char* text;
+};
+constexpr CommandName kCommandNames[] = {
+    {HostCommand::Start, "Start"}, {HostCommand::Stop, "Stop"},   {HostCommand::Speed, "M"},
+    {HostCommand::Zero, "Zero"},   {HostCommand::Dump, "Dump"},   {HostCommand::Reset, "Reset"},
+    {HostCommand::Disconnect, "Disconnect"}, {HostCommand::Error, "Error"},
+};
 
 void applyParameters(Fields& in, bool closed, RemoteFields& f) {
     const auto crop = in.next();
@@ -78,10 +88,28 @@ void applyParameters(Fields& in, bool closed, RemoteFields& f) {
     // The command text runs to ETX, so a US before ETX is part of it.
     if (!closed)
         return fault(f);
-    f.eCommand = text(in.rest());
+    f.eCommand = hostCommand(text(in.rest()));
 }
 
 } // namespace
+
+HostCommand hostCommand(const QString& text) {
+    if (text.isEmpty())
+        return HostCommand::None;
+    for (const CommandName& n : kCommandNames)
+        if (text == QLatin1String(n.text))
+            return n.command;
+    return HostCommand::Unknown;
+}
+
+QString commandText(HostCommand command) {
+    if (command == HostCommand::None)
+        return QString();
+    for (const CommandName& n : kCommandNames)
+        if (command == n.command)
+            return QString::fromLatin1(n.text);
+    return QStringLiteral("?");
+}
 
 std::optional<int> parseNumber(const QByteArray& t) {
     int i = 0;
@@ -146,9 +174,9 @@ bool prepareData(const QByteArray& gathered, RemoteFields& f) {
         const QByteArray cmd = body.mid(start);
         if (cmd.startsWith('M')) {
             f.speed = text(cmd.mid(1));
-            f.eCommand = QStringLiteral("M");
+            f.eCommand = HostCommand::Speed;
         } else {
-            f.eCommand = text(cmd);
+            f.eCommand = hostCommand(text(cmd));
         }
         return true;
     }

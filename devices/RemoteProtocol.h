@@ -32,10 +32,20 @@ constexpr int kMaxBatches = 1020;
 constexpr int kMaxGather = 32 * 1024;
 static_assert(kMaxGather >= kMaxBatches * 2 * 12 + 4096);
 
-// What the host's frames set. eCommand is "" when nothing is pending.
+// The host's commands, told apart once where its frames are parsed. Speed is "M" (its speed is in the
+// speed field); Error is a frame that did not parse (or the text "Error"); Unknown is a text that names
+// no command (a US before ETX joins the text, so "Start<US>" is one).
+enum class HostCommand { None, Start, Stop, Speed, Zero, Dump, Reset, Disconnect, Error, Unknown };
+
+// The command a command text names; "" is None.
+HostCommand hostCommand(const QString& text);
+// The command as the host writes it, for logs ("M" for Speed, "" for None, "?" for Unknown).
+QString commandText(HostCommand command);
+
+// What the host's frames set. eCommand is None when nothing is pending.
 struct RemoteFields {
     int batchNo = 0;
-    QString eCommand;
+    HostCommand eCommand = HostCommand::None;
     QString cropName;
     QString speed;
     QString horigapStr;
@@ -50,7 +60,7 @@ struct RemoteFields {
 std::optional<int> parseNumber(const QByteArray& text);
 
 // Applies one gathered frame (from its last STX to the end) to the fields. False when it was ignored
-// (no STX, or a kind other than C or P). A fault sets eCommand to "Error"; fields taken before keep
+// (no STX, or a kind other than C or P). A fault sets eCommand to Error; fields taken before keep
 // their new values.
 bool prepareData(const QByteArray& gathered, RemoteFields& fields);
 

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool ok = s.readCountmode();
     fuzzstation::require(s.iDelaytime >= 10 && s.iDelaytime <= 1000 && s.iBacNo >= 0 && s.iBacNo <= 1020 &&
                          s.iPacNo >= 0 && s.iPacNo <= 200 && s.iNoPac >= 5 && s.iNoPac <= 6500);
-    if (s.idMode.isNull() || s.idMode.isSurrogate())
+    if (!s.idMode)
         return 0;
 
     fuzzstation::require(s.writeCountmode(SettingsStore::filePath("count mode.txt")));

@@ -188,7 +188,7 @@ bool SettingsStore::writeBarcodeFile(const QString& str) {
 }
 
 void SettingsStore::defaultCountmode() {
-    idMode = u'0';
+    idMode = IdMode::NoCodes;
     iDelaytime = 250;
     iBacNo = 20;
     iPacNo = 1;
@@ -230,8 +230,8 @@ bool SettingsStore::readCountmode() {
                 m_refusedCountLines[field] = RefusedLine{QString(), line};
                 continue;
             }
-            const QChar mode = line.at(at);
-            if (mode != u'0' && mode != u'1' && mode != u'2') {
+            const std::optional<IdMode> mode = idModeFromChar(line.at(at));
+            if (!mode) {
                 errors.append(QStringLiteral("CountMode must be 0, 1 or 2: %1").arg(textfile::excerpt(line)));
                 m_refusedCountLines[field] = RefusedLine{QString(), line};
                 continue;
@@ -271,7 +271,7 @@ bool SettingsStore::readCountmode() {
 QStringList SettingsStore::countModeValueLines() const {
     return {
         // A mode never read stays empty rather than putting a NUL character into the file.
-        QStringLiteral("CountMode=") + (idMode.isNull() ? QString() : QString(idMode)),
+        QStringLiteral("CountMode=") + (idMode ? QString(QLatin1Char(toChar(*idMode))) : QString()),
         QStringLiteral("DelayTime=") + QString::number(iDelaytime),
         QStringLiteral("Batch_No=") + QString::number(iBacNo),
         QStringLiteral("Packet_No=") + QString::number(iPacNo),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/GuardedText.h"
+#include "store/IdMode.h"
 #include "store/InventoryMap.h"
 
 #include <QChar>
@@ -86,7 +87,7 @@ public:
     int cDelimited = 0;
     int initBarcode = 0;
     QString Counter_No;
-    QChar idMode{u'\0'}; // identification mode '0', '1', '2'
+    std::optional<IdMode> idMode; // nothing before the count mode file was read
     int iBacNo = 0;
     int iPacNo = 0;
     int iNoPac = 0;

@@ -43,7 +43,7 @@ class ActionsTest : public QObject {
 
     // A totalize count with no source codes, set up and waiting for "Start".
     static bool setUpTotalize(StationDriver& st) {
-        st.identification('0');
+        st.identification(IdMode::NoCodes);
         if (!st.click(button(*st.form, "ID_bnTOTALIZE")))
             return false;
         if (st.state().fCountMode != CountMode::Totalize)
@@ -185,7 +185,7 @@ private slots:
         f.actionDialogs.keyboard = [](const QString&) { return std::optional<QString>("amy"); };
         f.actionDialogs.cropList = [](int) { return QString("Next"); };
         f.actionDialogs.setupSheet = [](int) { return std::optional<stationdialogs::SetupValues>({"20", "8", "5"}); };
-        st.identification('0');
+        st.identification(IdMode::NoCodes);
         QVERIFY2(st.click(button(f, "ID_bnTOTALIZE")), st.why());
         SettingsStore::authoCode_input.set("");
         QVERIFY(!f.cpData().isAutho());

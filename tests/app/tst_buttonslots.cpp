@@ -30,7 +30,7 @@ class ButtonSlotsTest : public QObject {
 
     // A totalize count with no source codes, its feeder running.
     bool startTotalize(StationDriver& st) {
-        st.identification('0');
+        st.identification(IdMode::NoCodes);
         m_now += 1000;
         if (!st.click(button(*st.form, "ID_bnTOTALIZE")))
             return false;

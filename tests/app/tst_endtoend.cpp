@@ -34,7 +34,7 @@ private slots:
         StationDriver st(StationDriver::operatedMachine(400));
         QVERIFY2(st.ok(), qPrintable(st.error()));
         StationWindow& f = *st.form;
-        st.identification('0');
+        st.identification(IdMode::NoCodes);
 
         QVERIFY2(st.click(button(f, "ID_bnTOTALIZE")), st.why());
         QCOMPARE(st.keyboardPrompts, QList<QString>({"Operator:"}));
@@ -108,7 +108,7 @@ private slots:
         StationDriver st(StationDriver::operatedMachine(400));
         QVERIFY2(st.ok(), qPrintable(st.error()));
         StationWindow& f = *st.form;
-        st.identification('1');
+        st.identification(IdMode::SourceCodes);
         st.store().SourceBarcode = {2, 1, 2, 0, 0}; // source ID; crop
 
         QVERIFY2(st.click(button(f, "ID_bnTOTALIZE")), st.why());
@@ -156,7 +156,7 @@ private slots:
         StationDriver st(StationDriver::operatedMachine(200));
         QVERIFY2(st.ok(), qPrintable(st.error()));
         StationWindow& f = *st.form;
-        st.identification('0');
+        st.identification(IdMode::NoCodes);
 
         // One batch of 5 packets of 10 seeds: a single batch.
         st.packetAnswers = {StationDriver::packet(PB::Ok, "5", "10")};
@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(st.packetPresets[0].packetId, QString("P01"));
         QVERIFY(st.packetPresets[0].packetIdLocked);
         QCOMPARE(label(f, "lblCountMode")->text(), QString("SingleBatch Mode"));
-        QCOMPARE(st.state().fCountMode.load(), CountMode::PacketEntryForm);
+        QCOMPARE(st.state().fCountMode.load(), CountMode::SingleBatch);
         QCOMPARE(st.cells(1).mid(0, 5), QStringList({"1", "B01", "P01", "5| 1", "10"}));
         QCOMPARE(st.colour(1), ResultList::red());
         QVERIFY(f.isOnScreen(button(f, "btNext")) && !button(f, "btNext")->isEnabled());
@@ -223,7 +223,7 @@ private slots:
         QVERIFY2(st.ok(), qPrintable(st.error()));
         StationWindow& f = *st.form;
         st.machine().setSimulatedOperator(false); // the gate opens once the packet is identified
-        st.identification('2');
+        st.identification(IdMode::PacketCodes);
         st.store().iBacNo = 2;
         st.store().iPacNo = 2;
         st.store().iNoPac = 30;

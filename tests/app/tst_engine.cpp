@@ -166,7 +166,7 @@ private slots:
         CardMachine::Config c = SteppedEngineRig::handDriven();
         c.seedsPerUnitSecond = 0.4; // a feeder that runs, the test at the gate
         SteppedEngineRig rig(c);
-        rig.store.idMode = '2';
+        rig.store.idMode = IdMode::PacketCodes;
         rig.planRow("3", "10");
         rig.view.verifyOnClose = true; // the operator scans each matching code at the prompt
         rig.state.bIDFlag = false;

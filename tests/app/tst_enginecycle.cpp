@@ -28,14 +28,14 @@ private slots:
         rig.state.iCurrentNo = 0; // as the plan's set-up leaves it: a single batch never advances it
         rig.view.setFeedSpeed("10");
         rig.card.SetSpeed("10"); // as the set-up starts the feeder
-        rig.start(CountMode::PacketEntryForm);
+        rig.start(CountMode::SingleBatch);
 
         QVERIFY(rig.waitFor([&] { return rig.state.fCountMode == CountMode::Dumping; }, 30000));
         if (rig.machine.packets() != std::vector<int>{20, 20, 20})
             qDebug().noquote() << rig.view.log().join("\n");
         QCOMPARE(rig.machine.packets(), (std::vector<int>{20, 20, 20}));
         QVERIFY(rig.waitFor([&] { return rig.view.has("setFeedSpeedenable(true)"); }, 15000));
-        QCOMPARE(rig.state.fCountMode.load(), CountMode::PacketEntryForm);
+        QCOMPARE(rig.state.fCountMode.load(), CountMode::SingleBatch);
 
         // 75 seeds fed, 60 packed: the dump measured the other 15.
         QCOMPARE(rig.store.Inventory, QString("15"));
@@ -91,7 +91,7 @@ private slots:
         rig.engine.setSecondsClock([&] { return now.load(); });
         rig.planRow("3", "10");
         rig.state.iCurrentNo = 1;
-        rig.start(CountMode::PacketEntryForm);
+        rig.start(CountMode::SingleBatch);
         rig.engine.Dump("Dumping...");
         QCOMPARE(rig.state.fCountMode.load(), CountMode::Dumping);
         QVERIFY(rig.waitFor([&] { return rig.machine.cardSpeed() == 500; }));
@@ -103,7 +103,7 @@ private slots:
         QCOMPARE(rig.state.fCountMode.load(), CountMode::Dumping);
         now = 86402;
         QVERIFY(rig.waitFor([&] { return rig.view.has("setFeedSpeedenable(true)"); }));
-        QCOMPARE(rig.state.fCountMode.load(), CountMode::PacketEntryForm);
+        QCOMPARE(rig.state.fCountMode.load(), CountMode::SingleBatch);
         QCOMPARE(rig.store.Inventory, QString("7"));
         QCOMPARE(rig.store.myInventory.value("S1").strRemainder, QString("7"));
         QCOMPARE(rig.row(1).cells[8], QString("7"));
@@ -117,7 +117,7 @@ private slots:
         std::atomic<qint64> now{1000};
         rig.engine.setSecondsClock([&] { return now.load(); });
         rig.planRow("3", "10");
-        rig.start(CountMode::PacketEntryForm);
+        rig.start(CountMode::SingleBatch);
         rig.engine.Dump("Dumping...");
         QVERIFY(rig.showCount(3));
         QVERIFY(rig.polls());
@@ -129,7 +129,7 @@ private slots:
         QCOMPARE(rig.state.fCountMode.load(), CountMode::Dumping);
         now = 1007;
         QVERIFY(rig.waitFor([&] { return rig.view.has("setFeedSpeedenable(true)"); }));
-        QCOMPARE(rig.state.fCountMode.load(), CountMode::PacketEntryForm);
+        QCOMPARE(rig.state.fCountMode.load(), CountMode::SingleBatch);
         QCOMPARE(rig.store.Inventory, QString("5"));
     }
 
@@ -141,14 +141,14 @@ private slots:
         rig.state.iCurrentNo = 1;
         rig.state.iCountBatch = 3;
         rig.state.iBatchNo = 5;
-        rig.start(CountMode::PacketEntryForm);
+        rig.start(CountMode::SingleBatch);
         rig.state.idumpFlag = true;
         rig.engine.Dump("Dumping and Clean...");
         QVERIFY(rig.showCount(9));
         QVERIFY(rig.polls());
         now = 60;
         QVERIFY(rig.waitFor([&] { return rig.view.has("setFeedSpeedenable(true)"); }));
-        QCOMPARE(rig.state.fCountMode.load(), CountMode::PacketEntryForm);
+        QCOMPARE(rig.state.fCountMode.load(), CountMode::SingleBatch);
         QCOMPARE(rig.state.iCountBatch.load(), 0);
         QVERIFY(!rig.state.idumpFlag);
         QVERIFY(rig.store.Inventory.isEmpty());
@@ -170,7 +170,7 @@ private slots:
     void sendContinueFalse_endsPromptlyWhileSampleReadyPromptIsUp() {
         SteppedEngineRig rig;
         rig.planRow("3", "10");
-        rig.start(CountMode::PacketEntryForm);
+        rig.start(CountMode::SingleBatch);
         QVERIFY(rig.showCount(6));
         QVERIFY(rig.showCount(0));
         QVERIFY(rig.waitFor([&] { return rig.view.sprdOpen(); }));
@@ -182,7 +182,7 @@ private slots:
         SteppedEngineRig rig;
         rig.planRow("3", "10");
         rig.dialogs->holdOpen = true;
-        rig.start(CountMode::PacketEntryForm);
+        rig.start(CountMode::SingleBatch);
         QVERIFY(rig.showCount(6));
         QVERIFY(rig.showCount(0));
         rig.card.refused = {MachineCard::ArmCmd}; // re-arming fails

@@ -103,7 +103,7 @@ private slots:
                 m.setGateOpen(false);
             }
         };
-        rig.start(CountMode::PacketEntryForm);
+        rig.start(CountMode::SingleBatch);
 
         QVERIFY(rig.waitFor([&] { return m.packets().size() == 1 && m.valveState() == CardMachine::Open && m.count() >= 24; },
                             60000));
@@ -150,7 +150,7 @@ private slots:
         QCOMPARE(rig.card->SetSpeed("20"), -1); // as the set-up starts the feeder: not taken
         rig.fixture.sim().setFaults({});
         QCOMPARE(rig.fixture.machine().cardSpeed(), 0);
-        rig.start(CountMode::PacketEntryForm);
+        rig.start(CountMode::SingleBatch);
         QVERIFY(rig.waitFor([&] { return rig.fixture.machine().packets().size() >= 2; }, 60000));
         QCOMPARE(rig.fixture.machine().packets(), (std::vector<int>{20, 20}));
         QVERIFY(rig.stop());
@@ -170,7 +170,7 @@ private slots:
         rig.store.setfeedSpeed_l("10");
         rig.planRow("3", "30");
         rig.card->SetSpeed("20");
-        rig.start(CountMode::PacketEntryForm);
+        rig.start(CountMode::SingleBatch);
         CardMachine& m = rig.fixture.machine();
         QVERIFY(rig.waitFor([&] { return m.packets().size() == 1 && m.valveState() == CardMachine::Open && m.count() >= 10; },
                             30000));

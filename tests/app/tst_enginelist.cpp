@@ -35,7 +35,7 @@ private slots:
         QFETCH(QString, remark);
         QFETCH(QString, colour);
         SteppedEngineRig rig;
-        rig.store.idMode = '2';
+        rig.store.idMode = IdMode::PacketCodes;
         rig.planRow("1", "10");
         rig.planRow("1", "10");
         rig.view.verifyOnClose = verified;
@@ -69,7 +69,7 @@ private slots:
     // the current row, there being no earlier row.
     void packetCodeRecord_gateOpenedWhileCountingMarksCurrentRow() {
         SteppedEngineRig rig;
-        rig.store.idMode = '2';
+        rig.store.idMode = IdMode::PacketCodes;
         rig.planRow("2", "10");
         rig.session.setPacketID("");
         rig.start(CountMode::MultipleBatch);
@@ -123,7 +123,7 @@ private slots:
     void noSubstitute_abandonsTheSourcesRemainingRows() {
         QFETCH(int, planRows);
         SteppedEngineRig rig;
-        rig.store.idMode = '1';
+        rig.store.idMode = IdMode::SourceCodes;
         rig.planRow("2", "10");
         rig.planRow("2", "10");
         rig.planRow("2", "10");
@@ -183,7 +183,7 @@ private slots:
         QFETCH(int, rows);
         QFETCH(int, counting);
         SteppedEngineRig rig;
-        rig.store.idMode = '1';
+        rig.store.idMode = IdMode::SourceCodes;
         for (int r = 1; r <= rows; ++r)
             rig.planRow("2", "10");
         for (int r = 1; r < counting; ++r) { // finished earlier

@@ -30,7 +30,7 @@ private slots:
     }
 
     void middleBand_differsBetweenSingleAndMultiple() {
-        QVERIFY(!inMiddleBand(CountMode::PacketEntryForm, 25));
+        QVERIFY(!inMiddleBand(CountMode::SingleBatch, 25));
         QVERIFY(inMiddleBand(CountMode::MultipleBatch, 25));
         QVERIFY(inMiddleBand(CountMode::PreparedFile, 30));
         QVERIFY(!inMiddleBand(CountMode::PreparedFile, 20));
@@ -78,7 +78,7 @@ private slots:
 
     void samplePromptName_byModeAndIdentification_data() {
         QTest::addColumn<char>("mode");
-        QTest::addColumn<char>("cMode");
+        QTest::addColumn<char>("idMode");
         QTest::addColumn<bool>("verified");
         QTest::addColumn<bool>("rowsLast");
         QTest::addColumn<QString>("name");

@@ -250,7 +250,7 @@ private slots:
         QCOMPARE(rig.store.Inventory, QString("200"));
         QCOMPARE(rig.session.cell(rig.session.currentRow(), rowlayout::batch().remainder), QString("200"));
         QCOMPARE(rig.machine.cardSpeed(), 0);
-        QCOMPARE(rig.state.fCountMode.load(), rows == 1 ? CountMode::PacketEntryForm : CountMode::MultipleBatch);
+        QCOMPARE(rig.state.fCountMode.load(), rows == 1 ? CountMode::SingleBatch : CountMode::MultipleBatch);
     }
 
     // A totalize count: the feeder runs at the operator's speed into the open valve and every seed is

@@ -52,7 +52,7 @@ struct Fault {
 
 struct Scenario {
     quint32 seed = 0;
-    CountMode mode = CountMode::PacketEntryForm;
+    CountMode mode = CountMode::SingleBatch;
     int n = 50;
     std::vector<SimEngineRig::Batch> plan;
     int high = 50;
@@ -84,11 +84,11 @@ Scenario draw(quint32 seed) {
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(r); };
     Scenario s;
     s.seed = seed;
-    const CountMode modes[] = {CountMode::PacketEntryForm, CountMode::MultipleBatch, CountMode::PreparedFile};
+    const CountMode modes[] = {CountMode::SingleBatch, CountMode::MultipleBatch, CountMode::PreparedFile};
     s.mode = modes[pick(0, 2)];
     const int sizes[] = {10, 20, 30, 50, 100};
     s.n = sizes[pick(0, 4)];
-    const int rows = s.mode == CountMode::PacketEntryForm ? 1 : pick(1, 3);
+    const int rows = s.mode == CountMode::SingleBatch ? 1 : pick(1, 3);
     for (int i = 0; i < rows; ++i)
         s.plan.push_back({pick(1, 4), s.n});
     const int highs[] = {20, 50, 100, 200};

@@ -106,7 +106,7 @@ class JournalStationTest : public QObject {
 
     // One totalize source counted and finished with "Done".
     static bool countOneSource(StationDriver& st) {
-        st.identification('0');
+        st.identification(IdMode::NoCodes);
         if (!st.click(button(*st.form, "ID_bnTOTALIZE")) || !st.click(button(*st.form, "btStart")))
             return false;
         if (!st.waitFor([&] { return st.countShown().toInt() >= 20; }))
@@ -116,7 +116,7 @@ class JournalStationTest : public QObject {
 
     // A totalize count of n sources, each finished at 20 seeds or more ("Next Count", then "Done").
     static bool countSources(StationDriver& st, int n) {
-        st.identification('0');
+        st.identification(IdMode::NoCodes);
         if (!st.click(button(*st.form, "ID_bnTOTALIZE")) || !st.click(button(*st.form, "btStart")))
             return false;
         for (int i = 1; i <= n; ++i) {

@@ -65,7 +65,7 @@ class NestedTapsTest : public QObject {
     Q_OBJECT
 
     static bool countingTotalize(StationDriver& st) {
-        st.identification('0');
+        st.identification(IdMode::NoCodes);
         StationWindow& f = *st.form;
         if (!st.click(button(f, "ID_bnTOTALIZE")) || !st.click(button(f, "btStart")))
             return false;
@@ -140,7 +140,7 @@ private slots:
         StationDriver st(c);
         QVERIFY2(st.ok(), qPrintable(st.error()));
         StationWindow& f = *st.form;
-        st.identification('1');
+        st.identification(IdMode::SourceCodes);
         st.store().PacketBarcode = {1, 1, 0, 0, 0, 0};
         st.packetAnswers = {StationDriver::packet(PB::Ok, "3", "10", "PK7")};
         QVERIFY2(st.click(button(f, "ID_bnBATCH")), st.why());
@@ -173,7 +173,7 @@ private slots:
         QVERIFY(probe.allDisabled());
 
         QCOMPARE(moreShown, 0);
-        QCOMPARE(st.state().fCountMode.load(), CountMode::PacketEntryForm);
+        QCOMPARE(st.state().fCountMode.load(), CountMode::SingleBatch);
         QVERIFY(!f.isOnScreen(button(f, "ID_bnTOTALIZE")));
         QCOMPARE(st.cells(1).value(7), QString("Matched. SUB1"));
         QVERIFY(st.machine().cardSpeed() > 0); // the substitute counts on, on the counting screen

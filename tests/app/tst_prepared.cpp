@@ -167,7 +167,7 @@ private slots:
     void next_loadsAFurtherFile() {
         FormSandbox box;
         auto form = box.makeForm();
-        form->cpData().idMode = '1';
+        form->cpData().idMode = IdMode::SourceCodes;
         const QString first = box.station().folder() + "/first.xlsx";
         const QString second = box.station().folder() + "/second.xls";
         QVERIFY(writeBook(first, "Sheet1", {kTitles, {"S1", "P1", 1.0, 5.0}, {"S1", "P2", 1.0, 5.0}}));

@@ -61,7 +61,7 @@ private slots:
         StationDriver st(StationDriver::operatedMachine(200));
         QVERIFY2(st.ok(), qPrintable(st.error()));
         StationWindow& f = *st.form;
-        st.identification('0');
+        st.identification(IdMode::NoCodes);
         const QString folder = QDir(SettingsStore::Path_Data() + "/../Prepared file").absolutePath();
         QVERIFY(QDir().mkpath(folder));
         const QString plan = folder + "/plan.xlsx";

@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+using remoteprotocol::HostCommand;
+
 namespace {
 
 // Steps that run in order as the machine's time moves: each waits for its condition, then acts once.
@@ -62,10 +64,10 @@ private slots:
         sc.add([&] { return rig.machine.count() >= 20; },
                [&] {
                    rig.host.setPlan("80", {{0, 0}});
-                   rig.host.command("M");
+                   rig.host.command(HostCommand::Speed);
                });
         sc.add([&] { return rig.state.feedSpeedText.get() == "80" && rig.machine.count() >= 100; },
-               [&] { rig.host.command("Stop"); });
+               [&] { rig.host.command(HostCommand::Stop); });
         int heldAt = -1;
         sc.add([&] { return rig.host.waiting == "Waiting for Re-Start..."; },
                [&] { heldAt = rig.machine.count(); });
@@ -76,7 +78,7 @@ private slots:
                [&] {
                    QCOMPARE(rig.machine.cardSpeed(), 0);
                    QCOMPARE(rig.machine.count(), heldAt);
-                   rig.host.command("Start");
+                   rig.host.command(HostCommand::Start);
                });
         sc.add([&] { return rig.state.feedSpeedText.get() == "80" && rig.machine.cardSpeed() > 0 &&
                             rig.machine.count() >= heldAt + 50; });
@@ -95,7 +97,7 @@ private slots:
         rig.hostStarts("50", {{0, 0}}, 60);
         Scenario sc;
         sc.add([&] { return rig.machine.hopperSeeds() == 0 && rig.state.counterText.get() == "60"; },
-               [&] { rig.host.command("Reset"); });
+               [&] { rig.host.command(HostCommand::Reset); });
         // The operator empties the chamber of the totalize's seeds before the host starts the next plan.
         sc.add([&] { return rig.host.waiting == "Waiting for Data..." && rig.machine.chamberSeeds() == 0; },
                [&] {
@@ -160,6 +162,38 @@ private slots:
         QCOMPARE(rig.machine.cardSpeed(), 0);
     }
 
+    // A remote batch runs its plan at the plan's speeds: the host's "Stop" or "M" during it is held,
+    // pending without effect, so every packet is still counted exact; the dump that ends the batch clears
+    // it, and nothing stopped or re-sped the feeder for it meanwhile.
+    void batch_holdsStopAndSpeedUntilItsDump_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<HostCommand>("command");
+        for (int rows : {1, 2}) {
+            QTest::addRow("%d rows, Stop", rows) << rows << HostCommand::Stop;
+            QTest::addRow("%d rows, M", rows) << rows << HostCommand::Speed;
+        }
+    }
+    void batch_holdsStopAndSpeedUntilItsDump() {
+        QFETCH(int, rows);
+        QFETCH(HostCommand, command);
+        RemoteEngineRig rig;
+        const int n = 20;
+        rig.hostStarts("50", std::vector<SimEngineRig::Batch>(size_t(rows), {3, n}));
+        bool heldToTheLastPacket = false;
+        Scenario sc;
+        sc.add([&] { return rig.host.count("Full") >= 1; }, [&] { rig.host.command(command); });
+        sc.add([&] { return rig.host.count("Full") == 3 * rows; },
+               [&] { heldToTheLastPacket = rig.host.pendingCommand().command == command; });
+        rig.onTick = [&] { sc.tick(); };
+        QVERIFY2(rig.runRemoteUntil([&] { return rig.host.count("Dump") == 1; }, 600'000), qPrintable(trace(rig)));
+        QVERIFY(sc.done());
+        QVERIFY(heldToTheLastPacket);
+        QCOMPARE(packetsText(rig.machine.packets()), packetsText(std::vector<int>(size_t(3 * rows), n)));
+        QCOMPARE(rig.host.count("Full"), 3 * rows);
+        QCOMPARE(rig.host.pendingCommand().command, HostCommand::None);
+        QVERIFY(!rig.host.waitingLog.contains("Waiting for Re-Start..."));
+    }
+
     // A remote single batch of N = 10 with the gate kept shut: 15 behind the closed valve while the sample
     // waits is tolerated, 16 stops the feeder and raises the warning, which the next poll replaces by the
     // host's waiting dialog with the row closed as incomplete.
@@ -207,7 +241,7 @@ private slots:
                [&] { rig.machine.setCount(16); });
         sc.add([&] { return !rig.host.waiting.isEmpty(); },
                [&] {
-                   rig.host.command("Start");
+                   rig.host.command(HostCommand::Start);
                    rig.machine.setSimulatedOperator(true);
                });
         sc.add([&] { return rig.host.count("Dump") == 1; });
@@ -236,7 +270,7 @@ private slots:
             rig.hostStarts("20", std::vector<SimEngineRig::Batch>(size_t(rows), {3, 40}));
         int zeroFrame = -1;
         Scenario sc;
-        sc.add([&] { return rig.state.counterText.get().toInt() >= 5; }, [&] { rig.host.command("Zero"); });
+        sc.add([&] { return rig.state.counterText.get().toInt() >= 5; }, [&] { rig.host.command(HostCommand::Zero); });
         sc.add([&] { return rig.host.indexOf("Data 0 1") >= 0; },
                [&] {
                    zeroFrame = rig.host.indexOf("Data 0 1");
@@ -254,14 +288,14 @@ private slots:
     // feeder stops, the valve is left open and the start screen returns.
     void exit_duringCount_data() {
         QTest::addColumn<int>("rows");
-        QTest::addColumn<QString>("pending");
-        QTest::newRow("totalize, silent host") << 0 << QString();
-        QTest::newRow("single batch, garbage") << 1 << QString("Error");
-        QTest::newRow("multiple batch, M pending") << 2 << QString("M");
+        QTest::addColumn<HostCommand>("pending");
+        QTest::newRow("totalize, silent host") << 0 << HostCommand::None;
+        QTest::newRow("single batch, garbage") << 1 << HostCommand::Error;
+        QTest::newRow("multiple batch, M pending") << 2 << HostCommand::Speed;
     }
     void exit_duringCount() {
         QFETCH(int, rows);
-        QFETCH(QString, pending);
+        QFETCH(HostCommand, pending);
         RemoteEngineRig rig;
         if (rows == 0)
             rig.hostStarts("50", {{0, 0}}, 500);
@@ -270,7 +304,7 @@ private slots:
         Scenario sc;
         sc.add([&] { return rig.host.count("Full") >= 1 || (rows == 0 && rig.machine.count() > 30); },
                [&] {
-                   if (!pending.isEmpty())
+                   if (pending != HostCommand::None)
                        rig.host.command(pending);
                });
         sc.add([] { return true; }, [&] { rig.host.pressExit(); });
@@ -347,7 +381,7 @@ private slots:
                        rig.state.feedSpeedText.set("0");
                    }
                    else if (then == "start while gone")
-                       rig.host.command("Start");
+                       rig.host.command(HostCommand::Start);
                });
         if (then == "exit while gone") {
             rig.onTick = [&] { sc.tick(); };
@@ -382,7 +416,7 @@ private slots:
                        QCOMPARE(rig.host.waiting, QString("Waiting for Re-Start..."));
                        QCOMPARE(rig.machine.cardSpeed(), 0);
                        startAt = rig.card.commands();
-                       rig.host.command("Start");
+                       rig.host.command(HostCommand::Start);
                    });
         }
         if (rows == 0)
@@ -412,7 +446,7 @@ private slots:
         RemoteEngineRig rig;
         rig.hostStarts("50", {{4, 30}, {4, 30}});
         Scenario sc;
-        sc.add([&] { return rig.host.count("Full") >= 2; }, [&] { rig.host.command("Disconnect"); });
+        sc.add([&] { return rig.host.count("Full") >= 2; }, [&] { rig.host.command(HostCommand::Disconnect); });
         rig.onTick = [&] { sc.tick(); };
         QVERIFY2(rig.runRemoteUntil([&] { return rig.host.backAtStart; }, 60'000), qPrintable(trace(rig)));
         QVERIFY(!rig.engine.running());

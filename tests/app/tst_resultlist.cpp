@@ -85,7 +85,7 @@ private slots:
     // The list on screen shows the session's rows: texts, check marks and titles, also to an
     // accessibility client; the operator's check mark by hand goes back to the session.
     void view_showsTheSessionsRows() {
-        form->cpData().idMode = '2';
+        form->cpData().idMode = IdMode::PacketCodes;
         form->state().fCountMode = CountMode::MultipleBatch;
         form->hideStartButtons();
         form->layOutCountingScreen();
@@ -182,7 +182,7 @@ private slots:
     }
 
     void missingRow_isReportedAndLaterCellWritesDoNothing() {
-        form->state().fCountMode = CountMode::PacketEntryForm;
+        form->state().fCountMode = CountMode::SingleBatch;
         addBatchRows(3);
         form->rows().selectRow(2);
         const int armedSeeds = form->state().seedsPerPacket;
@@ -253,7 +253,7 @@ private slots:
     }
 
     void subBatch_skipsFinishedRowsAndOtherSources() {
-        form->cpData().idMode = '1';
+        form->cpData().idMode = IdMode::SourceCodes;
         form->state().fCountMode = CountMode::MultipleBatch;
         addBatchRows(2, "A");
         addBatchRows(3, "B");
@@ -271,7 +271,7 @@ private slots:
     }
 
     void subBatch_withoutCodesTakesTheLastRows() {
-        form->cpData().idMode = '0';
+        form->cpData().idMode = IdMode::NoCodes;
         form->state().fCountMode = CountMode::MultipleBatch;
         addBatchRows(6);
         form->state().iBatchNo = 3;
@@ -289,7 +289,7 @@ private slots:
         cp.iNoPac = 50;
         cp.SourceID = "SRC9";
         session().setEntryRow(session().addRow(5, {"SRC9"})); // the entry row of the scanned source
-        QVERIFY(form->rows().arrangePlan('2'));
+        QVERIFY(form->rows().arrangePlan(CountMode::MultipleBatch));
         QCOMPARE(form->state().rowCount.load(), 7);
         QCOMPARE(form->state().iBatchNo.load(), 3);
         QCOMPARE(form->state().subBatchNo.load(), 3);
@@ -308,10 +308,10 @@ private slots:
     }
 
     void preArrange_withoutBatchesStillCountsTheEntryRow() {
-        form->state().fCountMode = CountMode::PacketEntryForm;
+        form->state().fCountMode = CountMode::SingleBatch;
         form->cpData().iBacNo = 0;
         session().setEntryRow(session().addRow(1, {"S"}));
-        QVERIFY(form->rows().arrangePlan('1'));
+        QVERIFY(form->rows().arrangePlan(CountMode::SingleBatch));
         QCOMPARE(form->state().rowCount.load(), 1);
         QCOMPARE(form->state().planRowNumbers[0].load(), 1);
     }
@@ -320,7 +320,7 @@ private slots:
         form->state().fCountMode = CountMode::MultipleBatch;
         form->cpData().iBacNo = CountState::kMaxPlanRows + 1;
         session().setEntryRow(session().addRow(1, {"S"}));
-        QVERIFY(!form->rows().arrangePlan('2'));
+        QVERIFY(!form->rows().arrangePlan(CountMode::MultipleBatch));
         QCOMPARE(box->messages().size(), 1);
         QCOMPARE(session().rowCount(), 1);
         QCOMPARE(form->state().rowCount.load(), 0);
@@ -425,34 +425,34 @@ private slots:
 
     void countingScreen_perMode_data() {
         QTest::addColumn<char>("mode");
-        QTest::addColumn<QChar>("cMode");
+        QTest::addColumn<IdMode>("idMode");
         QTest::addColumn<QStringList>("columns");
         QTest::addColumn<QStringList>("onScreen");
         QTest::addColumn<QStringList>("offScreen");
         const QStringList batchCols{"No",       "SourceID", "PacketID",     "Packet No", "No/Packet",
                                     "Location", "Remarks",  "SubstituteID", "Remainder"};
         QTest::newRow("totalize, no codes")
-            << '0' << QChar('0') << QStringList{"No", "SourceID", "Seed", "Location", "Count", "Remarks"}
+            << '0' << IdMode::NoCodes << QStringList{"No", "SourceID", "Seed", "Location", "Count", "Remarks"}
             << QStringList{"btStart",    "btDone",     "btDump",         "btMore",
                            "btDecrease", "btIncrease", "lblBarcodeTotal"}
             << QStringList{"btGoNext", "btNext", "tbIDinput", "lblBatchNo"};
         QTest::newRow("batch, no codes")
-            << '1' << QChar('0') << batchCols << QStringList{"btNext", "lblBatchNo", "lblPacketNo", "btDone"}
+            << '1' << IdMode::NoCodes << batchCols << QStringList{"btNext", "lblBatchNo", "lblPacketNo", "btDone"}
             << QStringList{"tbIDinput", "lblID", "btStart"};
         QTest::newRow("batch, codes")
-            << '2' << QChar('2') << batchCols << QStringList{"btNext", "tbIDinput", "lblID", "lblPacket"}
+            << '2' << IdMode::PacketCodes << batchCols << QStringList{"btNext", "tbIDinput", "lblID", "lblPacket"}
             << QStringList{"btStart", "btGoNext"};
         QTest::newRow("remote totalize")
-            << '5' << QChar('0') << QStringList{"No", "SourceID", "Seed", "Count", "Remarks"}
+            << '5' << IdMode::NoCodes << QStringList{"No", "SourceID", "Seed", "Count", "Remarks"}
             << QStringList{"tbFeedSpeed", "lblCountNo"} << QStringList{"btExit", "btDone", "btNext"};
         QTest::newRow("remote batch")
-            << '7' << QChar('1')
+            << '7' << IdMode::SourceCodes
             << QStringList{"No", "SourceID", "Packet No", "No/Packet", "Remainder", "Remarks"}
             << QStringList{"lblBatchNo", "lblPacketNo"} << QStringList{"btExit", "btDone"};
     }
     void countingScreen_perMode() {
         QFETCH(char, mode);
-        QFETCH(QChar, idMode);
+        QFETCH(IdMode, idMode);
         QFETCH(QStringList, columns);
         QFETCH(QStringList, onScreen);
         QFETCH(QStringList, offScreen);

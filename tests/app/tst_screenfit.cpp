@@ -341,7 +341,7 @@ private slots:
             {"sample ready", [](SettingsStore& s) { return std::make_unique<SampleReadyPrompt>(s); }},
             {"access code", [](SettingsStore&) { return std::make_unique<AccessCodeDialog>(); }},
             {"about", [](SettingsStore&) { return std::make_unique<About>(); }},
-            {"remote wait", [](SettingsStore&) { return std::make_unique<Remote>("Waiting for connection..."); }},
+            {"remote wait", [](SettingsStore&) { return std::make_unique<RemoteWaitDialog>("Waiting for connection..."); }},
             {"More",
              [](SettingsStore& s) {
                  auto d = std::make_unique<MoreScreen>(&s);

@@ -68,7 +68,7 @@ class SetupTest : public QObject {
 
     // A totalize count with no source codes, set up and waiting for "Start".
     static bool setUpTotalize(StationDriver& st) {
-        st.identification('0');
+        st.identification(IdMode::NoCodes);
         if (!st.click(button(*st.form, "ID_bnTOTALIZE")))
             return false;
         if (st.state().fCountMode != CountMode::Totalize)
@@ -122,7 +122,7 @@ private slots:
         StationDriver st(idleMachine());
         QVERIFY2(st.ok(), qPrintable(st.error()));
         StationWindow& f = *st.form;
-        st.identification('0');
+        st.identification(IdMode::NoCodes);
         f.actionDialogs = {};
         QString crop, high;
         QStringList packetForm;
@@ -159,7 +159,7 @@ private slots:
         StationDriver st(idleMachine());
         QVERIFY2(st.ok(), qPrintable(st.error()));
         StationWindow& f = *st.form;
-        st.identification('2');
+        st.identification(IdMode::PacketCodes);
         st.store().iBacNo = 3;
         st.store().iPacNo = 2;
         st.store().iNoPac = 40;
@@ -189,7 +189,7 @@ private slots:
         StationDriver st(idleMachine());
         QVERIFY2(st.ok(), qPrintable(st.error()));
         StationWindow& f = *st.form;
-        st.identification('1');
+        st.identification(IdMode::SourceCodes);
         QVERIFY2(st.click(button(f, qPrintable(start))), st.why());
         st.sandbox().clearMessages();
         QVERIFY2(st.scan("/SRC3"), st.why());
@@ -204,7 +204,7 @@ private slots:
         StationDriver st(idleMachine());
         QVERIFY2(st.ok(), qPrintable(st.error()));
         StationWindow& f = *st.form;
-        st.identification('0');
+        st.identification(IdMode::NoCodes);
 
         // Signed in only for this set-up: back from the crop list asks for the operator again, and
         // cancelling that leaves the start screen with no operator.
@@ -238,7 +238,7 @@ private slots:
     void setUp_storedProgramSkipsTheSheet() {
         StationDriver st(idleMachine());
         QVERIFY2(st.ok(), qPrintable(st.error()));
-        st.identification('1');
+        st.identification(IdMode::SourceCodes);
         st.cropFlags = {"storePrm"};
         QVERIFY2(st.click(button(*st.form, "ID_bnBATCH")), st.why());
         QCOMPARE(st.sheetShown, 0);
@@ -251,7 +251,7 @@ private slots:
         StationDriver st(idleMachine());
         QVERIFY2(st.ok(), qPrintable(st.error()));
         StationWindow& f = *st.form;
-        st.identification('0');
+        st.identification(IdMode::NoCodes);
         st.packetAnswers = {StationDriver::packet(PB::Next, "2", "10"),
                             StationDriver::packet(PB::Next, "1", "20"),
                             StationDriver::packet(PB::Cancel, "", "")};
@@ -280,7 +280,7 @@ private slots:
     void batchPlan_refusesToGrowPastItsLimit() {
         StationDriver st(idleMachine());
         QVERIFY2(st.ok(), qPrintable(st.error()));
-        st.identification('0');
+        st.identification(IdMode::NoCodes);
         const int limit = CountState::kMaxPlanRows;
         for (int k = 0; k < limit; ++k)
             st.packetAnswers.push_back(StationDriver::packet(PB::Next, "1", "10"));
@@ -299,7 +299,7 @@ private slots:
         StationDriver st(idleMachine());
         QVERIFY2(st.ok(), qPrintable(st.error()));
         StationWindow& f = *st.form;
-        st.identification('1');
+        st.identification(IdMode::SourceCodes);
         QVERIFY2(st.click(button(f, "ID_bnTOTALIZE")), st.why());
 
         speedAnswer(st, 5);
@@ -343,7 +343,7 @@ private slots:
         StationDriver st(idleMachine());
         QVERIFY2(st.ok(), qPrintable(st.error()));
         StationWindow& f = *st.form;
-        st.identification('1');
+        st.identification(IdMode::SourceCodes);
         st.store().PacketBarcode = {1, 1, 0, 0, 0, 0};
         st.packetAnswers = {StationDriver::packet(PB::Ok, "3", "10", "PK7")};
         QVERIFY2(st.click(button(f, "ID_bnBATCH")), st.why());

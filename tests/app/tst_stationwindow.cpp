@@ -109,7 +109,7 @@ private slots:
         FormSandbox box;
         auto form = box.makeForm();
         CountState& s = form->state();
-        form->cpData().idMode = '2';
+        form->cpData().idMode = IdMode::PacketCodes;
         s.fCountMode = CountMode::MultipleBatch;
         form->hideStartButtons();
         form->layOutCountingScreen();
@@ -179,7 +179,7 @@ private slots:
     void viewUpdates_fromAnotherThreadRunOnTheInterfaceThread() {
         FormSandbox box;
         auto form = box.makeForm();
-        form->cpData().idMode = '0';
+        form->cpData().idMode = IdMode::NoCodes;
         form->cpData().setfeedSpeed_h("60");
         Worker engine;
         engine.start("Send Thread", [&] {

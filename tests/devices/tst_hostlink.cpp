@@ -88,7 +88,7 @@ private slots:
         // An ENQ now goes unanswered: once the frame after it is parsed, nothing came back for it.
         host(QByteArray(1, ENQ) + commandFrame("Zero"));
         QVERIFY(waitFrames(1));
-        QCOMPARE(link->eCommand(), QString("Zero"));
+        QCOMPARE(link->eCommand(), HostCommand::Zero);
         QCOMPARE(drainMaster(*pty), QByteArray());
     }
 
@@ -110,7 +110,7 @@ private slots:
         QCOMPARE(f.Amount, std::vector<int>{50});
         QCOMPARE(f.packetNo, std::vector<int>{10});
         QCOMPARE(f.speed, QString("60"));
-        QCOMPARE(f.eCommand, QString("Start"));
+        QCOMPARE(f.eCommand, HostCommand::Start);
 
         link->clearData();
         QCOMPARE(link->fields().packetNo, std::vector<int>{0});
@@ -141,13 +141,13 @@ private slots:
         host(commandFrame("Start"));
         QVERIFY(waitFrames(1));
         const HostLink::Command seen = link->pendingCommand();
-        QCOMPARE(seen.text, QString("Start"));
+        QCOMPARE(seen.command, HostCommand::Start);
         host(commandFrame("Start")); // the host repeats itself before the first was handled
         QVERIFY(waitFrames(2));
         link->clearCommand(seen.serial);
-        QCOMPARE(link->eCommand(), QString("Start"));
-        QCOMPARE(link->takeCommand(), QString("Start"));
-        QCOMPARE(link->eCommand(), QString());
+        QCOMPARE(link->eCommand(), HostCommand::Start);
+        QCOMPARE(link->takeCommand(), HostCommand::Start);
+        QCOMPARE(link->eCommand(), HostCommand::None);
     }
 
     void readersSeeWholeParameterFrames() {
@@ -184,7 +184,7 @@ private slots:
         QVERIFY(ui::waitUntil([&] { return link->gatheringsDropped() >= 1; }, 5000));
         host(commandFrame("Stop"));
         QVERIFY(waitFrames(1));
-        QCOMPARE(link->eCommand(), QString("Stop"));
+        QCOMPARE(link->eCommand(), HostCommand::Stop);
     }
 };
 

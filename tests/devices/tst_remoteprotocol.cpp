@@ -69,33 +69,61 @@ private slots:
         QCOMPARE(f.vergapStr, QString("5"));
         QCOMPARE(f.sensitivityStr, QString("7"));
         QCOMPARE(f.speed, QString("60"));
-        QCOMPARE(f.eCommand, QString("Start"));
+        QCOMPARE(f.eCommand, HostCommand::Start);
     }
 
     void commandFrames_data() {
         QTest::addColumn<QByteArray>("frame");
-        QTest::addColumn<QString>("command");
+        QTest::addColumn<HostCommand>("command");
         QTest::addColumn<QString>("speed"); // speed field after the frame ("-" unchanged)
-        QTest::newRow("Start") << F("<STX>C<US>Start<ETX>") << "Start" << "-";
-        QTest::newRow("lower-case kind") << F("<STX>c<US>Stop<ETX>") << "Stop" << "-";
-        QTest::newRow("any character after the kind") << F("<STX>CxDump<ETX>") << "Dump" << "-";
-        QTest::newRow("speed 60") << F("<STX>C<US>M60<ETX>") << "M" << "60";
-        QTest::newRow("S?tart is Start") << F("<STX>C<US>S?tart<ETX>") << "Start" << "-";
-        QTest::newRow("? before the kind") << F("<STX>?C<US>Zero<ETX>") << "Zero" << "-";
-        QTest::newRow("US before ETX stays in the text") << F("<STX>C<US>Start<US><ETX>") << "Start\x1f" << "-";
-        QTest::newRow("last STX wins") << F("<STX>C<US>Stop<ETX><STX>C<US>Start<ETX>") << "Start" << "-";
-        QTest::newRow("unclosed command") << F("<STX>C<US>Start") << "Error" << "-";
-        QTest::newRow("ETX where the text starts") << F("<STX>C<ETX>") << "Error" << "-";
+        QTest::newRow("Start") << F("<STX>C<US>Start<ETX>") << HostCommand::Start << "-";
+        QTest::newRow("lower-case kind") << F("<STX>c<US>Stop<ETX>") << HostCommand::Stop << "-";
+        QTest::newRow("any character after the kind") << F("<STX>CxDump<ETX>") << HostCommand::Dump << "-";
+        QTest::newRow("speed 60") << F("<STX>C<US>M60<ETX>") << HostCommand::Speed << "60";
+        QTest::newRow("S?tart is Start") << F("<STX>C<US>S?tart<ETX>") << HostCommand::Start << "-";
+        QTest::newRow("? before the kind") << F("<STX>?C<US>Zero<ETX>") << HostCommand::Zero << "-";
+        QTest::newRow("US before ETX stays in the text") << F("<STX>C<US>Start<US><ETX>") << HostCommand::Unknown << "-";
+        QTest::newRow("last STX wins") << F("<STX>C<US>Stop<ETX><STX>C<US>Start<ETX>") << HostCommand::Start << "-";
+        QTest::newRow("unclosed command") << F("<STX>C<US>Start") << HostCommand::Error << "-";
+        QTest::newRow("ETX where the text starts") << F("<STX>C<ETX>") << HostCommand::Error << "-";
     }
     void commandFrames() {
         QFETCH(QByteArray, frame);
-        QFETCH(QString, command);
+        QFETCH(HostCommand, command);
         QFETCH(QString, speed);
         RemoteFields f;
         f.speed = "-";
         QVERIFY(prepareData(frame, f));
         QCOMPARE(f.eCommand, command);
         QCOMPARE(f.speed, speed);
+    }
+
+    // Command texts are told apart exactly: case, blanks and anything after the name make a text no
+    // command; "M" alone is the speed command; the text of each known command reads back the same.
+    void commandTexts_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<HostCommand>("command");
+        QTest::newRow("nothing pending") << "" << HostCommand::None;
+        QTest::newRow("Start") << "Start" << HostCommand::Start;
+        QTest::newRow("Stop") << "Stop" << HostCommand::Stop;
+        QTest::newRow("M") << "M" << HostCommand::Speed;
+        QTest::newRow("Zero") << "Zero" << HostCommand::Zero;
+        QTest::newRow("Dump") << "Dump" << HostCommand::Dump;
+        QTest::newRow("Reset") << "Reset" << HostCommand::Reset;
+        QTest::newRow("Disconnect") << "Disconnect" << HostCommand::Disconnect;
+        QTest::newRow("Error") << "Error" << HostCommand::Error;
+        QTest::newRow("lower case") << "start" << HostCommand::Unknown;
+        QTest::newRow("trailing blank") << "Stop " << HostCommand::Unknown;
+        QTest::newRow("US joined") << "Reset\x1f" << HostCommand::Unknown;
+        QTest::newRow("M with a speed") << "M80" << HostCommand::Unknown;
+        QTest::newRow("prefix of a command") << "Dis" << HostCommand::Unknown;
+    }
+    void commandTexts() {
+        QFETCH(QString, text);
+        QFETCH(HostCommand, command);
+        QCOMPARE(hostCommand(text), command);
+        if (command != HostCommand::Unknown)
+            QCOMPARE(commandText(command), text);
     }
 
     void otherFrames_areIgnored_data() {
@@ -108,9 +136,9 @@ private slots:
     void otherFrames_areIgnored() {
         QFETCH(QByteArray, frame);
         RemoteFields f;
-        f.eCommand = "Stop";
+        f.eCommand = HostCommand::Stop;
         QVERIFY(!prepareData(frame, f));
-        QCOMPARE(f.eCommand, QString("Stop"));
+        QCOMPARE(f.eCommand, HostCommand::Stop);
     }
 
     void malformedParameters_giveError_data() {
@@ -139,14 +167,14 @@ private slots:
         RemoteFields f;
         f.batchNo = 9;
         QVERIFY(prepareData(frame, f));
-        QCOMPARE(f.eCommand, QString("Error"));
+        QCOMPARE(f.eCommand, HostCommand::Error);
         QCOMPARE(f.batchNo, batchNo);
     }
 
     void parameters_keepFieldsTakenBeforeTheFault() {
         RemoteFields f;
         prepareData(F("<STX>P<US>W<US>2<US>50<US>10<US>bad<US>4<US>3<US>5<US>7<US>60<US>Start<ETX>"), f);
-        QCOMPARE(f.eCommand, QString("Error"));
+        QCOMPARE(f.eCommand, HostCommand::Error);
         QCOMPARE(f.cropName, QString("W"));
         QCOMPARE(f.Amount, (std::vector<int>{50, 0}));
         QCOMPARE(f.packetNo, (std::vector<int>{10, 0}));
@@ -157,7 +185,7 @@ private slots:
         f.packetNo = {1, 2};
         f.Amount = {3, 4};
         prepareData(F("<STX>P<US>Corn<US>0<US>3<US>5<US>7<US>60<US>Start<ETX>"), f);
-        QCOMPARE(f.eCommand, QString("Start"));
+        QCOMPARE(f.eCommand, HostCommand::Start);
         QCOMPARE(f.batchNo, 0);
         QVERIFY(f.hasPlan);
         QVERIFY(f.packetNo.empty());
@@ -167,7 +195,7 @@ private slots:
     void parameters_commandTextIsTakenAsItStands() {
         // "M" only means a speed in a command frame; US before ETX joins the text.
         const RemoteFields f = parsed(F("<STX>P<US>W<US>0<US>3<US>5<US>7<US>60<US>M80<US><ETX>"));
-        QCOMPARE(f.eCommand, QString("M80\x1f"));
+        QCOMPARE(f.eCommand, HostCommand::Unknown); // not a speed: the text is "M80<US>"
         QCOMPARE(f.speed, QString("60"));
     }
 
@@ -272,7 +300,7 @@ private slots:
         if (parsed) {
             RemoteFields f;
             QVERIFY(prepareData(*r.frame, f));
-            QCOMPARE(f.eCommand, QString(batches <= kMaxBatches ? "Start" : "Error"));
+            QCOMPARE(f.eCommand, batches <= kMaxBatches ? HostCommand::Start : HostCommand::Error);
             if (batches <= kMaxBatches)
                 QCOMPARE(int(f.Amount.size()), batches);
         }

@@ -266,7 +266,7 @@ private slots:
 
     void menuValveDelay_storesSendsAndWritesCountMode() {
         Bench b;
-        b.store.idMode = '1';
+        b.store.idMode = IdMode::SourceCodes;
         b.store.iBacNo = 3;
         driver::onModal<ValveDelayDialog>([](ValveDelayDialog* dlg) {
             script::keypad("320");

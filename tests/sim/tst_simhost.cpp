@@ -96,12 +96,12 @@ private slots:
         QVERIFY(ui::waitUntil([&] { return link.Ping() && link.framesParsed() >= 1; }, 10000));
         const RemoteFields f = link.fields();
         QCOMPARE(f.batchNo, 2);
-        QCOMPARE(f.eCommand, QString("Start"));
+        QCOMPARE(f.eCommand, HostCommand::Start);
         QCOMPARE(host.acks(), 1);
 
         QVERIFY(link.sendData("Data", "17", 3));
         QVERIFY(link.sendData("Full", "", 0));
-        QVERIFY(ui::waitUntil([&] { return link.eCommand() == "Stop"; }, 10000));
+        QVERIFY(ui::waitUntil([&] { return link.eCommand() == HostCommand::Stop; }, 10000));
         QVERIFY(ui::waitUntil([&] { return !host.scriptRunning(); }, 10000));
         QCOMPARE(host.scriptOutcome(), remotehost::Outcome::Done);
         QCOMPARE(host.data(), QStringList{"17/3"});

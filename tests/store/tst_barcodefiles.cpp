@@ -17,7 +17,7 @@ void preset(SettingsStore& s) {
     s.cDelimited = 8;
     s.initBarcode = 8;
     s.Counter_No = "pre";
-    s.idMode = 'x';
+    s.idMode = std::nullopt;
     s.iDelaytime = s.iBacNo = s.iPacNo = s.iNoPac = -7;
 }
 
@@ -169,7 +169,7 @@ private slots:
         SettingsStore s;
         preset(s);
         QVERIFY(s.readCountmode());
-        QCOMPARE(s.idMode, QChar('0'));
+        QCOMPARE(s.idMode, std::optional(IdMode::NoCodes));
         QCOMPARE(QList<int>({s.iDelaytime, s.iBacNo, s.iPacNo, s.iNoPac}), QList<int>({250, 20, 1, 90}));
         QCOMPARE(sb.read(kCountMode),
                  crlf(expected::countModeHeader() + QStringList{"CountMode=0", "DelayTime=250", "Batch_No=20",
@@ -179,50 +179,50 @@ private slots:
     void readCountmode_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("ok");
-        QTest::addColumn<QChar>("mode");
+        QTest::addColumn<std::optional<IdMode>>("mode");
         QTest::addColumn<QList<int>>("numbers");
         QTest::newRow("all five")
             << QByteArray(
                    "//h\r\nCountMode=2\r\nDelayTime=300\r\nBatch_No=3\r\nPacket_No=4\r\nNo_Per_Packet=50\r\n")
-            << true << QChar('2') << QList<int>{300, 3, 4, 50};
+            << true << std::optional(IdMode::PacketCodes) << QList<int>{300, 3, 4, 50};
         QTest::newRow("blanks around numbers, comments between, sixth ignored")
             << QByteArray(
                    "\nCountMode=1x\n/c\nDelayTime= 120 \n\nBatch_No=\t5\nPacket_No=+6\nNo_Per_Packet=+60\n"
                    "Extra=zz\n")
-            << true << QChar('1') << QList<int>{120, 5, 6, 60};
+            << true << std::optional(IdMode::SourceCodes) << QList<int>{120, 5, 6, 60};
         QTest::newRow("fewer lines leave the rest")
-            << QByteArray("CountMode=0\rDelayTime=10\r") << true << QChar('0') << QList<int>{10, -7, -7, -7};
+            << QByteArray("CountMode=0\rDelayTime=10\r") << true << std::optional(IdMode::NoCodes) << QList<int>{10, -7, -7, -7};
         QTest::newRow("delay not an integer, mode read before and count after stay")
-            << QByteArray("CountMode=1\r\nDelayTime=2 50\r\nBatch_No=3\r\n") << false << QChar('1')
+            << QByteArray("CountMode=1\r\nDelayTime=2 50\r\nBatch_No=3\r\n") << false << std::optional(IdMode::SourceCodes)
             << QList<int>{250, 3, -7, -7};
-        QTest::newRow("empty number") << QByteArray("CountMode=1\r\nDelayTime=\r\n") << false << QChar('1')
+        QTest::newRow("empty number") << QByteArray("CountMode=1\r\nDelayTime=\r\n") << false << std::optional(IdMode::SourceCodes)
                                       << QList<int>{250, -7, -7, -7};
         QTest::newRow("number too large") << QByteArray("CountMode=1\r\nDelayTime=99999999999\r\n") << false
-                                          << QChar('1') << QList<int>{250, -7, -7, -7};
-        QTest::newRow("empty mode") << QByteArray("CountMode=\r\nDelayTime=10\r\n") << false << QChar('x')
+                                          << std::optional(IdMode::SourceCodes) << QList<int>{250, -7, -7, -7};
+        QTest::newRow("empty mode") << QByteArray("CountMode=\r\nDelayTime=10\r\n") << false << std::optional<IdMode>()
                                     << QList<int>{10, -7, -7, -7};
         QTest::newRow("mode not 0, 1 or 2")
-            << QByteArray("CountMode=3\r\nDelayTime=10\r\nBatch_No=2\r\n") << false << QChar('x')
+            << QByteArray("CountMode=3\r\nDelayTime=10\r\nBatch_No=2\r\n") << false << std::optional<IdMode>()
             << QList<int>{10, 2, -7, -7};
         QTest::newRow("mode line without '='")
-            << QByteArray("CountMode 1\r\nDelayTime=10\r\n") << false << QChar('x') << QList<int>{10, -7, -7, -7};
+            << QByteArray("CountMode 1\r\nDelayTime=10\r\n") << false << std::optional<IdMode>() << QList<int>{10, -7, -7, -7};
         QTest::newRow("counts that are not numbers leave only those fields")
             << QByteArray(
                    "CountMode=2\r\nDelayTime=300\r\nBatch_No=abc\r\nPacket_No=4\r\nNo_Per_Packet=5x\r\n")
-            << false << QChar('2') << QList<int>{300, 20, 4, 90};
+            << false << std::optional(IdMode::PacketCodes) << QList<int>{300, 20, 4, 90};
         // The delay goes to the card and the counts into the plan: only what the station's own
         // screens accept is taken, anything else gives way to the field's default.
         QTest::newRow("out of range: the defaults")
             << QByteArray(
                    "CountMode=1\r\nDelayTime=100000\r\nBatch_No=1021\r\nPacket_No=-1\r\nNo_Per_Packet=4\r\n")
-            << false << QChar('1') << QList<int>{250, 20, 1, 90};
+            << false << std::optional(IdMode::SourceCodes) << QList<int>{250, 20, 1, 90};
         QTest::newRow("the lower limits pass")
             << QByteArray("CountMode=0\r\nDelayTime=10\r\nBatch_No=0\r\nPacket_No=0\r\nNo_Per_Packet=5\r\n")
-            << true << QChar('0') << QList<int>{10, 0, 0, 5};
+            << true << std::optional(IdMode::NoCodes) << QList<int>{10, 0, 0, 5};
         QTest::newRow("the upper limits pass")
             << QByteArray("CountMode=2\r\nDelayTime=1000\r\nBatch_No=1020\r\nPacket_No=200\r\nNo_Per_Packet="
                           "6500\r\n")
-            << true << QChar('2') << QList<int>{1000, 1020, 200, 6500};
+            << true << std::optional(IdMode::PacketCodes) << QList<int>{1000, 1020, 200, 6500};
     }
     void readCountmode() {
         QFETCH(QByteArray, body);

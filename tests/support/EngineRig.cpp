@@ -107,7 +107,7 @@ EngineRig::EngineRig(CardMachine::Config config)
         ui::sleepMs(ms);
         ++pauses;
     });
-    store.idMode = '0';
+    store.idMode = IdMode::NoCodes;
     store.setfeedSpeed_h("40");
     store.setfeedSpeed_l("9");
     store.setSensi("6");

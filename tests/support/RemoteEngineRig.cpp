@@ -16,13 +16,13 @@ void FakeRemoteHost::setPlan(const QString& speed, const std::vector<SimEngineRi
     m_fields = f;
 }
 
-void FakeRemoteHost::command(const QString& text) {
-    m_command = {text, m_command.serial + 1};
+void FakeRemoteHost::command(remoteprotocol::HostCommand command) {
+    m_command = {command, m_command.serial + 1};
 }
 
 void FakeRemoteHost::clearCommand(quint64 serial) {
     if (serial == m_command.serial)
-        m_command.text.clear();
+        m_command.command = remoteprotocol::HostCommand::None;
 }
 
 void FakeRemoteHost::send(const QString& str1, const QString& str2, int val) {
@@ -105,7 +105,7 @@ void RemoteEngineRig::hostStarts(const QString& speed, const std::vector<SimEngi
         seeds += qint64(b.packets) * b.seeds;
     machine.setHopperSeeds(seeds + extra);
     host.setPlan(speed, batches);
-    host.command("Start");
+    host.command(remoteprotocol::HostCommand::Start);
 }
 
 bool RemoteEngineRig::runRemoteUntil(const std::function<bool()>& done, qint64 limitMs) {

@@ -16,7 +16,7 @@ public:
 
     // A plan as the host's parameter frame gives it; {{0, 0}} is a totalize.
     void setPlan(const QString& speed, const std::vector<SimEngineRig::Batch>& batches);
-    void command(const QString& text);
+    void command(remoteprotocol::HostCommand command);
 
     // Frames as "Data <count> <packet>" or the event's name.
     QStringList frames;

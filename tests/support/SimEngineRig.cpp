@@ -23,7 +23,7 @@ SimEngineRig::SimEngineRig(CardMachine::Config config)
         if ((m_done && m_done()) || card.nowMs() > m_deadline)
             state._sendContinue = false;
     };
-    store.idMode = '0';
+    store.idMode = IdMode::NoCodes;
     store.setSensi("6");
 }
 
@@ -55,7 +55,7 @@ void SimEngineRig::startPlan(const std::vector<Batch>& batches, const QString& h
     state.batchNoText.set("1");
     card.OpenValve();
     card.CloseValveAtCountAndZeroCounter(state.seedsPerPacket);
-    state.fCountMode = mode ? *mode : batches.size() == 1 ? CountMode::PacketEntryForm : CountMode::MultipleBatch;
+    state.fCountMode = mode ? *mode : batches.size() == 1 ? CountMode::SingleBatch : CountMode::MultipleBatch;
     state.countEnded = false;
     state.oldCount = 0;
     // As the set-up starts the feeder: at the high speed, capped for small packets.

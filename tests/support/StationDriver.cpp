@@ -157,7 +157,7 @@ CountState& StationDriver::state() {
     return form->state();
 }
 
-void StationDriver::identification(QChar idMode) {
+void StationDriver::identification(IdMode idMode) {
     SettingsStore& cp = store();
     cp.idMode = idMode;
     cp.cDelimited = 0; // ';'

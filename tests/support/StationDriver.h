@@ -58,7 +58,7 @@ public:
 
     // Identification mode and barcode layouts: a one-item source code ("SRC1") and a packet code of
     // packet ID and source ID ("P1;SRC1"), ';' between items.
-    void identification(QChar idMode);
+    void identification(IdMode idMode);
 
     // ---- Scripted dialogs ------------------------------------------------------------------------------
     QString operatorName = "tester"; // keyboard at sign-in (nothing: cancelled)

@@ -47,7 +47,7 @@ SteppedEngineRig::SteppedEngineRig(CardMachine::Config config)
         ++m_sent[entry.mid(from, entry.indexOf('(') - from)];
         step();
     };
-    store.idMode = '0';
+    store.idMode = IdMode::NoCodes;
     store.setfeedSpeed_h("40");
     store.setfeedSpeed_l("9");
     store.setSensi("6");
