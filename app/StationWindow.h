@@ -106,7 +106,11 @@ public:
     void putOnScreen(QWidget* control, bool on) override;
     void showControl(QWidget* control, bool show) override;
     void layOutCountingScreen() override;
+    void clearCountingScreen() override;
     void hideStartButtons() override;
+    void showStartButtons() override;
+    void lockMenusForCount() override;
+    void unlockMenus() override;
 
     // ---- View updates (StationWindow_view.cpp); any thread ---------------------------------------------------
     void setCounter(const QString& text) override;
@@ -147,10 +151,6 @@ private:
     void showMessage(const QStringList& lines) override;
     // Gives a control the focus, once the running action is over when one runs.
     void focusOn(QWidget* control) override;
-    void clearCountingScreen() override;
-    void showStartButtons() override;
-    void lockMenusForCount() override;
-    void unlockMenus() override;
 
     // ---- StationAssembly (StationWindow_startup.cpp) -------------------------------------------------------
     void buildScreen() override;

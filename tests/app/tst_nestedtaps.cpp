@@ -156,13 +156,13 @@ private slots:
         f.actionDialogs.substitute = [] { return stationdialogs::SubstituteAnswer{true, "SUB1", true}; };
         st.answers = {true};
         TapProbe probe({button(f, "btMore"), button(f, "btDone"), button(f, "btDump")},
-                       [&] { return ui::actionRunning() && visibleTopLevel("Messageframe"); });
+                       [&] { return ui::actionRunning() && visibleTopLevel("MessagePrompt"); });
         // The operator dismisses the warning a moment after the taps.
         QTimer dismiss;
         QObject::connect(&dismiss, &QTimer::timeout, [&] {
             if (!probe.fired())
                 return;
-            if (auto* m = qobject_cast<MessagePrompt*>(visibleTopLevel("Messageframe"))) {
+            if (auto* m = qobject_cast<MessagePrompt*>(visibleTopLevel("MessagePrompt"))) {
                 dismiss.stop();
                 m->btYes->click();
             }

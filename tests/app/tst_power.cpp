@@ -72,8 +72,8 @@ struct SaveScript {
 // One finished totalize row on the screen, not yet saved.
 void addUnsavedRow(StationWindow& form) {
     form.state().fCountMode = CountMode::Totalize;
-    form.hideFirstItems();
-    form.listControl();
+    form.hideStartButtons();
+    form.layOutCountingScreen();
     form.session().setChecked(form.session().addRow(1, {"S0001", "1234"}), true);
     form.state().rowCount = 1;
     form.state().resultsSaved = false;
@@ -340,7 +340,7 @@ private slots:
 
         ups.sim().setMains(false);
         QTRY_VERIFY_WITH_TIMEOUT(box.shutdowns() == 1, kLossMs);
-        QVERIFY(!f.isPowerOn());
+        QVERIFY(!f.state().powerFlag.load());
         QCOMPARE(card.machine().cardSpeed(), 0);
         QVERIFY(fileText(dataFile()).contains("S0001"));
         QCOMPARE(save.shown(), 1);
@@ -348,10 +348,10 @@ private slots:
         QCOMPARE(f.state().fCountMode.load(), CountMode::Idle);
         QVERIFY(f.isOnScreen(label(f, "lblClosing")));
         QVERIFY(!f.isOnScreen(button(f, "ID_bnTOTALIZE")));
-        QVERIFY(!f.powerWatchRunning());
+        QVERIFY(!f.lifecycle().powerWatchRunning());
         // Closing after that does not shut the computer down a second time.
         f.close();
-        QVERIFY(f.isClosing());
+        QVERIFY(f.lifecycle().isClosing());
         QCOMPARE(box.shutdowns(), 1);
     }
 

@@ -76,7 +76,7 @@ private slots:
                 if (QPushButton* cancel = waitingDialogCancel())
                     cancel->click();
         });
-        f.remote_Click(); // until the first count is set up
+        f.remoteMode().remote_Click(); // until the first count is set up
         settingUp = false;
         QVERIFY2(f.state().fCountMode == CountMode::RemoteMultipleBatch,
                  qPrintable("the remote count did not start; client: " + client.readAllStandardOutput()));

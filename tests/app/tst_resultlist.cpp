@@ -469,7 +469,7 @@ private slots:
         QVERIFY(!button(*form, "btDone")->isEnabled());
         QCOMPARE(lineEdit(*form, "tbFeedSpeed")->isEnabled(), mode < '5');
 
-        form->listControlRemove();
+        form->clearCountingScreen();
         QVERIFY(form->list().columnTitles().isEmpty());
         for (const QString& name : onScreen)
             QVERIFY2(!form->isOnScreen(form->findChild<QWidget*>(name)), qPrintable(name));

@@ -353,7 +353,7 @@ private slots:
             {"counted samples, batch",
              [](SettingsStore&) {
                  auto d = std::make_unique<CountedSampleViewer>('1');
-                 d->layOutCountingScreen();
+                 d->listControl();
                  return d;
              }},
             {"sampled data, 8 columns", [](SettingsStore& s) { return std::make_unique<SampledDataViewer>(8, &s); }},

@@ -3,6 +3,7 @@
 // substitute, and leaving a count through "More..." with unsaved results.
 #include "SetupScript.h"
 #include "StationDriver.h"
+#include "app/EnginePrompts.h"
 #include "core/CountingRules.h"
 #include "devices/CardProtocol.h"
 #include "dialogs/CropPicker.h"
@@ -358,7 +359,7 @@ private slots:
         QStringList warning;
         bool warningWasUp = false;
         f.actionDialogs.substitute = [&] {
-            warningWasUp = !warning.isEmpty() && !f.messFrameOpen();
+            warningWasUp = !warning.isEmpty() && !f.prompts().messFrameOpen();
             return stationdialogs::SubstituteAnswer{confirmed, "SUB1", true};
         };
         if (substitute) {
