@@ -134,97 +134,109 @@ void CountingActions::btDone_Click() {
     if (!m_feeder.stop()) {
         m_layout.showMessage({"Stepper motor stop failed !"});
     } else if (m_cs.fCountMode == CountMode::Totalize) {
-        // Polling stops first, so the engine cannot show a count from before the card was zeroed.
-        m_cs.countEnded = true;
-        const QString counted = m_feeder.countAfterStop();
-        const CountSession::RowId entry = m_session->entryRow();
-        if (counted != "0") {
-            if (entry != CountSession::kNoRow) {
-                m_rows.finishTotalizeRow(counted);
-            }
-        } else if (entry != CountSession::kNoRow) {
-            // Nothing was counted: the row goes, and no remainder is recorded for it (a source
-            // counted earlier would lose its real remainder).
-            m_session->removeRow(entry);
-            m_cs.rowCount = std::max(0, m_cs.rowCount - 1);
-            cp.Inventory = counted;
-        }
-        m_view.setFeedSpeed("0");
-        m_ui.tbFeedSpeed->setText(cp.feedSpeed_h());
-        m_feeder.zeroCount();
-        if (cp.idMode == IdMode::NoCodes) {
-            m_layout.showControl(m_ui.btGoNext, false);
-            m_ui.btStart->setText("Start");
-            m_layout.focusOn(m_ui.btStart);
-        } else {
-            m_view.setlblIDVH(true);
-            m_layout.showControl(m_ui.btStart, false);
-            m_view.focusIdEntry();
-        }
-        m_view.setSampleState("Waiting", m_view.sampleStateOrigColor());
-        m_cs.iCurrentNo = 0;
-        m_view.setDump(true);
-        m_view.setDone(false);
-        m_cs.countEnded = true;
-        m_cs.newCount = 0;
-        m_cs.oldCount = 0;
+        finishTotalizeSource();
     } else if (cp.idMode == IdMode::SourceCodes) {
-        if (m_dialogs.askQuestion("Substitute ?", "Use another seed to finish this batch count")) {
-            m_cs.b_substituteFlag = true;
-            // The engine rests while the operator clears the chamber and picks the substitute: the
-            // open gate must not be taken for the end of an overfill.
-            const bool wasDone = m_cs.countEnded;
-            m_cs.countEnded = true;
-            m_prompts.showMessageFrame({"Lift Discharge Bar", "to clear bottom chamber", "before going to next step"});
-            ui::waitUntil([this] { return !m_prompts.messFrameOpen(); });
-
-            CountSession& session = *m_session;
-            const CountSession::RowId counted = session.currentRow();
-            const QString packetsBefore = session.cell(counted, kRow.packetNo);
-            if (counted != CountSession::kNoRow) {
-                const QString packet = m_ui.lblPacketNo->text();
-                session.setCell(counted, kRow.packetNo, packetsBefore + "| " + packet);
-                session.setCell(counted, kRow.remarks,
-                                packet + "p" + " |" + QString::number(m_card->GetCount()));
-            }
-            const SubstituteAnswer s = m_dialogs.substitute();
-            if (s.ok) {
-                cp.sSubsti = s.code;
-                const int left = m_cs.subBatchNo - m_cs.iCurrentNo;
-                for (int k = 0; k < left; ++k) {
-                    const int pos = m_cs.iCurrentNo + k;
-                    if (pos < 0 || pos >= CountState::kMaxPlanRows)
-                        break;
-                    const CountSession::RowId row = session.findRow(m_cs.planRowNumbers[size_t(pos)]);
-                    if (row != CountSession::kNoRow && !session.isChecked(row))
-                        session.setCell(row, kRow.substituteId,
-                                        (s.matched ? "Matched. " : "not Matched ! ") + s.code);
-                }
-                m_card->SetCount(0);
-                m_view.setCounter("0");
-                m_cs.oldCount = 0;
-                m_cs.newCount = 0;
-                m_view.setDone(false);
-                m_view.setFeedSpeed(cp.feedSpeed_h());
-                m_feeder.start(cp.feedSpeed_h());
-                m_cs.countEnded = wasDone;
-                m_cs.b_substituteFlag = false;
-            } else {
-                // noSubstitute appends the packet display itself: the packets cell gets it once.
-                if (counted != CountSession::kNoRow && session.currentRow() == counted)
-                    session.setCell(counted, kRow.packetNo, packetsBefore);
-                m_engine->noSubstitute();
-                m_cs.b_substituteFlag = false;
-            }
-        } else {
-            m_engine->noSubstitute();
-        }
+        offerSubstitute();
     } else {
         m_engine->noSubstitute();
         m_ui.tbFeedSpeed->setEnabled(true);
     }
     if (!m_ui.saveAsToolStripMenuItem->isEnabled())
         m_view.setSaveas(true);
+}
+
+// "Done" in a totalize count: the source's row gets what the card counted, and the next source waits.
+void CountingActions::finishTotalizeSource() {
+    SettingsStore& cp = *m_cpData;
+    // Polling stops first, so the engine cannot show a count from before the card was zeroed.
+    m_cs.countEnded = true;
+    const QString counted = m_feeder.countAfterStop();
+    const CountSession::RowId entry = m_session->entryRow();
+    if (counted != "0") {
+        if (entry != CountSession::kNoRow) {
+            m_rows.finishTotalizeRow(counted);
+        }
+    } else if (entry != CountSession::kNoRow) {
+        // Nothing was counted: the row goes, and no remainder is recorded for it (a source
+        // counted earlier would lose its real remainder).
+        m_session->removeRow(entry);
+        m_cs.rowCount = std::max(0, m_cs.rowCount - 1);
+        cp.Inventory = counted;
+    }
+    m_view.setFeedSpeed("0");
+    m_ui.tbFeedSpeed->setText(cp.feedSpeed_h());
+    m_feeder.zeroCount();
+    if (cp.idMode == IdMode::NoCodes) {
+        m_layout.showControl(m_ui.btGoNext, false);
+        m_ui.btStart->setText("Start");
+        m_layout.focusOn(m_ui.btStart);
+    } else {
+        m_view.setlblIDVH(true);
+        m_layout.showControl(m_ui.btStart, false);
+        m_view.focusIdEntry();
+    }
+    m_view.setSampleState("Waiting", m_view.sampleStateOrigColor());
+    m_cs.iCurrentNo = 0;
+    m_view.setDump(true);
+    m_view.setDone(false);
+    m_cs.countEnded = true;
+    m_cs.newCount = 0;
+    m_cs.oldCount = 0;
+}
+
+// "Done" in a batch with source codes: the rest of the source may be counted with another seed.
+void CountingActions::offerSubstitute() {
+    SettingsStore& cp = *m_cpData;
+    if (m_dialogs.askQuestion("Substitute ?", "Use another seed to finish this batch count")) {
+        m_cs.b_substituteFlag = true;
+        // The engine rests while the operator clears the chamber and picks the substitute: the
+        // open gate must not be taken for the end of an overfill.
+        const bool wasDone = m_cs.countEnded;
+        m_cs.countEnded = true;
+        m_prompts.showMessageFrame({"Lift Discharge Bar", "to clear bottom chamber", "before going to next step"});
+        ui::waitUntil([this] { return !m_prompts.messFrameOpen(); });
+
+        CountSession& session = *m_session;
+        const CountSession::RowId counted = session.currentRow();
+        const QString packetsBefore = session.cell(counted, kRow.packetNo);
+        if (counted != CountSession::kNoRow) {
+            const QString packet = m_ui.lblPacketNo->text();
+            session.setCell(counted, kRow.packetNo, packetsBefore + "| " + packet);
+            session.setCell(counted, kRow.remarks,
+                            packet + "p" + " |" + QString::number(m_card->GetCount()));
+        }
+        const SubstituteAnswer s = m_dialogs.substitute();
+        if (s.ok) {
+            cp.sSubsti = s.code;
+            const int left = m_cs.subBatchNo - m_cs.iCurrentNo;
+            for (int k = 0; k < left; ++k) {
+                const int pos = m_cs.iCurrentNo + k;
+                if (pos < 0 || pos >= CountState::kMaxPlanRows)
+                    break;
+                const CountSession::RowId row = session.findRow(m_cs.planRowNumbers[size_t(pos)]);
+                if (row != CountSession::kNoRow && !session.isChecked(row))
+                    session.setCell(row, kRow.substituteId,
+                                    (s.matched ? "Matched. " : "not Matched ! ") + s.code);
+            }
+            m_card->SetCount(0);
+            m_view.setCounter("0");
+            m_cs.oldCount = 0;
+            m_cs.newCount = 0;
+            m_view.setDone(false);
+            m_view.setFeedSpeed(cp.feedSpeed_h());
+            m_feeder.start(cp.feedSpeed_h());
+            m_cs.countEnded = wasDone;
+            m_cs.b_substituteFlag = false;
+        } else {
+            // noSubstitute appends the packet display itself: the packets cell gets it once.
+            if (counted != CountSession::kNoRow && session.currentRow() == counted)
+                session.setCell(counted, kRow.packetNo, packetsBefore);
+            m_engine->noSubstitute();
+            m_cs.b_substituteFlag = false;
+        }
+    } else {
+        m_engine->noSubstitute();
+    }
 }
 
 // ---- "Dump"

@@ -36,6 +36,8 @@ public:
 
 private:
     bool speedAuthorised(bool tellWrong);
+    void finishTotalizeSource();
+    void offerSubstitute();
 
     SetupFlows& m_setup;
     PreparedFileFlow& m_prepared;

@@ -259,26 +259,36 @@ void SetupFlows::Batch_Click() {
 
 // ---- Entering a batch plan ------------------------------------------------------------------------------
 
+namespace {
+
+void fillPacketRow(CountSession& session, CountSession::RowId row, const PacketEntry& e, const QString& substitute,
+                   const QString& inventory) {
+    session.setCells(row, rowlayout::batch().packetId,
+                     {e.packetId, e.packetNo, e.noPacket, e.location, e.remark, substitute, inventory});
+}
+
+// The first batch of a plan is the one the card is armed for.
+void takeFirstBatch(SettingsStore& cp, const PacketEntry& e) {
+    cp.PacketID = e.packetId;
+    cp.PacketNo = e.packetNo;
+    cp.NoperPacket = e.noPacket;
+    cp.Location = e.location;
+    cp.Remark = e.remark;
+    cp.Substitute = "";
+    cp.Inventory = "";
+}
+
+} // namespace
+
 void SetupFlows::batchCount() {
+    enterPackets();
+    armEnteredPlan();
+}
+
+void SetupFlows::enterPackets() {
     SettingsStore& cp = *m_cpData;
     const std::optional<IdMode> mode = cp.idMode;
     CountSession& session = *m_session;
-    const rowlayout::Columns& c = rowlayout::batch();
-    auto fillRow = [&](CountSession::RowId row, const PacketEntry& e, const QString& substitute,
-                       const QString& inventory) {
-        session.setCells(row, c.packetId,
-                         {e.packetId, e.packetNo, e.noPacket, e.location, e.remark, substitute, inventory});
-    };
-    auto takeFirstBatch = [&cp](const PacketEntry& e) {
-        cp.PacketID = e.packetId;
-        cp.PacketNo = e.packetNo;
-        cp.NoperPacket = e.noPacket;
-        cp.Location = e.location;
-        cp.Remark = e.remark;
-        cp.Substitute = "";
-        cp.Inventory = "";
-    };
-
     for (;;) {
         // The packet ID the form offers.
         PacketEntry preset;
@@ -296,39 +306,28 @@ void SetupFlows::batchCount() {
         if (a.button == PacketButton::Ok) {
             if (const CountSession::RowId entry = session.entryRow(); entry != CountSession::kNoRow) {
                 if (m_cs.iBatchNo == 0) {
-                    takeFirstBatch(a.entry);
-                    fillRow(entry, a.entry, "", "");
+                    takeFirstBatch(cp, a.entry);
+                    fillPacketRow(session, entry, a.entry, "", "");
                     session.setColour(entry, ResultList::red());
                 } else {
-                    fillRow(entry, a.entry, cp.Substitute, cp.Inventory);
+                    fillPacketRow(session, entry, a.entry, cp.Substitute, cp.Inventory);
                     session.setColour(entry, ResultList::blueViolet());
                 }
             }
             m_cs.iBatchNo += 1;
             m_cs.rowCount += 1;
-            break;
+            return;
         }
-        if (a.button == PacketButton::Cancel) {
-            // The rows of this plan go, the entry row last.
-            while (m_cs.iBatchNo > 0) {
-                session.removeRow(session.rowAt(m_cs.rowCount - m_cs.iBatchNo));
-                m_cs.rowCount = std::max(0, m_cs.rowCount - 1);
-                m_cs.iBatchNo = std::max(0, m_cs.iBatchNo - 1);
-                if (cp.SourceBarcode[0] > 0)
-                    m_view.focusIdEntry();
-            }
-            session.removeRow(session.rowAt(m_cs.rowCount - m_cs.iBatchNo));
-            session.setEntryRow(CountSession::kNoRow);
-            break;
-        }
+        if (a.button == PacketButton::Cancel)
+            return dropEnteredPackets();
 
         // "Next": this batch is entered; a new entry row takes the next one, if the plan has room.
         if (!m_rows.planFits(m_cs.iBatchNo + 2))
             continue;
         if (m_cs.iBatchNo == 0)
-            takeFirstBatch(a.entry);
+            takeFirstBatch(cp, a.entry);
         if (const CountSession::RowId entry = session.entryRow(); entry != CountSession::kNoRow) {
-            fillRow(entry, a.entry, cp.Substitute, cp.Inventory);
+            fillPacketRow(session, entry, a.entry, cp.Substitute, cp.Inventory);
             session.setColour(entry, ResultList::blueViolet());
             session.scrollTo(entry);
         }
@@ -337,19 +336,38 @@ void SetupFlows::batchCount() {
         const CountSession::RowId row = m_rows.addEntryRow({});
         if (mode == IdMode::NoCodes)
             cp.SourceID = "B0" + QString::number(m_cs.rowCount + 1);
-        session.setCell(row, c.sourceId, cp.SourceID);
+        session.setCell(row, rowlayout::batch().sourceId, cp.SourceID);
         m_cs.iBatchNo += 1;
         cp.Substitute = "";
         cp.Inventory = "";
         m_ui.tbIDinput->setEnabled(false);
     }
+}
 
+// The rows of this plan go, the entry row last.
+void SetupFlows::dropEnteredPackets() {
+    CountSession& session = *m_session;
+    while (m_cs.iBatchNo > 0) {
+        session.removeRow(session.rowAt(m_cs.rowCount - m_cs.iBatchNo));
+        m_cs.rowCount = std::max(0, m_cs.rowCount - 1);
+        m_cs.iBatchNo = std::max(0, m_cs.iBatchNo - 1);
+        if (m_cpData->SourceBarcode[0] > 0)
+            m_view.focusIdEntry();
+    }
+    session.removeRow(session.rowAt(m_cs.rowCount - m_cs.iBatchNo));
+    session.setEntryRow(CountSession::kNoRow);
+}
+
+// The plan's first row current and armed, the feeder started; "Next" again when nothing was entered.
+void SetupFlows::armEnteredPlan() {
+    SettingsStore& cp = *m_cpData;
+    CountSession& session = *m_session;
+    const rowlayout::Columns& c = rowlayout::batch();
     // The plan's rows of this source.
     const CountSession::RowId entry = session.entryRow();
     m_cs.subBatchNo =
         m_rows.sourceRows(entry != CountSession::kNoRow ? session.cell(entry, c.sourceId) : cp.SourceID);
 
-    // Arm the plan.
     if (m_cs.iBatchNo <= 0) {
         m_ui.btNext->setEnabled(true);
         return;
@@ -374,7 +392,7 @@ void SetupFlows::batchCount() {
     m_card->SetCount(0);
     m_view.setCounter("0");
     m_view.setSampleState("Counting...", ResultList::green());
-    if (mode == IdMode::NoCodes)
+    if (cp.idMode == IdMode::NoCodes)
         m_view.setinputVH(false);
 
     ui::sleepMs(100);

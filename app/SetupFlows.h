@@ -29,4 +29,9 @@ public:
     void batchCount();
     // Arms a pre-arranged plan; true when the feeder confirmed the high speed.
     bool startCount_Batch(int packetNo);
+
+private:
+    void enterPackets();
+    void dropEnteredPackets();
+    void armEnteredPlan();
 };
