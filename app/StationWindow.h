@@ -170,6 +170,8 @@ private:
     // Each control to the collaborator that owns its behaviour, once the collaborators exist.
     void connectControls();
     void connectMenus();
+    // The start screen's buttons and count-mode label shown and enabled, or hidden and disabled.
+    void offerStartButtons(bool offer);
     const ScreenControls& controls() const { return *this; }
     void actionBusy(bool busy);
 

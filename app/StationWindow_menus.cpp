@@ -108,21 +108,20 @@ void StationWindow::unlockMenus() {
 }
 
 void StationWindow::hideStartButtons() {
-    for (QPushButton* b :
-         {ID_bnTOTALIZE, ID_bnBATCH, ID_bnCOUNTERSTATE, ID_btnLoadfile, ID_btnRemote, btSignInOut}) {
-        showControl(b, false);
-        b->setEnabled(false);
-    }
-    showControl(lblCountMode, false);
+    offerStartButtons(false);
 }
 
 void StationWindow::showStartButtons() {
+    offerStartButtons(true);
+}
+
+void StationWindow::offerStartButtons(bool offer) {
     for (QPushButton* b :
          {ID_bnTOTALIZE, ID_bnBATCH, ID_bnCOUNTERSTATE, ID_btnLoadfile, ID_btnRemote, btSignInOut}) {
-        showControl(b, true);
-        b->setEnabled(true);
+        showControl(b, offer);
+        b->setEnabled(offer);
     }
-    showControl(lblCountMode, true);
+    showControl(lblCountMode, offer);
 }
 
 void StationWindow::connectMenus() {

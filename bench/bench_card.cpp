@@ -3,6 +3,7 @@
 //
 //   bench_card [exchanges]   (default 200)
 #include "devices/CounterCard.h"
+#include "bench/ForkedSimCard.h"
 #include "sim/SimCard.h"
 
 #include <QCoreApplication>
@@ -26,41 +27,15 @@ double processCpuMs() {
            (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
 }
 
-// Child: serves a simulated card until killed; tells the parent its device path through the pipe.
-[[noreturn]] void serveCard(int pipeOut) {
-    SimCard card;
-    QString error;
-    if (!card.start(&error)) {
-        std::fprintf(stderr, "cannot start the simulated card: %s\n", qPrintable(error));
-        std::_Exit(1);
-    }
-    const QByteArray path = card.devicePath().toLocal8Bit() + '\n';
-    [[maybe_unused]] auto w = ::write(pipeOut, path.constData(), size_t(path.size()));
-    ::close(pipeOut);
-    for (;;)
-        ::pause();
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     const int exchanges = argc > 1 ? std::max(10, std::atoi(argv[1])) : 200;
 
-    int fds[2];
-    if (::pipe(fds) != 0)
+    pid_t child = 0;
+    const QString device = forkSimulatedCard(&child);
+    if (device.isEmpty())
         return 1;
-    const pid_t child = ::fork(); // before any thread exists
-    if (child == 0) {
-        ::close(fds[0]);
-        serveCard(fds[1]);
-    }
-    ::close(fds[1]);
-    char buf[512] = {};
-    const ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
-    ::close(fds[0]);
-    if (n <= 0)
-        return 1;
-    const QString device = QString::fromLocal8Bit(buf).trimmed();
 
     QCoreApplication app(argc, argv);
     CounterCard card(makeSerialPort(), device);

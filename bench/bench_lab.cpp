@@ -3,6 +3,7 @@
 //
 //   bench_lab [rows] [exchanges]   (default 20000 rows, 100 exchanges per phase)
 #include "PgServer.h"
+#include "bench/ForkedSimCard.h"
 #include "devices/CounterCard.h"
 #include "lab/Shipper.h"
 #include "sim/SimCard.h"
@@ -22,20 +23,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-[[noreturn]] void serveCard(int pipeOut) {
-    SimCard card;
-    QString error;
-    if (!card.start(&error)) {
-        std::fprintf(stderr, "cannot start the simulated card: %s\n", qPrintable(error));
-        std::_Exit(1);
-    }
-    const QByteArray path = card.devicePath().toLocal8Bit() + '\n';
-    [[maybe_unused]] auto w = ::write(pipeOut, path.constData(), size_t(path.size()));
-    ::close(pipeOut);
-    for (;;)
-        ::pause();
-}
 
 journal::Entry row(quint64 countId, quint64 seq) {
     journal::Entry e;
@@ -64,21 +51,10 @@ int main(int argc, char** argv) {
     const int rows = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 20000;
     const int exchanges = argc > 2 ? std::max(20, std::atoi(argv[2])) : 100;
 
-    int fds[2];
-    if (::pipe(fds) != 0)
+    pid_t child = 0;
+    const QString device = forkSimulatedCard(&child);
+    if (device.isEmpty())
         return 1;
-    const pid_t child = ::fork(); // before any thread exists
-    if (child == 0) {
-        ::close(fds[0]);
-        serveCard(fds[1]);
-    }
-    ::close(fds[1]);
-    char buf[512] = {};
-    const ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
-    ::close(fds[0]);
-    if (n <= 0)
-        return 1;
-    const QString device = QString::fromLocal8Bit(buf).trimmed();
 
     QCoreApplication app(argc, argv);
     PgServer server;

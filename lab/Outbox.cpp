@@ -1,4 +1,5 @@
 #include "lab/Outbox.h"
+#include "store/LineAppendFile.h"
 
 #include "store/StoreDiag.h"
 #include "store/TextFile.h"
@@ -139,13 +140,8 @@ Outbox::~Outbox() {
 bool Outbox::openLocked() {
     if (m_fd >= 0)
         return true;
-    m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (m_fd < 0)
-        return false;
-    const off_t size = ::lseek(m_fd, 0, SEEK_END);
-    char last = '\n';
-    m_lineEndFirst = size > 0 && ::pread(m_fd, &last, 1, size - 1) == 1 && last != '\n';
-    return true;
+    m_fd = linefile::openForAppend(m_path, &m_lineEndFirst);
+    return m_fd >= 0;
 }
 
 bool Outbox::append(Item item) {

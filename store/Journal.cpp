@@ -1,4 +1,5 @@
 #include "store/Journal.h"
+#include "store/LineAppendFile.h"
 
 #include "store/StoreDiag.h"
 #include "store/TextFile.h"
@@ -289,15 +290,8 @@ Journal::~Journal() {
 bool Journal::openLocked() {
     if (m_fd >= 0)
         return true;
-    m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (m_fd < 0)
-        return false;
-    // A line torn by a kill or a failed write has no end: the next line must not be glued to it, or
-    // both would fail their check.
-    const off_t size = ::lseek(m_fd, 0, SEEK_END);
-    char last = '\n';
-    m_lineEndFirst = size > 0 && ::pread(m_fd, &last, 1, size - 1) == 1 && last != '\n';
-    return true;
+    m_fd = linefile::openForAppend(m_path, &m_lineEndFirst);
+    return m_fd >= 0;
 }
 
 bool Journal::appendLocked(Lock& l, const QByteArray& bytes) {
